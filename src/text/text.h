@@ -1,0 +1,140 @@
+// Text and number conventions shared by every part of the tool.
+//
+// This header is the one place where text becomes a number and a number becomes text. Every
+// number read from a map or a material file goes through ParseNumber and one of the
+// conversions below; every number written goes through one of the *Text operations. The
+// results are exact, do not depend on the process locale (the decimal point is always "."),
+// do not depend on the caller's floating-point rounding direction, and never throw: every
+// input, however malformed, has a defined result.
+//
+// It also holds the small text helpers the records and the console need: fixed-width text
+// fields, trimming, ASCII case changes and console lines ended by CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace pelmory {
+
+// ---- Fixed-width text fields ---------------------------------------------------------------
+
+// A text member of a record: exactly Width bytes. A stored text keeps its first Width bytes and
+// the rest of the field is zero; reading yields the bytes up to the first zero.
+template <std::size_t Width>
+struct FixedText {
+    char bytes[Width] = {};
+    bool operator==(const FixedText&) const = default;
+};
+
+template <std::size_t Width>
+void StoreText(FixedText<Width>& field, std::string_view text) {
+    const std::size_t kept = text.size() < Width ? text.size() : Width;
+    if (kept > 0) std::memcpy(field.bytes, text.data(), kept);
+    std::memset(field.bytes + kept, 0, Width - kept);
+}
+
+template <std::size_t Width>
+std::string_view ReadText(const FixedText<Width>& field) {
+    const void* zero = std::memchr(field.bytes, 0, Width);
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field.bytes) : Width;
+    return std::string_view(field.bytes, length);
+}
+
+// ---- Plain text helpers --------------------------------------------------------------------
+
+// Removes leading spaces, and trailing spaces and zero bytes. Tabs and other bytes stay.
+std::string_view Trim(std::string_view text);
+
+// Change only the ASCII letters; bytes 128 to 255 stay as they are.
+void AsciiUpper(std::string& text);
+void AsciiLower(std::string& text);
+
+// Writes one console line: the text and CR LF.
+void PrintLine(std::ostream& console, std::string_view line);
+
+// ---- Words ---------------------------------------------------------------------------------
+
+// Splits text into words in place. Separators are space, tab, "(" and ")". Afterwards the text
+// is n + 1 bytes long (n its old length): every word followed by one zero byte, the words in
+// order, and the rest zero. Returns the number of words.
+std::int32_t SplitWords(std::string& text);
+
+// Walks the words of a text that SplitWords has rewritten. After the last word, Next keeps
+// giving empty words.
+class WordCursor {
+public:
+    explicit WordCursor(std::string_view splitText) : text_(splitText) {}
+    std::string_view Next();
+
+private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+// ---- Text to number ------------------------------------------------------------------------
+
+// Reads the number at the start of text; whatever follows it is ignored, and text that holds no
+// number gives 0. Leading spaces are skipped; "&H", "&O", "&B" (either case) and "&" followed by
+// anything else start an integer in radix 16, 8, 2 and 8, accumulated in 64 bits with
+// wrap-around and read as signed. Everything else reads as C's strtod does in the POSIX locale,
+// with every D or d taken as E or e, correctly rounded to nearest.
+double ParseNumber(std::string_view text);
+
+// Round to the nearest integer, ties to even. A result outside the target's range, an infinity
+// and NaN all give the most negative value of the target width.
+std::int16_t RoundToInt16(double value);
+std::int32_t RoundToInt32(double value);
+std::int64_t RoundToInt64(double value);
+
+// Rounds to the nearest single-precision value, ties to even; beyond the range gives an
+// infinity of the value's sign, NaN stays NaN.
+float ToSingle(double value);
+
+// ---- Number to text ------------------------------------------------------------------------
+// Each Append* form appends to out; the plain form returns the text.
+
+// Decimal digits without leading zeros or plus sign; negative values start with "-".
+void AppendIntegerText(std::string& out, std::int32_t value);
+void AppendUnsignedText(std::string& out, std::uint32_t value);
+std::string IntegerText(std::int32_t value);
+std::string UnsignedText(std::uint32_t value);
+
+// printf's "%.7g" of the value widened to double, and "%.16g" of a double, in the POSIX
+// locale, except that an exponent has at least three digits ("1e+020") and the non-finite
+// values are "inf", "-inf" and "nan".
+void AppendSingleText(std::string& out, float value);
+void AppendDoubleText(std::string& out, double value);
+std::string SingleText(float value);
+std::string DoubleText(double value);
+
+// Exactly two decimals with "." and all integer digits. Below 0.01 in magnitude, and for
+// non-finite values, "0.00"; a remainder of exactly half a hundredth rounds toward zero.
+void AppendFormatFixed2(std::string& out, double value);
+std::string FormatFixed2(double value);
+
+// ---- Floating-point environment ------------------------------------------------------------
+
+// Sets rounding to nearest, ties to even, for the life of the object when the caller had
+// another direction, and restores the caller's direction afterwards. Code that does
+// floating-point arithmetic whose result the map files depend on runs inside one.
+class RoundToNearestScope {
+public:
+    RoundToNearestScope();
+    ~RoundToNearestScope();
+    RoundToNearestScope(const RoundToNearestScope&) = delete;
+    RoundToNearestScope& operator=(const RoundToNearestScope&) = delete;
+
+private:
+    int saved_;
+};
+
+// Sets the process-wide environment once at start-up: round to nearest, ties to even, and
+// every floating-point exception masked.
+void SetUpFloatingPoint();
+
+}  // namespace pelmory
