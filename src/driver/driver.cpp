@@ -35,10 +35,18 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
             materialList.push_back(argument);
         } else if (extension == "MAP") {
             mapList.push_back(argument);
-        } else if (working == "/TIDY") {
+        } else if (working == "/TIDY" || working == "--TIDY") {
             options.tidy = true;
-        } else if (working == "/REPLACE") {
+        } else if (working == "/REPLACE" || working == "--REPLACE") {
             options.replace = true;
+        } else if (working == "/REPORT" || working == "--REPORT") {
+            options.report = true;
+        } else if (working == "/DRYRUN" || working == "--DRY-RUN") {
+            options.dryRun = true;
+        } else if (working == "-H" || working == "--HELP" || working == "/?") {
+            options.help = true;
+        } else if (working == "--VERSION") {
+            options.version = true;
         }
     }
 }
@@ -51,11 +59,15 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     MaterialSet materials;
     MapData map;
 
-    PrintLine(console, kBanner);
-    PrintLine(console, "");
-    if (OutOfMemory(map, console)) return 0;
-
     ParseArguments(arguments, mapList, materialList, options);
+    PrintLine(console, kBanner);
+    if (options.version && !options.help) return 0;
+    PrintLine(console, "");
+    if (options.help) {
+        PrintUsage(console);
+        return 0;
+    }
+    if (OutOfMemory(map, console)) return 0;
     if (mapList.empty()) return 0;
 
     PrintLine(console, "Loading material files...");
@@ -67,10 +79,13 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
         if (ReadMap(mapFile, map, console) == ReadResult::Ok) {
             if (options.tidy) TidyMap(map);
             ApplyMaterials(map, materials);
-            const std::string target = options.replace ? mapFile : mapFile + ".new";
-            const WriteResult written =
-                WriteMap(target, map, options.replace ? WriteMode::Replace : WriteMode::NewFile);
-            if (written.status != 0) PrintLine(console, "Cannot write " + target + ": " + written.reason);
+            if (!options.dryRun) {
+                const std::string target = options.replace ? mapFile : mapFile + ".new";
+                const WriteResult written =
+                    WriteMap(target, map, options.replace ? WriteMode::Replace : WriteMode::NewFile);
+                if (written.status != 0)
+                    PrintLine(console, "Cannot write " + target + ": " + written.reason);
+            }
         }
         ResetMapData(map);
         if (OutOfMemory(map, console)) return 0;

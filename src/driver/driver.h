@@ -15,14 +15,22 @@ namespace pelmory {
 inline constexpr const char* kBanner = "Pelmory 1.0 - map material flag tool";
 
 struct RunOptions {
-    bool tidy = false;     // "/TIDY"
-    bool replace = false;  // "/REPLACE"
+    bool tidy = false;     // "/TIDY", "--tidy"
+    bool replace = false;  // "/REPLACE", "--replace"
+    bool report = false;   // "/REPORT", "--report": extra lines on what was changed or lost
+    bool dryRun = false;   // "/DRYRUN", "--dry-run": everything but writing
+    bool help = false;     // "-h", "--help", "/?"
+    bool version = false;  // "--version"
 };
 
 // Sorts the arguments (program name excluded) into the two lists and the options. Names are
-// appended exactly as given; an empty argument, or one of spaces only, ends the list.
+// appended exactly as given; an empty argument, or one of spaces only, ends the list. Options
+// are recognised in any letter case, after the extension test, so "/TIDY.MAP" is a map.
 void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::string>& mapList,
                     std::vector<std::string>& materialList, RunOptions& options);
+
+// The usage text shown for "--help", one console line per entry.
+void PrintUsage(std::ostream& console);
 
 int Run(const std::vector<std::string>& arguments, std::ostream& console);
 

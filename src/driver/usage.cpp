@@ -1,0 +1,38 @@
+#include "driver/driver.h"
+#include "text/text.h"
+
+namespace pelmory {
+
+namespace {
+
+constexpr const char* kUsage[] = {
+    "Usage: pelmory [NAME.map ...] [NAME.txt ...] [options]",
+    "",
+    "Sets the contents and surface flags of every face of each map from the material",
+    "files (default.txt first, then the .txt files named), and writes each map again.",
+    "",
+    "  NAME.map             a map to process (.map in any letter case)",
+    "  NAME.txt             a material file, read after default.txt",
+    "  /TIDY, --tidy        floor face rotations, make \"angle\" a whole angle, write",
+    "                       colours with two decimals and \"origin\" plainly",
+    "  /REPLACE, --replace  write over each map instead of writing NAME.map.new",
+    "  /REPORT, --report    also list problems in the material files, textures no",
+    "                       rule matched, and what reading rounded or cut",
+    "  /DRYRUN, --dry-run   do everything but write: no file is created or changed",
+    "  -h, --help, /?       show this text",
+    "  --version            show the version line",
+    "",
+    "Each map is written to NAME.map.new, or over NAME.map with /REPLACE, through a",
+    "temporary file, so a failed write leaves the old file as it was. A map that fails",
+    "to read is never written. Read-only and hidden files are skipped. Face points and",
+    "texture offsets are whole numbers in the written map: try --dry-run /REPORT",
+    "before /REPLACE on maps saved by other editors. The exit status is always 0.",
+};
+
+}  // namespace
+
+void PrintUsage(std::ostream& console) {
+    for (const char* line : kUsage) PrintLine(console, line);
+}
+
+}  // namespace pelmory
