@@ -1,0 +1,161 @@
+// Text to number: the radix forms and the decimal form.
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "text/float_pin.h"
+#include "text/text.h"
+
+namespace pelmory {
+namespace {
+
+using text_detail::Pin;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ---- Radix forms ---------------------------------------------------------------------------
+
+unsigned HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    return 16;
+}
+
+double Int64ToDouble(std::int64_t value) {
+    // Every integer up to 2^53 in magnitude is a double, so this conversion is exact whatever
+    // the rounding direction; only larger values round, and they must round to nearest.
+    constexpr std::int64_t kExact = std::int64_t{1} << 53;
+    if (value >= -kExact && value <= kExact) return static_cast<double>(value);
+    RoundToNearestScope nearest;
+    return Pin(static_cast<double>(Pin(value)));
+}
+
+// Digits of the radix up to the first other character. The sum wraps at 2^64 (so only the
+// last 16 hexadecimal digits count) and is then read as a signed 64-bit integer.
+double ReadRadixDigits(std::string_view digits, unsigned radix) {
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        const unsigned digit = HexDigitValue(c);
+        if (digit >= radix) break;
+        value = value * radix + digit;
+    }
+    return Int64ToDouble(static_cast<std::int64_t>(value));
+}
+
+// The text after "&": a radix letter, or octal digits starting right there ("&17" is 15).
+double ReadRadixForm(std::string_view afterAmpersand) {
+    const std::string_view rest = afterAmpersand.substr(1);
+    switch (afterAmpersand.front()) {
+        case 'H':
+        case 'h': return ReadRadixDigits(rest, 16);
+        case 'O':
+        case 'o': return ReadRadixDigits(rest, 8);
+        case 'B':
+        case 'b': return ReadRadixDigits(rest, 2);
+        default: return ReadRadixDigits(afterAmpersand, 8);
+    }
+}
+
+// ---- Decimal form --------------------------------------------------------------------------
+
+// What strtod could still take after the digits of an integer: more digits, a fraction, an
+// exponent letter (D counts as E) or the x of "0x".
+bool ContinuesInteger(char c) {
+    return IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'x' ||
+           c == 'X';
+}
+
+// Most number words of a map are short plain integers. Up to 15 digits the value is below
+// 10^15 < 2^53, so accumulating it in an integer and converting is exact in every rounding
+// direction, and equals strtod's correctly rounded result; "-0" keeps its sign as strtod's
+// does. Anything else (a "+", white space, more digits, a fraction or exponent) goes to the
+// general reading.
+bool ReadPlainInteger(std::string_view text, double& result) {
+    constexpr std::size_t kMostDigits = 15;
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::size_t first = negative ? 1 : 0;
+    std::size_t end = first;
+    std::int64_t value = 0;
+    while (end < text.size() && end - first <= kMostDigits && IsDigit(text[end])) {
+        value = value * 10 + (text[end] - '0');
+        ++end;
+    }
+    const std::size_t digits = end - first;
+    if (digits == 0 || digits > kMostDigits) return false;
+    if (end < text.size() && ContinuesInteger(text[end])) return false;
+    const double magnitude = static_cast<double>(value);
+    result = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// Every character that strtod in the POSIX locale can take anywhere in a number: white space,
+// signs, digits, ".", letters (exponents, hexadecimal digits, INF, INFINITY, NAN and the
+// characters of "NAN(...)"), "_" and the parentheses. strtod stops at any other character,
+// and at a zero byte, exactly as it stops at the end of the text, so the prefix made of these
+// characters is all it needs to see.
+bool MayBelongToNumber(char c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+    return letter || space || IsDigit(c) || c == '+' || c == '-' || c == '.' || c == '_' ||
+           c == '(' || c == ')';
+}
+
+char DAsExponent(char c) {
+    if (c == 'D') return 'E';
+    if (c == 'd') return 'e';
+    return c;
+}
+
+locale_t PosixLocale() {
+    static const locale_t posix = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return posix;
+}
+
+// strtod on a copy of the number's part of the text, with D taken as E; the copy also supplies
+// the terminating zero byte that a string_view lacks. strtod_l with the "C" locale keeps the
+// decimal point "." whatever the process locale says, and glibc's strtod rounds in the current
+// direction, hence the scope.
+double ReadGeneralDecimal(std::string_view text) {
+    std::size_t length = 0;
+    while (length < text.size() && MayBelongToNumber(text[length])) ++length;
+
+    constexpr std::size_t kShort = 64;
+    char shortCopy[kShort];
+    std::string longCopy;
+    char* copy = shortCopy;
+    if (length >= kShort) {
+        longCopy.resize(length + 1);
+        copy = longCopy.data();
+    }
+    for (std::size_t i = 0; i < length; ++i) copy[i] = DAsExponent(text[i]);
+    copy[length] = '\0';
+
+    RoundToNearestScope nearest;
+    const locale_t posix = PosixLocale();
+    // newlocale does not fail for "C" in practice; should it ever, the process locale is the
+    // only reader left.
+    return posix ? strtod_l(copy, nullptr, posix) : std::strtod(copy, nullptr);
+}
+
+double ReadDecimal(std::string_view text) {
+    double plain = 0.0;
+    if (ReadPlainInteger(text, plain)) return plain;
+    return ReadGeneralDecimal(text);
+}
+
+}  // namespace
+
+double ParseNumber(std::string_view text) {
+    // Only the space is skipped before the radix test: a tab before "&" leaves a decimal text,
+    // which strtod then reads as no number.
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return 0.0;
+    text.remove_prefix(start);
+    if (text.size() >= 2 && text.front() == '&') return ReadRadixForm(text.substr(1));
+    return ReadDecimal(text);
+}
+
+}  // namespace pelmory

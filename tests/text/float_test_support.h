@@ -1,0 +1,116 @@
+// Helpers for the number tests: bit-exact comparison, running a check in every rounding
+// direction with the direction always restored, a decimal-comma locale, and the C library's
+// own reading and writing in the "C" locale as the reference.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <bit>
+#include <cfenv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace pelmory::testing {
+
+// Equal bit for bit, so 0 and -0 differ; any NaN matches any NaN.
+inline ::testing::AssertionResult SameDouble(double actual, double expected) {
+    const bool same = std::isnan(expected)
+                          ? std::isnan(actual)
+                          : std::bit_cast<std::uint64_t>(actual) ==
+                                std::bit_cast<std::uint64_t>(expected);
+    if (same) return ::testing::AssertionSuccess();
+    char message[128];
+    std::snprintf(message, sizeof message, "got %a, expected %a", actual, expected);
+    return ::testing::AssertionFailure() << message;
+}
+
+inline ::testing::AssertionResult SameFloat(float actual, float expected) {
+    const bool same = std::isnan(expected)
+                          ? std::isnan(actual)
+                          : std::bit_cast<std::uint32_t>(actual) ==
+                                std::bit_cast<std::uint32_t>(expected);
+    if (same) return ::testing::AssertionSuccess();
+    char message[128];
+    std::snprintf(message, sizeof message, "got %a, expected %a", static_cast<double>(actual),
+                  static_cast<double>(expected));
+    return ::testing::AssertionFailure() << message;
+}
+
+struct RoundingDirection {
+    int mode;
+    const char* name;
+};
+
+inline constexpr RoundingDirection kRoundingDirections[] = {
+    {FE_TONEAREST, "rounding to nearest"},
+    {FE_UPWARD, "rounding upward"},
+    {FE_DOWNWARD, "rounding downward"},
+    {FE_TOWARDZERO, "rounding toward zero"},
+};
+
+// Sets a rounding direction; restores rounding to nearest however the test leaves the scope.
+class RoundingDirectionGuard {
+public:
+    explicit RoundingDirectionGuard(int mode) { std::fesetround(mode); }
+    ~RoundingDirectionGuard() { std::fesetround(FE_TONEAREST); }
+    RoundingDirectionGuard(const RoundingDirectionGuard&) = delete;
+    RoundingDirectionGuard& operator=(const RoundingDirectionGuard&) = delete;
+};
+
+template <typename Check>
+void InEveryRoundingDirection(Check check) {
+    for (const RoundingDirection& direction : kRoundingDirections) {
+        SCOPED_TRACE(direction.name);
+        RoundingDirectionGuard guard(direction.mode);
+        check();
+    }
+}
+
+// Switches the process to the first installed locale whose decimal separator is a comma and
+// restores the previous locale afterwards. active() is false when there is none.
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale() {
+        const char* current = std::setlocale(LC_ALL, nullptr);
+        saved_ = current ? current : "C";
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
+            if (std::setlocale(LC_ALL, name) &&
+                std::string(std::localeconv()->decimal_point) == ",") {
+                active_ = true;
+                return;
+            }
+        }
+        std::setlocale(LC_ALL, saved_.c_str());
+    }
+    ~CommaDecimalLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+    bool active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
+
+// The "C" locale for the reference calls (strtod_l; uselocale around snprintf).
+inline locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
+class UseCLocale {
+public:
+    UseCLocale() : previous_(uselocale(CLocale())) {}
+    ~UseCLocale() { uselocale(previous_); }
+    UseCLocale(const UseCLocale&) = delete;
+    UseCLocale& operator=(const UseCLocale&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+}  // namespace pelmory::testing
