@@ -6,10 +6,18 @@
 // whose texture directory equals a group's prefix and whose base name the group lists, every
 // matching group in the order the groups were read. Nothing here prints or throws; nothing in
 // a material file is ever rejected.
+//
+// The set keeps an index from (prefix, name) to the groups that list that name, filled as the
+// groups and names are appended through AddMaterialGroup and AddMaterialName (LoadMaterialFile
+// uses them), so that applying the set costs one lookup per face however many groups and names
+// it holds. A set whose tables were filled some other way is still applied correctly: the
+// index is then rebuilt from the tables for that call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,15 +57,94 @@ struct DefineEntry {
     bool operator==(const DefineEntry&) const = default;
 };
 
+// ---- The index -----------------------------------------------------------------------------
+
+// A texture's directory part (up to and including its last "/") and its base name.
+struct MaterialKey {
+    std::string_view prefix;
+    std::string_view name;
+};
+
+// Index keys are stored as prefix, one zero byte, name (a stored prefix never holds a zero
+// byte). The hash and the comparison accept a MaterialKey as well, so a face is looked up
+// without building a string.
+struct MaterialKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const std::string& joinedKey) const;
+    std::size_t operator()(const MaterialKey& key) const;
+};
+
+struct MaterialKeyEqual {
+    using is_transparent = void;
+    bool operator()(const std::string& left, const std::string& right) const { return left == right; }
+    bool operator()(const std::string& joinedKey, const MaterialKey& key) const;
+    bool operator()(const MaterialKey& key, const std::string& joinedKey) const {
+        return (*this)(joinedKey, key);
+    }
+};
+
+// One group that lists a name, and how many times it lists it in a row.
+struct GroupRun {
+    std::uint32_t group = 0;
+    std::uint32_t times = 0;
+    bool operator==(const GroupRun&) const = default;
+};
+
+struct MaterialIndex {
+    // The groups that list each (prefix, trimmed name), in table order.
+    std::unordered_map<std::string, std::vector<GroupRun>, MaterialKeyHash, MaterialKeyEqual> runs;
+    // How much of the tables the index covers; a mismatch means it is out of date.
+    std::size_t groupCount = 0;
+    std::size_t nameCount = 0;
+};
+
 struct MaterialSet {
     std::vector<MaterialGroup> groups;
     std::vector<MaterialName> names;
+    MaterialIndex index;
 };
+
+// ---- Filling the set -----------------------------------------------------------------------
 
 void LoadMaterialFile(const std::string& fileName, MaterialSet& materials);
 
-// Substitutes the definitions into text in place, then trims it.
+// The same for the bytes of a file already in memory (the presence test is the caller's).
+void LoadMaterialText(std::string_view bytes, MaterialSet& materials);
+
+// The group of one group line: text is the line after "#DEFAULT", already expanded. The
+// prefix is its first word, every further word an item; firstName and nameCount are left 0.
+MaterialGroup ReadGroupLine(std::string text);
+
+// Appends a group as the newest one; its names start at the current end of names.
+void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group);
+
+// Appends a name (cut to its width) to the newest group. Without any group it is dropped.
+void AddMaterialName(MaterialSet& materials, std::string_view name);
+
+// An index built from the tables alone, following each group's firstName and nameCount.
+MaterialIndex BuildMaterialIndex(const MaterialSet& materials);
+
+// Whether the set's index covers all of its tables.
+bool IndexIsCurrent(const MaterialSet& materials);
+
+// The groups that apply to a texture split into directory part and base name; nullptr when
+// none does.
+const std::vector<GroupRun>* FindMaterialGroups(const MaterialIndex& index, MaterialKey key);
+
+// ---- Definitions ---------------------------------------------------------------------------
+
+// Substitutes the definitions into text in place, then trims it. Every line ends: expansion
+// stops after 1024 replacements, or once a replacement has made the text longer than 16384
+// bytes, and the text as it then stands is trimmed.
 void ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines);
+
+inline constexpr int kMaxReplacements = 1024;
+inline constexpr std::size_t kMaxExpandedLength = 16384;
+
+// ---- Applying the set ----------------------------------------------------------------------
+
+// Applies one group's operations, in order, to one plane.
+void ApplyGroupOperations(const MaterialGroup& group, PlaneRecord& plane);
 
 void ApplyMaterials(MapData& map, const MaterialSet& materials);
 

@@ -1,0 +1,100 @@
+// The operations that a "#DEFAULT" line stores: targets, mode signs and operand reading.
+#include "material_test_support.h"
+
+namespace pelmory {
+namespace {
+
+constexpr std::uint32_t kAllBits = 0xFFFFFFFFu;
+
+struct GroupRow {
+    const char* label;
+    std::string line;  // the whole line, "#DEFAULT" included
+    std::string prefix;
+    std::vector<StoredOperation> operations;
+};
+
+TEST(GroupLine, StoresTheOperationsOfItsWords) {
+    const GroupRow rows[] = {
+        {"targets and the three modes",
+         "#DEFAULT textures/ :cont |8 :surf ~0x10 5",
+         "textures/",
+         {{3, 8}, {4, 16}, {6, 5}}},
+        {"';' and other words are SET 0", "#DEFAULT x/ |1 ; liquid", "x/", {{2, 1}, {6, 0}, {6, 0}}},
+        {"a misspelt target is SET 0", "#DEFAULT x/ :CONT 5", "x/", {{6, 0}, {6, 5}}},
+        {"only a prefix", "#DEFAULT textures/liquids/", "textures/liquids/", {}},
+        {"nothing at all", "#DEFAULT", "", {}},
+        {"blanks only", "#DEFAULT    ", "", {}},
+        {"signs alone and 0x alone", "#DEFAULT x/ | ~ 0x", "x/", {{2, 0}, {4, 0}, {6, 0}}},
+        {"all bits four ways, then 2^32",
+         "#DEFAULT x/ 4294967295 0xffffffff 0xFFFFFFFF -1 4294967296",
+         "x/",
+         {{6, kAllBits}, {6, kAllBits}, {6, kAllBits}, {6, kAllBits}, {6, 0}}},
+        {"the target switches any number of times",
+         "#DEFAULT x/ :cont :surf :cont 1 :surf 2 :cont",
+         "x/",
+         {{7, 1}, {6, 2}}},
+        {"signs combine with hexadecimal", "#DEFAULT x/ |0x10 ~0xff", "x/", {{2, 16}, {4, 255}}},
+        {"0x reads as a radix integer, D included", "#DEFAULT x/ 0x1D", "x/", {{6, 29}}},
+        {"0X is left to the decimal reader", "#DEFAULT x/ 0X10", "x/", {{6, 16}}},
+        {"radix forms of the number reader", "#DEFAULT x/ &h10 &b101 &17", "x/", {{6, 16}, {6, 5}, {6, 15}}},
+        {"rounding ties to even", "#DEFAULT x/ 2.5 3.5 |-2.5", "x/", {{6, 2}, {6, 4}, {2, 0xFFFFFFFEu}}},
+        {"low 32 bits of wide numbers",
+         "#DEFAULT x/ 0xffffffffff 4294967298 1e3",
+         "x/",
+         {{6, kAllBits}, {6, 2}, {6, 1000}}},
+        {"out of range gives 0 in the low bits", "#DEFAULT x/ 1e300 -1e300", "x/", {{6, 0}, {6, 0}}},
+        {"AND-NOT of all bits", "#DEFAULT x/ :cont ~-1", "x/", {{5, kAllBits}}},
+        {"a sign after the first character is no sign", "#DEFAULT x/ 1|2 -~1", "x/", {{6, 1}, {6, 0}}},
+        {"tabs and parentheses separate, leading tab stays until split",
+         "#DEFAULT \t(x/)(|1)\t:cont(2)",
+         "x/",
+         {{2, 1}, {7, 2}}},
+        {"a sign before a target word makes it an operation", "#DEFAULT x/ |:cont 3", "x/", {{2, 0}, {6, 3}}},
+        {"prefix cut to 22 characters",
+         "#DEFAULT textures/abcdefghijklmnopq/ 1",
+         "textures/abcdefghijklm",
+         {{6, 1}}},
+    };
+    for (const GroupRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        const MaterialSet materials = LoadTexts({row.line});
+        ASSERT_EQ(materials.groups.size(), 1u);
+        EXPECT_EQ(ReadText(materials.groups[0].prefix), row.prefix);
+        EXPECT_EQ(OperationsOf(materials.groups[0]), row.operations);
+    }
+}
+
+TEST(GroupLine, KeepsTheFirstTwentyOperations) {
+    std::string line = "#DEFAULT x/";
+    std::vector<StoredOperation> expected;
+    for (int i = 1; i <= 22; ++i) {
+        line += " |";
+        line += IntegerText(i);
+        if (i <= kMaxOperations) expected.push_back({2, static_cast<std::uint32_t>(i)});
+        if (i == 21) line += " :cont";  // target words after the limit still count for nothing
+    }
+    const MaterialSet materials = LoadTexts({line});
+    ASSERT_EQ(materials.groups.size(), 1u);
+    EXPECT_EQ(materials.groups[0].operationCount, kMaxOperations);
+    EXPECT_EQ(OperationsOf(materials.groups[0]), expected);
+}
+
+TEST(GroupLine, BytesAfterTheLastOperationStayZero) {
+    const MaterialGroup group = ReadGroupLine("x/ |0x01020304");
+    const std::uint8_t expected[kOperationBytes] = {0x02, 0x04, 0x03, 0x02, 0x01};
+    EXPECT_EQ(0, std::memcmp(group.operations, expected, kOperationBytes));
+    for (int i = kOperationBytes; i < kMaxOperations * kOperationBytes; ++i)
+        EXPECT_EQ(group.operations[i], 0) << i;
+    EXPECT_EQ(group.firstName, 0u);
+    EXPECT_EQ(group.nameCount, 0u);
+}
+
+TEST(GroupLine, GroupAddedAfterNamesStartsItsNamesAtTheEnd) {
+    const MaterialSet materials = LoadTexts({"#DEFAULT x/\na b c\n#DEFAULT y/ 1\n"});
+    ASSERT_EQ(materials.groups.size(), 2u);
+    EXPECT_EQ(materials.groups[1].firstName, 3u);
+    EXPECT_EQ(materials.groups[1].nameCount, 0u);
+}
+
+}  // namespace
+}  // namespace pelmory

@@ -1,0 +1,102 @@
+// Helpers shared by the material tests: readable failure output for the records, a compact
+// description of a whole set, and a scratch directory that is removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "material/material.h"
+#include "text/text.h"
+
+namespace pelmory {
+
+struct StoredOperation {
+    std::uint8_t code = 0;
+    std::uint32_t operand = 0;
+    bool operator==(const StoredOperation&) const = default;
+};
+
+inline void PrintTo(const StoredOperation& operation, std::ostream* out) {
+    *out << "{code " << UnsignedText(operation.code) << ", operand " << UnsignedText(operation.operand)
+         << "}";
+}
+
+inline void PrintTo(const MaterialGroup& group, std::ostream* out) {
+    *out << "{prefix \"" << ReadText(group.prefix) << "\", " << UnsignedText(group.operationCount)
+         << " operations, names " << UnsignedText(group.firstName) << " + " << UnsignedText(group.nameCount)
+         << "}";
+}
+
+// The stored operations of a group, decoded from its bytes.
+inline std::vector<StoredOperation> OperationsOf(const MaterialGroup& group) {
+    std::vector<StoredOperation> operations;
+    for (int n = 0; n < group.operationCount; ++n) {
+        const std::uint8_t* bytes = group.operations + n * kOperationBytes;
+        operations.push_back({bytes[0], static_cast<std::uint32_t>(bytes[1]) |
+                                            static_cast<std::uint32_t>(bytes[2]) << 8 |
+                                            static_cast<std::uint32_t>(bytes[3]) << 16 |
+                                            static_cast<std::uint32_t>(bytes[4]) << 24});
+    }
+    return operations;
+}
+
+// Every group as "prefix[name,name]", the groups separated by one blank; the operations are
+// left out. Names are shown as stored.
+inline std::string Describe(const MaterialSet& materials) {
+    std::string text;
+    for (const MaterialGroup& group : materials.groups) {
+        if (!text.empty()) text += ' ';
+        text += ReadText(group.prefix);
+        text += '[';
+        for (std::uint32_t n = 0; n < group.nameCount; ++n) {
+            if (n > 0) text += ',';
+            text += ReadText(materials.names[group.firstName + n].name);
+        }
+        text += ']';
+    }
+    return text;
+}
+
+inline MaterialSet LoadTexts(const std::vector<std::string>& files) {
+    MaterialSet materials;
+    for (const std::string& file : files) LoadMaterialText(file, materials);
+    return materials;
+}
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pelmory-material-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    bool Ok() const { return !path_.empty(); }
+
+    // Writes bytes to a file of the directory and gives its full name.
+    std::string Write(const std::string& name, std::string_view bytes) const {
+        const std::string full = (path_ / name).string();
+        std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return full;
+    }
+    std::string Name(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace pelmory
