@@ -35,27 +35,28 @@ double Int64ToDouble(std::int64_t value) {
 
 // Digits of the radix up to the first other character. The sum wraps at 2^64 (so only the
 // last 16 hexadecimal digits count) and is then read as a signed 64-bit integer.
-double ReadRadixDigits(std::string_view digits, unsigned radix) {
+double ReadRadixDigits(std::string_view digits, unsigned radix, bool& holdsNumber) {
     std::uint64_t value = 0;
     for (const char c : digits) {
         const unsigned digit = HexDigitValue(c);
         if (digit >= radix) break;
         value = value * radix + digit;
+        holdsNumber = true;
     }
     return Int64ToDouble(static_cast<std::int64_t>(value));
 }
 
 // The text after "&": a radix letter, or octal digits starting right there ("&17" is 15).
-double ReadRadixForm(std::string_view afterAmpersand) {
+double ReadRadixForm(std::string_view afterAmpersand, bool& holdsNumber) {
     const std::string_view rest = afterAmpersand.substr(1);
     switch (afterAmpersand.front()) {
         case 'H':
-        case 'h': return ReadRadixDigits(rest, 16);
+        case 'h': return ReadRadixDigits(rest, 16, holdsNumber);
         case 'O':
-        case 'o': return ReadRadixDigits(rest, 8);
+        case 'o': return ReadRadixDigits(rest, 8, holdsNumber);
         case 'B':
-        case 'b': return ReadRadixDigits(rest, 2);
-        default: return ReadRadixDigits(afterAmpersand, 8);
+        case 'b': return ReadRadixDigits(rest, 2, holdsNumber);
+        default: return ReadRadixDigits(afterAmpersand, 8, holdsNumber);
     }
 }
 
@@ -118,7 +119,7 @@ locale_t PosixLocale() {
 // the terminating zero byte that a string_view lacks. strtod_l with the "C" locale keeps the
 // decimal point "." whatever the process locale says, and glibc's strtod rounds in the current
 // direction, hence the scope.
-double ReadGeneralDecimal(std::string_view text) {
+double ReadGeneralDecimal(std::string_view text, bool& holdsNumber) {
     std::size_t length = 0;
     while (length < text.size() && MayBelongToNumber(text[length])) ++length;
 
@@ -137,25 +138,37 @@ double ReadGeneralDecimal(std::string_view text) {
     const locale_t posix = PosixLocale();
     // newlocale does not fail for "C" in practice; should it ever, the process locale is the
     // only reader left.
-    return posix ? strtod_l(copy, nullptr, posix) : std::strtod(copy, nullptr);
+    char* end = copy;
+    const double value = posix ? strtod_l(copy, &end, posix) : std::strtod(copy, &end);
+    holdsNumber = end != copy;
+    return value;
 }
 
-double ReadDecimal(std::string_view text) {
+double ReadDecimal(std::string_view text, bool& holdsNumber) {
     double plain = 0.0;
-    if (ReadPlainInteger(text, plain)) return plain;
-    return ReadGeneralDecimal(text);
+    if (ReadPlainInteger(text, plain)) {
+        holdsNumber = true;
+        return plain;
+    }
+    return ReadGeneralDecimal(text, holdsNumber);
 }
 
 }  // namespace
 
 double ParseNumber(std::string_view text) {
+    bool holdsNumber = false;
+    return ParseNumber(text, holdsNumber);
+}
+
+double ParseNumber(std::string_view text, bool& holdsNumber) {
+    holdsNumber = false;
     // Only the space is skipped before the radix test: a tab before "&" leaves a decimal text,
     // which strtod then reads as no number.
     const std::size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos) return 0.0;
     text.remove_prefix(start);
-    if (text.size() >= 2 && text.front() == '&') return ReadRadixForm(text.substr(1));
-    return ReadDecimal(text);
+    if (text.size() >= 2 && text.front() == '&') return ReadRadixForm(text.substr(1), holdsNumber);
+    return ReadDecimal(text, holdsNumber);
 }
 
 }  // namespace pelmory

@@ -84,6 +84,9 @@ private:
 // wrap-around and read as signed. Everything else reads as C's strtod does in the POSIX locale,
 // with every D or d taken as E or e, correctly rounded to nearest.
 double ParseNumber(std::string_view text);
+// The same, also telling whether the text began with a number at all (a radix form needs at
+// least one digit of its radix); the value is the same either way.
+double ParseNumber(std::string_view text, bool& holdsNumber);
 
 // Round to the nearest integer, ties to even. A result outside the target's range, an infinity
 // and NaN all give the most negative value of the target width.

@@ -124,6 +124,33 @@ TEST(ParseNumber, ReadsEveryRowUnderADecimalCommaLocale) {
     EXPECT_TRUE(SameDouble(ParseNumber("1,5"), 1.0));
 }
 
+TEST(ParseNumber, TellsWhetherTheTextHeldANumber) {
+    struct Row {
+        const char* label;
+        std::string_view text;
+        bool holdsNumber;
+    };
+    const Row rows[] = {
+        {"plain integer", "42", true},      {"zero", "0", true},
+        {"decimal", "-7.25xyz", true},      {"fraction only", ".5", true},
+        {"exponent letter D", "1d2", true}, {"infinity", "inf", true},
+        {"hexadecimal float", "0x1p3", true}, {"leading spaces", "  3", true},
+        {"radix digits", "&H1A", true},     {"octal after ampersand", "&17", true},
+        {"empty", "", false},               {"spaces only", "   ", false},
+        {"letters", "abc", false},          {"dot alone", ".", false},
+        {"sign alone", "-", false},         {"radix without digits", "&H", false},
+        {"radix with a wrong digit", "&B2", false}, {"ampersand and a letter", "&Z", false},
+        {"tab before radix", "\t&H10", false}, {"colon word", ":CONT", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        bool holdsNumber = !row.holdsNumber;
+        const double value = ParseNumber(row.text, holdsNumber);
+        EXPECT_EQ(holdsNumber, row.holdsNumber);
+        EXPECT_TRUE(SameDouble(value, ParseNumber(row.text)));
+    }
+}
+
 TEST(ParseNumber, ReadsLongTexts) {
     const std::string zeros(399, '0');
     EXPECT_TRUE(SameDouble(ParseNumber("0." + zeros + "1e400"), 1.0));
