@@ -1,0 +1,173 @@
+// Runs one end-to-end case: case_runner PELMORY CASE_FOLDER
+//
+// A case folder holds the command-line arguments (`args`, one a line), the files the tool
+// starts with (`input/`), optional `setup` instructions, the exact console bytes it must print
+// (`stdout`) and the complete tree it must leave behind (`expected/`). The case runs in a fresh
+// scratch directory; the tool must end with status 0 and print nothing on standard error, its
+// standard output must equal `stdout` byte for byte, and the scratch directory must then hold
+// exactly what `expected/` holds - a file written by mistake, or a temporary file left behind,
+// fails the case as surely as a wrong byte does. A one-line `about` file says what the case
+// shows; it is printed when the case fails.
+//
+// Exit status: 0 passed, 1 failed, 2 the case folder or the command line is unusable, 77 skipped
+// (the case needs a directory that refuses new files, which cannot be had when running as
+// root). A failed case keeps its scratch directory and prints its path.
+//
+// With PELMORY_UPDATE_CASES=1 the case's `stdout` and `expected/` are rewritten from the run
+// instead, so a change of behaviour can be reviewed as a diff of the case folders.
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_process.h"
+#include "case_setup.h"
+#include "case_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPassed = 0;
+constexpr int kFailed = 1;
+constexpr int kUnusable = 2;
+constexpr int kSkipped = 77;
+constexpr int kTimeLimitSeconds = 60;
+
+std::string OptionalFile(const fs::path& path) {
+    return fs::exists(fs::symlink_status(path)) ? cases::ReadFile(path) : std::string();
+}
+
+// One argument a line, LF ends each; the last LF ends the last argument rather than adding an
+// empty one, while an empty line or one of spaces is passed on as that argument.
+std::vector<std::string> ReadArguments(const fs::path& path) {
+    const std::string text = OptionalFile(path);
+    std::vector<std::string> arguments;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        const std::size_t end = lf == std::string::npos ? text.size() : lf;
+        arguments.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return arguments;
+}
+
+fs::path MakeScratchDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/pelmory-case-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory in " + pattern);
+    return pattern;
+}
+
+// Everything that went wrong with the run itself, before its output is looked at.
+std::vector<std::string> RunProblems(const cases::ProcessResult& run) {
+    std::vector<std::string> problems;
+    std::ostringstream text;
+    if (!run.ran) {
+        text << "the tool could not be run: " << run.failure;
+    } else if (run.timedOut) {
+        text << "the tool did not end within " << kTimeLimitSeconds << " seconds and was killed";
+    } else if (run.signal != 0) {
+        text << "the tool was ended by signal " << run.signal;
+    } else if (run.exitStatus != 0) {
+        text << "exit status " << run.exitStatus << ", expected 0";
+    }
+    if (!text.str().empty()) problems.push_back(text.str());
+    if (!run.err.empty()) problems.push_back("the tool wrote to standard error:\n" + run.err);
+    return problems;
+}
+
+// The tree a run must leave: what expected/ holds, plus what the setup made where expected/
+// says nothing.
+cases::Tree ExpectedTree(const fs::path& caseFolder, const cases::Tree& createdBySetup) {
+    cases::Tree expected = cases::SnapshotTree(caseFolder / "expected");
+    for (const auto& [path, entry] : createdBySetup) expected.emplace(path, entry);
+    return expected;
+}
+
+void UpdateCase(const fs::path& caseFolder, const std::string& out, const cases::Tree& actual) {
+    cases::WriteFile(caseFolder / "stdout", out);
+    cases::RemoveTree(caseFolder / "expected");
+    bool keepsSomething = false;
+    for (const auto& [path, entry] : actual)
+        if (entry.kind == cases::EntryKind::File || entry.kind == cases::EntryKind::Symlink) keepsSomething = true;
+    if (keepsSomething) cases::WriteTree(actual, caseFolder / "expected");
+}
+
+int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string& label) {
+    if (!fs::is_regular_file(caseFolder / "stdout")) {
+        std::cout << label << ": not a case folder (it has no stdout file)\n";
+        return kUnusable;
+    }
+    const std::vector<std::string> arguments = ReadArguments(caseFolder / "args");
+    const std::string expectedOut = cases::ReadFile(caseFolder / "stdout");
+
+    const fs::path scratch = MakeScratchDirectory();
+    if (fs::is_directory(caseFolder / "input")) cases::CopyContents(caseFolder / "input", scratch);
+    const cases::SetupResult setup = cases::ApplySetup(OptionalFile(caseFolder / "setup"), scratch);
+    if (!setup.error.empty()) {
+        std::cout << label << ": " << setup.error << "\n";
+        cases::RemoveTree(scratch);
+        return kUnusable;
+    }
+    if (!setup.writingBlocked) {
+        std::cout << label << ": skipped, a directory without write permission still accepts new files"
+                  << " here (running as root)\n";
+        cases::RemoveTree(scratch);
+        return kSkipped;
+    }
+
+    const cases::ProcessResult run = cases::RunProcess(tool, arguments, scratch, kTimeLimitSeconds);
+    const cases::Tree actual = cases::SnapshotTree(scratch);
+    std::vector<std::string> problems = RunProblems(run);
+
+    const char* update = std::getenv("PELMORY_UPDATE_CASES");
+    if (problems.empty() && update && std::string(update) == "1") {
+        UpdateCase(caseFolder, run.out, actual);
+        std::cout << label << ": updated stdout and expected/ from this run\n";
+        cases::RemoveTree(scratch);
+        return kPassed;
+    }
+
+    const std::string outDifference = cases::DescribeTextDifference(expectedOut, run.out);
+    if (!outDifference.empty()) problems.push_back("stdout differs at " + outDifference);
+    for (const std::string& difference : cases::CompareTrees(ExpectedTree(caseFolder, setup.created), actual))
+        problems.push_back(difference);
+
+    if (problems.empty()) {
+        cases::RemoveTree(scratch);
+        return kPassed;
+    }
+    std::cout << label << ": FAILED\n";
+    const std::string about = OptionalFile(caseFolder / "about");
+    if (!about.empty()) std::cout << "  (" << about.substr(0, about.find('\n')) << ")\n";
+    for (const std::string& problem : problems) std::cout << "  " << problem << "\n";
+    std::cout << "  scratch directory kept: " << scratch.string() << "\n";
+    return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: case_runner PELMORY CASE_FOLDER\n";
+        return kUnusable;
+    }
+    try {
+        const fs::path tool = fs::absolute(argv[1]);
+        const fs::path caseFolder = fs::absolute(argv[2]).lexically_normal();
+        const fs::path folder = caseFolder.has_filename() ? caseFolder : caseFolder.parent_path();
+        const std::string label = "case " + folder.parent_path().filename().string() + "/" +
+                                  folder.filename().string();
+        return RunCase(tool, folder, label);
+    } catch (const std::exception& error) {
+        std::cout << "case runner: " << error.what() << "\n";
+        return kUnusable;
+    }
+}

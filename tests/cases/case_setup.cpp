@@ -1,0 +1,110 @@
+#include "case_setup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace cases {
+
+namespace {
+
+// Setup only ever touches the scratch directory: no absolute names, no way up out of it.
+bool StaysInside(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    for (const fs::path& part : fs::path(name))
+        if (part == "..") return false;
+    return true;
+}
+
+// Records an entry the setup made, and the directories it stands in.
+void Record(Tree& created, const std::string& name, Entry entry) {
+    fs::path parent = fs::path(name).parent_path();
+    while (!parent.empty()) {
+        created[parent.generic_string()] = Entry{EntryKind::Directory, {}};
+        parent = parent.parent_path();
+    }
+    created[fs::path(name).generic_string()] = std::move(entry);
+}
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Whether a new file can still be made in the directory; unlinks the probe again.
+bool TakesNewFile(const fs::path& directory) {
+    const fs::path probe = directory / ".case-runner-probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// Applies one instruction; returns an error text, empty on success.
+std::string ApplyLine(const std::string& command, const std::string& rest, const fs::path& scratch,
+                      SetupResult& result) {
+    std::string target;
+    std::string name = rest;
+    if (command == "symlink") {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos) return "symlink needs a target and a name";
+        target = rest.substr(0, space);
+        name = rest.substr(space + 1);
+    }
+    if (!StaysInside(name)) return "the name must stay inside the scratch directory";
+    const fs::path path = scratch / name;
+
+    if (command == "readonly") {
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0) return SystemError(name);
+        if (::chmod(path.c_str(), info.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+            return SystemError(name);
+    } else if (command == "symlink") {
+        if (::symlink(target.c_str(), path.c_str()) != 0) return SystemError(name);
+        Record(result.created, name, Entry{EntryKind::Symlink, target});
+    } else if (command == "mkdir") {
+        if (::mkdir(path.c_str(), 0755) != 0) return SystemError(name);
+        Record(result.created, name, Entry{EntryKind::Directory, {}});
+    } else if (command == "fifo") {
+        if (::mkfifo(path.c_str(), 0644) != 0) return SystemError(name);
+        Record(result.created, name, Entry{EntryKind::Fifo, {}});
+    } else if (command == "unwritable-dir") {
+        if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return SystemError(name);
+        if (::chmod(path.c_str(), 0555) != 0) return SystemError(name);
+        Record(result.created, name, Entry{EntryKind::Directory, {}});
+        if (TakesNewFile(path)) result.writingBlocked = false;
+    } else {
+        return "unknown instruction \"" + command + "\"";
+    }
+    return {};
+}
+
+}  // namespace
+
+SetupResult ApplySetup(const std::string& setupText, const fs::path& scratch) {
+    SetupResult result;
+    std::istringstream lines(setupText);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        if (line.empty()) continue;
+        const std::size_t space = line.find(' ');
+        const std::string command = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        const std::string error = ApplyLine(command, rest, scratch, result);
+        if (!error.empty()) {
+            std::ostringstream message;
+            message << "setup line " << lineNumber << ": " << error;
+            result.error = message.str();
+            return result;
+        }
+    }
+    return result;
+}
+
+}  // namespace cases

@@ -1,0 +1,32 @@
+// The setup lines of a case, applied in its scratch directory after the input was copied. One
+// instruction a line; NAME is the rest of the line, spaces included, and stays inside the
+// scratch directory:
+//   readonly NAME            clears the write bits of NAME
+//   symlink TARGET NAME      makes NAME a symbolic link to TARGET (TARGET holds no space)
+//   mkdir NAME               makes a directory
+//   fifo NAME                makes a FIFO
+//   unwritable-dir NAME      makes NAME (a directory, created when absent) unwritable
+// Empty lines are passed over.
+//
+// What a setup line creates is part of the tree expected after the run unless the case's
+// expected/ folder says otherwise: a repository keeps neither FIFOs nor empty directories, so
+// they could not be listed there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "case_tree.h"
+
+namespace cases {
+
+struct SetupResult {
+    Tree created;                   // entries the setup made, parents included
+    bool writingBlocked = true;     // false when an unwritable directory still took a new file
+                                    // (root ignores permission bits)
+    std::string error;              // a line that could not be applied; empty when all went well
+};
+
+SetupResult ApplySetup(const std::string& setupText, const std::filesystem::path& scratch);
+
+}  // namespace cases

@@ -1,0 +1,98 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+
+namespace pelmory {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// One command line and what the driver must make of it. The material list always starts with
+// "default.txt", as the run sets it up.
+struct ArgumentRow {
+    const char* label;
+    Names arguments;
+    Names maps;
+    Names materials;
+    bool tidy = false;
+    bool replace = false;
+};
+
+void CheckRows(const std::vector<ArgumentRow>& rows) {
+    for (const ArgumentRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        Names maps;
+        Names materials{"default.txt"};
+        RunOptions options;
+        ParseArguments(row.arguments, maps, materials, options);
+        EXPECT_EQ(maps, row.maps);
+        EXPECT_EQ(materials, row.materials);
+        EXPECT_EQ(options.tidy, row.tidy);
+        EXPECT_EQ(options.replace, row.replace);
+    }
+}
+
+TEST(ParseArguments, ClassifiesByTheTextAfterTheLastDotInAnyLetterCase) {
+    CheckRows({
+        {"no arguments", {}, {}, {"default.txt"}},
+        {"a map and a material file", {"hall.map", "liquids.txt"}, {"hall.map"}, {"default.txt", "liquids.txt"}},
+        {"mixed-case extensions", {"X.Map", "y.mAP", "Z.TxT"}, {"X.Map", "y.mAP"}, {"default.txt", "Z.TxT"}},
+        {"a name without a dot is its own extension", {"map", "Txt"}, {"map"}, {"default.txt", "Txt"}},
+        {"MAP.TXT is a material file", {"MAP.TXT"}, {}, {"default.txt", "MAP.TXT"}},
+        {"the last dot decides", {"x.txt.map", "y.map.txt"}, {"x.txt.map"}, {"default.txt", "y.map.txt"}},
+        {"a name ending in a dot is ignored", {"hall."}, {}, {"default.txt"}},
+        {"base.map.bak is ignored", {"base.map.bak"}, {}, {"default.txt"}},
+        {"a dot alone is ignored", {"."}, {}, {"default.txt"}},
+        {"a hidden name is still a map", {".map"}, {".map"}, {"default.txt"}},
+        {"other extensions are ignored", {"readme.md", "hall.bsp", "hall.mapx"}, {}, {"default.txt"}},
+        {"a directory part does not matter", {"maps/e1/hall.map", "../materials/x.txt"}, {"maps/e1/hall.map"},
+         {"default.txt", "../materials/x.txt"}},
+        {"a tab after the extension is kept, so it is ignored", {"hall.map\t"}, {}, {"default.txt"}},
+        {"bytes above 127 are not letters", {"hall.m\xC1p", "x.\xF4xt"}, {}, {"default.txt"}},
+    });
+}
+
+TEST(ParseArguments, SetsOptionsFromTheWholeTextInAnyLetterCase) {
+    CheckRows({
+        {"both options", {"/TIDY", "/REPLACE"}, {}, {"default.txt"}, true, true},
+        {"lower and mixed case", {"/tidy", "/RePlAcE"}, {}, {"default.txt"}, true, true},
+        {"either alone", {"/Tidy"}, {}, {"default.txt"}, true, false},
+        {"spaces around an option", {"  /REPLACE "}, {}, {"default.txt"}, false, true},
+        {"anywhere among the names", {"/REPLACE", "a.map", "m.txt", "/TIDY"}, {"a.map"}, {"default.txt", "m.txt"},
+         true, true},
+        {"repeated", {"/TIDY", "/tidy"}, {}, {"default.txt"}, true, false},
+        {"the extension decides before the options", {"/TIDY.MAP", "/REPLACE.TXT"}, {"/TIDY.MAP"},
+         {"default.txt", "/REPLACE.TXT"}},
+        {"near misses are ignored", {"/TIDYX", "TIDY", "-tidy", "/REPLACE/", "/ TIDY", "/TIDY\t"}, {},
+         {"default.txt"}},
+    });
+}
+
+TEST(ParseArguments, StopsAtAnEmptyArgumentOrOneOfSpacesOnly) {
+    CheckRows({
+        {"empty argument", {"a.map", "", "b.map", "/TIDY"}, {"a.map"}, {"default.txt"}},
+        {"spaces only", {"a.map", "   ", "b.map", "x.txt"}, {"a.map"}, {"default.txt"}},
+        {"first argument empty", {"", "a.map"}, {}, {"default.txt"}},
+        {"options after the end are not set", {"/TIDY", " ", "/REPLACE"}, {}, {"default.txt"}, true, false},
+        {"a tab is not a space, so it does not end the list", {"a.map", "\t", "b.map"}, {"a.map", "b.map"},
+         {"default.txt"}},
+    });
+}
+
+TEST(ParseArguments, KeepsNamesExactlyAsGivenAndInOrder) {
+    CheckRows({
+        {"leading space kept", {" hall.map"}, {" hall.map"}, {"default.txt"}},
+        {"trailing spaces kept", {"hall.map  ", "m.txt "}, {"hall.map  "}, {"default.txt", "m.txt "}},
+        {"leading tab kept", {"\thall.map"}, {"\thall.map"}, {"default.txt"}},
+        {"letter case kept", {"Hall.MAP"}, {"Hall.MAP"}, {"default.txt"}},
+        {"command-line order", {"b.map", "two.txt", "a.map", "one.txt"}, {"b.map", "a.map"},
+         {"default.txt", "two.txt", "one.txt"}},
+        {"repeats kept", {"a.map", "a.map", "default.txt"}, {"a.map", "a.map"}, {"default.txt", "default.txt"}},
+    });
+}
+
+}  // namespace
+}  // namespace pelmory

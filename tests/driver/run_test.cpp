@@ -1,0 +1,77 @@
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+
+namespace pelmory {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBannerLines = std::string(kBanner) + "\r\n\r\n";
+const std::string kProgressLines = "Loading material files...\r\nProcessing MAP files...\r\n\r\n";
+
+// A fresh empty directory, removed again with everything in it; maps named inside it that were
+// never created are missing, so a run sees no file and can write none.
+class EmptyDirectory {
+public:
+    EmptyDirectory() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/pelmory-run-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~EmptyDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    std::string Name(const std::string& file) const { return (path_ / file).string(); }
+    bool Ready() const { return !path_.empty(); }
+    bool StillEmpty() const { return fs::is_empty(path_); }
+
+private:
+    fs::path path_;
+};
+
+struct RunRow {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string console;
+};
+
+TEST(Run, PrintsTheBannerAndEndsWhenNoMapIsNamed) {
+    const std::vector<RunRow> rows = {
+        {"no arguments", {}, kBannerLines},
+        {"material files and options only", {"default.txt", "liquids.txt", "/TIDY", "/REPLACE"}, kBannerLines},
+        {"the map comes after the end of the list", {"/TIDY", "", "hall.map"}, kBannerLines},
+    };
+    for (const RunRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::ostringstream console;
+        EXPECT_EQ(pelmory::Run(row.arguments, console), 0);
+        EXPECT_EQ(console.str(), row.console);
+    }
+}
+
+TEST(Run, PrintsProgressLinesThenAHeaderForEveryMissingMapInOrder) {
+    const EmptyDirectory folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string second = folder.Name("second.map");
+    const std::string first = folder.Name("First.MAP");
+    std::ostringstream console;
+
+    EXPECT_EQ(pelmory::Run({second, "/REPLACE", first, "x.txt", second}, console), 0);
+
+    EXPECT_EQ(console.str(), kBannerLines + kProgressLines + "---- " + second + " ----\r\n" + "---- " + first +
+                                 " ----\r\n" + "---- " + second + " ----\r\n");
+    EXPECT_TRUE(folder.StillEmpty());
+}
+
+}  // namespace
+}  // namespace pelmory
