@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -105,6 +106,9 @@ bool HasStorage(const MapData& map);
 // A name is present when it finds a regular file (symbolic links followed) whose owner write
 // bit is set and whose own name, after the last "/", does not begin with ".".
 bool IsPresent(const std::string& fileName);
+// Why a name is not present ("not found", "not a regular file", "read-only", "hidden"), or an
+// empty text when it is.
+std::string_view AbsenceReason(const std::string& fileName);
 
 // ---- Reading -------------------------------------------------------------------------------
 

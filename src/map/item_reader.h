@@ -1,0 +1,68 @@
+// The byte layer of the map reader: cuts map text into items.
+//
+// An item is what the map format calls one unit of text: a quoted text, or an unquoted run up
+// to a comma or a line end. The reader knows the three line ends (LF, CR LF and a lone CR),
+// Ctrl-Z (byte 26) as the end of the file, the 4096-character limit of an item and the one
+// character of look-ahead between items. It knows nothing of braces, comments or records.
+//
+// A file is read in large chunks through one reusable buffer, and every item is cut into one
+// reusable item buffer, so reading allocates nothing per item and its cost grows linearly with
+// the file.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace pelmory {
+
+class ItemReader {
+public:
+    static constexpr std::size_t kMaxItemLength = 4096;
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+
+    // Reads the open file descriptor from its current position; the caller keeps it open and
+    // closes it.
+    explicit ItemReader(int fileDescriptor);
+    // Reads text held in memory, which must outlive the reader.
+    explicit ItemReader(std::string_view bytes);
+
+    ItemReader(const ItemReader&) = delete;
+    ItemReader& operator=(const ItemReader&) = delete;
+
+    // Reads one item. The text is not trimmed and ends at the item's first zero byte; it stays
+    // valid until the next call. At the end of the file the item is empty.
+    std::string_view Next();
+
+    // True when no character is left to read: the end of the file, a Ctrl-Z, or a failed read.
+    bool AtEnd();
+
+    // The errno of a read that failed, 0 when every read succeeded.
+    int ReadError() const { return readError_; }
+
+private:
+    static constexpr int kEnd = -1;
+
+    int Peek();
+    bool Refill();
+    void StopAtCtrlZ();
+    void SkipBlanks();
+    void ConsumeLineEnd();
+    void FinishAfterItem();
+    template <bool Quoted>
+    void ReadBody();
+
+    int fileDescriptor_ = -1;
+    std::unique_ptr<char[]> chunk_;
+    const char* position_ = nullptr;
+    const char* end_ = nullptr;
+    bool finished_ = false;  // nothing more will come from the source
+    int readError_ = 0;
+
+    char item_[kMaxItemLength];
+    std::size_t itemLength_ = 0;  // characters taken, zero bytes and what follows them included
+    std::size_t textLength_ = 0;  // characters before the first zero byte
+    bool zeroSeen_ = false;
+};
+
+}  // namespace pelmory

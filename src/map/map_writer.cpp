@@ -1,0 +1,33 @@
+// WriteMap: the whole map text is built in memory (its size is bounded by the store's
+// capacities) and then written in one safe replacement.
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "map/map.h"
+#include "map/safe_file.h"
+
+namespace pelmory {
+
+namespace {
+
+// Generous per-record sizes of the layout, so the text is built without regrowing.
+std::size_t EstimatedSize(const MapData& map) {
+    return std::size_t{map.numEntities} * 32 + std::size_t{map.numFields} * 72 +
+           std::size_t{map.numBrushes} * 24 + std::size_t{map.numPlanes} * 160;
+}
+
+}  // namespace
+
+WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode) {
+    std::string text;
+    try {
+        text.reserve(EstimatedSize(map));
+        FormatMap(map, text);
+    } catch (const std::bad_alloc&) {
+        return {-1, std::strerror(ENOMEM)};
+    }
+    return WriteFileSafely(fileName, text, mode, SystemFileCalls());
+}
+
+}  // namespace pelmory

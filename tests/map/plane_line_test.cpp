@@ -1,0 +1,95 @@
+#include "map/plane_line.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "map_test_support.h"
+
+namespace pelmory {
+namespace {
+
+using testing::Repeat;
+using testing::Text;
+
+PlaneRecord Plane(Point16 a, Point16 b, Point16 c, std::string_view texture, std::int16_t xOffset,
+                  std::int16_t yOffset, float rotation, float xScale, float yScale, std::uint32_t contents,
+                  std::uint32_t surfaceFlags, std::uint32_t value) {
+    PlaneRecord plane;
+    plane.points[0] = a;
+    plane.points[1] = b;
+    plane.points[2] = c;
+    plane.texture = Text<80>(texture);
+    plane.xOffset = xOffset;
+    plane.yOffset = yOffset;
+    plane.rotation = rotation;
+    plane.xScale = xScale;
+    plane.yScale = yScale;
+    plane.contents = contents;
+    plane.surfaceFlags = surfaceFlags;
+    plane.value = value;
+    return plane;
+}
+
+// Records compare their floats by value; here -0 and +0 must differ too.
+void ExpectSameBits(const PlaneRecord& actual, const PlaneRecord& expected) {
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(actual.rotation), std::bit_cast<std::uint32_t>(expected.rotation));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(actual.xScale), std::bit_cast<std::uint32_t>(expected.xScale));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(actual.yScale), std::bit_cast<std::uint32_t>(expected.yScale));
+}
+
+struct PlaneRow {
+    const char* label;
+    std::string line;
+    PlaneRecord plane;
+};
+
+TEST(PlaneLine, StoresEachWordByItsPosition) {
+    const PlaneRecord floor =
+        Plane({0, 0, 0}, {64, 0, 0}, {0, 64, 0}, "base/floor", 16, -8, 270.0f, 0.5f, 1.0f, 1, 0, 0);
+    const std::vector<PlaneRow> rows = {
+        {"the usual form", "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor 16 -8 -90 0.5 1 1 0 0", floor},
+        {"parentheses left out", "0 0 0 64 0 0 0 64 0 base/floor 16 -8 -90 0.5 1 1 0 0", floor},
+        {"parentheses glued and tabs", "(0\t0 0)(64 0 0)(0 64 0)base/floor\t16 -8 -90 0.5 1 1 0 0", floor},
+        {"a 19th word and later are ignored",
+         "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor 16 -8 -90 0.5 1 1 0 0 7 8 9", floor},
+        {"ten words leave the rest zero", "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) tex",
+         Plane({1, 2, 3}, {4, 5, 6}, {7, 8, 9}, "tex", 0, 0, 0, 0, 0, 0, 0, 0)},
+        {"no words at all", "(  )", PlaneRecord{}},
+        {"an empty line", "", PlaneRecord{}},
+        {"texture letters become lower case, other bytes stay",
+         "0 0 0 0 0 0 0 0 0 Base/WALL_\xC4\xD6x 0 0 0 1 1 0 0 0",
+         Plane({}, {}, {}, "base/wall_\xC4\xD6x", 0, 0, 0, 1, 1, 0, 0, 0)},
+        {"a texture keeps 80 characters", "0 0 0 0 0 0 0 0 0 " + Repeat("T", 90) + " 5",
+         Plane({}, {}, {}, Repeat("t", 80), 5, 0, 0, 0, 0, 0, 0, 0)},
+        {"rotations are brought to 0 or above", "0 0 0 0 0 0 0 0 0 t 0 0 -720 1 1 0 0 0",
+         Plane({}, {}, {}, "t", 0, 0, 0.0f, 1, 1, 0, 0, 0)},
+        {"a rotation above 360 stays", "0 0 0 0 0 0 0 0 0 t 0 0 450 1 1 0 0 0",
+         Plane({}, {}, {}, "t", 0, 0, 450.0f, 1, 1, 0, 0, 0)},
+        {"flags keep the low 32 bits", "0 0 0 0 0 0 0 0 0 t 0 0 0 1 1 -1 4294967296 4294967297",
+         Plane({}, {}, {}, "t", 0, 0, 0, 1, 1, 0xFFFFFFFFu, 0, 1)},
+        {"integers round to even and overflow to the most negative value",
+         "2.5 3.5 -2.5 40000 -32768.5 32767.4 0 0 0 t 1e10 0.5 0 1 1 0 0 0",
+         Plane({2, 4, -2}, {-32768, -32768, 32767}, {}, "t", -32768, 0, 0, 1, 1, 0, 0, 0)},
+        {"singles round to nearest", "0 0 0 0 0 0 0 0 0 t 0 0 0.1 0.1 1e40 0 0 0",
+         Plane({}, {}, {}, "t", 0, 0, 0.1f, 0.1f, std::numeric_limits<float>::infinity(), 0, 0, 0)},
+        {"words without a number read as 0", "a b c d e f g h i t x y z q w 7 e r",
+         Plane({}, {}, {}, "t", 0, 0, 0, 0, 0, 7, 0, 0)},
+        {"radix and exponent forms", "&H10 &O10 &B10 1d2 0 0 0 0 0 t 0 0 0 1 1 &HFF 0 0",
+         Plane({16, 8, 2}, {100, 0, 0}, {}, "t", 0, 0, 0, 1, 1, 255, 0, 0)},
+    };
+    for (const PlaneRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string line = row.line;
+        PlaneRecord plane;
+        ReadPlaneLine(line, plane);
+        ExpectSameBits(plane, row.plane);
+    }
+}
+
+}  // namespace
+}  // namespace pelmory
