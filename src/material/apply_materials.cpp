@@ -1,5 +1,7 @@
 // Setting the contents and surface flags of every face from the groups that match its texture.
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "map/map.h"
 #include "material/material.h"
@@ -41,25 +43,56 @@ void ApplyGroupOperations(const MaterialGroup& group, PlaneRecord& plane) {
     }
 }
 
-void ApplyMaterials(MapData& map, const MaterialSet& materials) {
-    if (materials.groups.empty() || !map.planes) return;
+namespace {
+
+// Counts the faces of every texture that no group matched; the most used come first, ties in
+// the order of the texture names.
+class UnmatchedTextures {
+public:
+    void Add(std::string_view texture) { ++faces_[std::string(texture)]; }
+    std::vector<TextureCount> MostUsedFirst() const {
+        std::vector<TextureCount> sorted;
+        sorted.reserve(faces_.size());
+        for (const auto& [texture, faces] : faces_) sorted.push_back({texture, faces});
+        std::sort(sorted.begin(), sorted.end(), [](const TextureCount& a, const TextureCount& b) {
+            return a.faces != b.faces ? a.faces > b.faces : a.texture < b.texture;
+        });
+        return sorted;
+    }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> faces_;
+};
+
+}  // namespace
+
+void ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
+    if (!map.planes) return;
     MaterialIndex rebuilt;
     const MaterialIndex* index = &materials.index;
     if (!IndexIsCurrent(materials)) {
         rebuilt = BuildMaterialIndex(materials);
         index = &rebuilt;
     }
+    UnmatchedTextures unmatched;
     const std::uint32_t planeCount = std::min(map.numPlanes, map.maxPlanes);
     for (std::uint32_t i = 0; i < planeCount; ++i) {
         PlaneRecord& plane = map.planes[i];
-        const std::vector<GroupRun>* runs =
-            FindMaterialGroups(*index, SplitTexture(Trim(ReadText(plane.texture))));
-        if (!runs) continue;
+        const std::string_view texture = Trim(ReadText(plane.texture));
+        const std::vector<GroupRun>* runs = FindMaterialGroups(*index, SplitTexture(texture));
+        if (!runs) {
+            if (stats) unmatched.Add(texture);
+            continue;
+        }
+        const std::uint32_t contents = plane.contents;
+        const std::uint32_t surfaceFlags = plane.surfaceFlags;
         // A group that lists the name several times would apply once per listing. Its
         // operations, taken together, set, clear or keep each bit, so a repeat changes nothing
         // and one application per run gives the same flags.
         for (const GroupRun& run : *runs) ApplyGroupOperations(materials.groups[run.group], plane);
+        if (stats && (plane.contents != contents || plane.surfaceFlags != surfaceFlags)) ++stats->changedFaces;
     }
+    if (stats) stats->unmatched = unmatched.MostUsedFirst();
 }
 
 }  // namespace pelmory

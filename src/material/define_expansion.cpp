@@ -48,12 +48,13 @@ bool ExpandOnePass(std::string& text, const std::vector<Substitution>& substitut
 
 }  // namespace
 
-void ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines) {
+bool ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines) {
     const std::vector<Substitution> substitutions = Substitutions(defines);
     int budget = kMaxReplacements;
     bool changed = !substitutions.empty();
     while (changed && budget > 0) changed = ExpandOnePass(text, substitutions, budget);
     text = std::string(Trim(text));
+    return budget == 0;
 }
 
 }  // namespace pelmory

@@ -14,21 +14,22 @@ struct Operation {
 // "0x" (lower-case x only) starts a hexadecimal operand, read as the radix form "&h"; anything
 // else goes to the number reader as it stands. The low 32 bits of the rounded number are
 // kept, so -1 and 4294967295 both give all bits set and 4294967296 gives 0.
-std::uint32_t ReadOperand(std::string_view text) {
+std::uint32_t ReadOperand(std::string_view text, bool& holdsNumber) {
     double number = 0;
     if (text.starts_with("0x")) {
         std::string radixForm = "&h";
         radixForm += text.substr(2);
-        number = ParseNumber(radixForm);
+        number = ParseNumber(radixForm, holdsNumber);
     } else {
-        number = ParseNumber(text);
+        number = ParseNumber(text, holdsNumber);
     }
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt64(number)));
 }
 
 // "|" selects OR and "~" AND-NOT, and is removed; any other first character means SET and
 // stays part of the number, so a word that is no number at all stores SET 0.
-Operation ReadOperationWord(std::string_view word) {
+Operation ReadOperationWord(std::string_view word, const MaterialNotes& notes) {
+    const std::string_view written = word;
     Operation operation;
     if (word.starts_with('|')) {
         operation.mode = kModeOr;
@@ -37,7 +38,9 @@ Operation ReadOperationWord(std::string_view word) {
         operation.mode = kModeAndNot;
         word.remove_prefix(1);
     }
-    operation.operand = ReadOperand(word);
+    bool holdsNumber = false;
+    operation.operand = ReadOperand(word, holdsNumber);
+    if (!holdsNumber) notes.Add(MaterialProblem::NoNumber, written);
     return operation;
 }
 
@@ -48,14 +51,34 @@ void StoreOperation(MaterialGroup& group, std::uint8_t code, std::uint32_t opera
     ++group.operationCount;
 }
 
+bool HasUpperCase(std::string_view text) {
+    for (const char c : text)
+        if (c >= 'A' && c <= 'Z') return true;
+    return false;
+}
+
+void NotePrefix(std::string_view prefix, const MaterialNotes& notes) {
+    if (prefix.size() > sizeof(MaterialGroup::prefix)) notes.Add(MaterialProblem::PrefixCut, prefix);
+    if (HasUpperCase(prefix)) notes.Add(MaterialProblem::UpperCase, prefix);
+    if (!prefix.ends_with('/')) notes.Add(MaterialProblem::PrefixWithoutSlash, prefix);
+}
+
 }  // namespace
 
-MaterialGroup ReadGroupLine(std::string text) {
+void NoteMaterialName(std::string_view name, const MaterialNotes& notes) {
+    if (name.size() > sizeof(MaterialName::name)) notes.Add(MaterialProblem::NameCut, name);
+    if (HasUpperCase(name)) notes.Add(MaterialProblem::UpperCase, name);
+}
+
+MaterialGroup ReadGroupLine(std::string text, const MaterialNotes& notes) {
     MaterialGroup group;
     const std::int32_t count = SplitWords(text);
     WordCursor words(text);
-    StoreText(group.prefix, words.Next());
+    const std::string_view prefix = words.Next();
+    StoreText(group.prefix, prefix);
+    NotePrefix(prefix, notes);
     std::uint8_t target = 0;  // every line starts on the surface flags
+    std::uint32_t dropped = 0;
     for (std::int32_t i = 1; i < count; ++i) {
         const std::string_view word = words.Next();
         if (word == ":surf") {
@@ -63,10 +86,13 @@ MaterialGroup ReadGroupLine(std::string text) {
         } else if (word == ":cont") {
             target = kTargetContents;
         } else if (group.operationCount < kMaxOperations) {
-            const Operation operation = ReadOperationWord(word);
+            const Operation operation = ReadOperationWord(word, notes);
             StoreOperation(group, static_cast<std::uint8_t>(target | operation.mode), operation.operand);
+        } else {
+            ++dropped;
         }
     }
+    if (dropped > 0) notes.Add(MaterialProblem::OperationsDropped, {}, dropped);
     return group;
 }
 

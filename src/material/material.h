@@ -104,22 +104,63 @@ struct MaterialSet {
     MaterialIndex index;
 };
 
+// ---- Problems, for the run's report -------------------------------------------------------
+// Loading gives the same set with or without a list of notes; with one, it also notes every
+// place where a file says something that cannot work as written.
+
+enum class MaterialProblem {
+    FileSkipped,         // detail: why the file is not read
+    NameWithoutGroup,    // detail: the name, dropped since no group exists yet
+    NoNumber,            // detail: the operation word, which stores its mode with operand 0
+    OperationsDropped,   // count: operation words beyond the twentieth
+    PrefixCut,           // detail: the prefix as written
+    NameCut,             // detail: the name as written
+    DefinitionCut,       // detail: the definition's name or value as written
+    UpperCase,           // detail: the prefix or name; textures are lower case, so it never matches
+    PrefixWithoutSlash,  // detail: the prefix, which can only equal a directory ending in "/"
+    ExpansionBound,      // detail: the directive's text before expansion
+};
+
+struct MaterialNote {
+    MaterialProblem problem = MaterialProblem::FileSkipped;
+    std::uint64_t line = 0;  // 0 for the whole file
+    std::string detail;
+    std::uint32_t count = 0;
+    bool operator==(const MaterialNote&) const = default;
+};
+
+// Where problems go while a file is read: the list (none when no report is wanted) and the
+// line being read.
+struct MaterialNotes {
+    std::vector<MaterialNote>* list = nullptr;
+    std::uint64_t line = 0;
+    void Add(MaterialProblem problem, std::string_view detail, std::uint32_t count = 0) const {
+        if (list) list->push_back({problem, line, std::string(detail), count});
+    }
+};
+
 // ---- Filling the set -----------------------------------------------------------------------
 
-void LoadMaterialFile(const std::string& fileName, MaterialSet& materials);
+void LoadMaterialFile(const std::string& fileName, MaterialSet& materials,
+                      std::vector<MaterialNote>* notes = nullptr);
 
 // The same for the bytes of a file already in memory (the presence test is the caller's).
-void LoadMaterialText(std::string_view bytes, MaterialSet& materials);
+void LoadMaterialText(std::string_view bytes, MaterialSet& materials,
+                      std::vector<MaterialNote>* notes = nullptr);
 
 // The group of one group line: text is the line after "#DEFAULT", already expanded. The
 // prefix is its first word, every further word an item; firstName and nameCount are left 0.
-MaterialGroup ReadGroupLine(std::string text);
+MaterialGroup ReadGroupLine(std::string text, const MaterialNotes& notes = {});
+
+// Notes a material name that is cut to its width or can never match a lower-case texture.
+void NoteMaterialName(std::string_view name, const MaterialNotes& notes);
 
 // Appends a group as the newest one; its names start at the current end of names.
 void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group);
 
-// Appends a name (cut to its width) to the newest group. Without any group it is dropped.
-void AddMaterialName(MaterialSet& materials, std::string_view name);
+// Appends a name (cut to its width) to the newest group. Without any group it is dropped and
+// the result is false.
+bool AddMaterialName(MaterialSet& materials, std::string_view name);
 
 // An index built from the tables alone, following each group's firstName and nameCount.
 MaterialIndex BuildMaterialIndex(const MaterialSet& materials);
@@ -135,8 +176,8 @@ const std::vector<GroupRun>* FindMaterialGroups(const MaterialIndex& index, Mate
 
 // Substitutes the definitions into text in place, then trims it. Every line ends: expansion
 // stops after 1024 replacements, or once a replacement has made the text longer than 16384
-// bytes, and the text as it then stands is trimmed.
-void ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines);
+// bytes, and the text as it then stands is trimmed. The result tells whether a bound stopped it.
+bool ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines);
 
 inline constexpr int kMaxReplacements = 1024;
 inline constexpr std::size_t kMaxExpandedLength = 16384;
@@ -146,6 +187,18 @@ inline constexpr std::size_t kMaxExpandedLength = 16384;
 // Applies one group's operations, in order, to one plane.
 void ApplyGroupOperations(const MaterialGroup& group, PlaneRecord& plane);
 
-void ApplyMaterials(MapData& map, const MaterialSet& materials);
+// What applying the set did to one map, for the run's report.
+struct TextureCount {
+    std::string texture;
+    std::uint32_t faces = 0;
+    bool operator==(const TextureCount&) const = default;
+};
+
+struct MaterialStats {
+    std::uint32_t changedFaces = 0;       // faces whose contents or surface flags changed
+    std::vector<TextureCount> unmatched;  // textures no group matched, most faces first
+};
+
+void ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats = nullptr);
 
 }  // namespace pelmory

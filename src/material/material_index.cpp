@@ -91,8 +91,8 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     materials.index.groupCount = materials.groups.size();
 }
 
-void AddMaterialName(MaterialSet& materials, std::string_view name) {
-    if (materials.groups.empty()) return;  // no group to join yet: the name changes nothing
+bool AddMaterialName(MaterialSet& materials, std::string_view name) {
+    if (materials.groups.empty()) return false;  // no group to join yet: the name changes nothing
     BringIndexUpToDate(materials);
     MaterialName added;
     StoreText(added.name, name);
@@ -102,6 +102,7 @@ void AddMaterialName(MaterialSet& materials, std::string_view name) {
     ++group.nameCount;
     IndexName(materials.index, ReadText(group.prefix), Trim(ReadText(added.name)), added.groupIndex);
     materials.index.nameCount = materials.names.size();
+    return true;
 }
 
 MaterialIndex BuildMaterialIndex(const MaterialSet& materials) {

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "material/material.h"
+#include "material_test_support.h"
+
+namespace pelmory {
+
+void PrintTo(const MaterialNote& note, std::ostream* out) {
+    *out << "{problem " << static_cast<int>(note.problem) << ", line " << note.line << ", \"" << note.detail
+         << "\", count " << note.count << "}";
+}
+
+namespace {
+
+using Problem = MaterialProblem;
+
+std::vector<MaterialNote> NotesOf(const std::string& file) {
+    MaterialSet materials;
+    std::vector<MaterialNote> notes;
+    LoadMaterialText(file, materials, &notes);
+    return notes;
+}
+
+TEST(MaterialNotes, NameEveryLineThatCannotWorkAsWritten) {
+    struct Row {
+        const char* label;
+        std::string file;
+        std::vector<MaterialNote> notes;
+    };
+    const std::string longName(31, 'n');
+    const std::string longPrefix = "textures/liquids/deeper/";
+    const std::string twentyTwo = "#DEFAULT x/ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22";
+    const std::vector<Row> rows = {
+        {"a clean file", "; liquids\n#DEFINE L :cont |8\n#DEFAULT liquids/ L\nlava1 lava2\n", {}},
+        {"names before any group", "lava1 lava2\n#DEFAULT x/\n",
+         {{Problem::NameWithoutGroup, 1, "lava1"}, {Problem::NameWithoutGroup, 1, "lava2"}}},
+        {"a misspelt target stores SET 0", "#DEFAULT x/ :CONT 8\n", {{Problem::NoNumber, 1, ":CONT"}}},
+        {"a sign without a number", "#DEFAULT x/ | ~0x\n",
+         {{Problem::NoNumber, 1, "|"}, {Problem::NoNumber, 1, "~0x"}}},
+        {"hexadecimal and radix words hold numbers", "#DEFAULT x/ 0xff &h10 |-1\n", {}},
+        {"operations beyond the twentieth", twentyTwo + "\n", {{Problem::OperationsDropped, 1, "", 2}}},
+        {"a prefix cut to its width", "\n#DEFAULT " + longPrefix + "\n", {{Problem::PrefixCut, 2, longPrefix}}},
+        {"a name cut to its width", "#DEFAULT x/\n" + longName + "\n", {{Problem::NameCut, 2, longName}}},
+        {"capitals in a prefix and a name", "#DEFAULT Liquids/\nLava1 lava2\n",
+         {{Problem::UpperCase, 1, "Liquids/"}, {Problem::UpperCase, 2, "Lava1"}}},
+        {"a prefix without its slash", "#DEFAULT textures/liquids 8\n",
+         {{Problem::PrefixWithoutSlash, 1, "textures/liquids"}}},
+        {"a group line without a prefix", "#DEFAULT\n", {{Problem::PrefixWithoutSlash, 1, ""}}},
+        {"a definition cut to its width", "#DEFINE " + std::string(33, 'D') + " 1\n",
+         {{Problem::DefinitionCut, 1, std::string(33, 'D')}}},
+        {"a self-referential definition", "#DEFINE A :surf A\n#DEFAULT x/ A\n",
+         {{Problem::ExpansionBound, 2, "x/ A"}, {Problem::NoNumber, 2, "A"}}},
+        {"CR LF lines are counted like LF lines", "#DEFAULT x/\r\n\r\nLava\r\n", {{Problem::UpperCase, 3, "Lava"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(NotesOf(row.file), row.notes);
+    }
+}
+
+TEST(MaterialNotes, LeaveTheSetAsLoadingWithoutNotesMakesIt) {
+    const std::string file = "lava0\n#DEFINE A xAy\n#DEFAULT Liquids/ :CONT A 1 2\nLava1 " + std::string(40, 'q') + "\n";
+    MaterialSet plain;
+    LoadMaterialText(file, plain);
+    MaterialSet noted;
+    std::vector<MaterialNote> notes;
+    LoadMaterialText(file, noted, &notes);
+    EXPECT_FALSE(notes.empty());
+    EXPECT_EQ(noted.groups, plain.groups);
+    EXPECT_EQ(noted.names, plain.names);
+}
+
+TEST(MaterialNotes, NameAFileThatIsSkipped) {
+    ScratchDirectory directory;
+    ASSERT_TRUE(directory.Ok());
+    const std::string readOnly = directory.Write("locked.txt", "#DEFAULT x/\nlava\n");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const std::string hidden = directory.Write(".hidden.txt", "#DEFAULT x/\n");
+    struct Row {
+        const char* label;
+        std::string name;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"missing", directory.Name("missing.txt"), "not found"},
+        {"read-only", readOnly, "read-only"},
+        {"hidden", hidden, "hidden"},
+        {"a directory", directory.Name(""), "not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        MaterialSet materials;
+        std::vector<MaterialNote> notes;
+        LoadMaterialFile(row.name, materials, &notes);
+        EXPECT_TRUE(materials.groups.empty());
+        EXPECT_EQ(notes, (std::vector<MaterialNote>{{Problem::FileSkipped, 0, row.reason}}));
+    }
+}
+
+TEST(MaterialStats, CountChangedFacesAndUnmatchedTexturesMostUsedFirst) {
+    MaterialSet materials;
+    LoadMaterialText("#DEFAULT liquids/ :cont |8\nlava1\n#DEFAULT sky/ |4\nsky1\n", materials);
+    MapData map;
+    const char* textures[] = {"liquids/lava1", "liquids/lava1", "sky/sky1", "base/floor", "base/wall",
+                              "base/wall",     "base/floor",    "base/wall", "liquids/lava2", ""};
+    for (const char* texture : textures) StoreText(map.planes[map.numPlanes++].texture, texture);
+    map.planes[1].contents = 8;  // already set: the group changes nothing on this face
+
+    MaterialStats stats;
+    ApplyMaterials(map, materials, &stats);
+    EXPECT_EQ(stats.changedFaces, 2u);
+    EXPECT_EQ(stats.unmatched, (std::vector<TextureCount>{
+                                   {"base/wall", 3}, {"base/floor", 2}, {"", 1}, {"liquids/lava2", 1}}));
+}
+
+TEST(MaterialStats, ListEveryTextureWhenThereAreNoGroups) {
+    MaterialSet materials;
+    MapData map;
+    StoreText(map.planes[map.numPlanes++].texture, "base/floor");
+    MaterialStats stats;
+    ApplyMaterials(map, materials, &stats);
+    EXPECT_EQ(stats.changedFaces, 0u);
+    EXPECT_EQ(stats.unmatched, (std::vector<TextureCount>{{"base/floor", 1}}));
+}
+
+}  // namespace
+}  // namespace pelmory
