@@ -40,6 +40,7 @@ std::string_view ItemReader::Next() {
     itemLength_ = 0;
     textLength_ = 0;
     zeroSeen_ = false;
+    split_ = false;
     SkipBlanks();
     const int first = Peek();
     if (first == kEnd) return {};
@@ -108,15 +109,18 @@ void ItemReader::ConsumeLineEnd() {
 }
 
 // After a closing quote or a full item: blanks, then at most one comma or line end. Anything
-// else stays as the first character of the next item.
-void ItemReader::FinishAfterItem() {
+// else stays as the first character of the next item; the result tells whether that happened.
+bool ItemReader::FinishAfterItem() {
     SkipBlanks();
     const int next = Peek();
     if (next == ',') {
         ++position_;
     } else if (next == '\r' || next == '\n') {
         ConsumeLineEnd();
+    } else if (next != kEnd) {
+        return true;
     }
+    return false;
 }
 
 template <bool Quoted>
@@ -135,7 +139,7 @@ void ItemReader::ReadBody() {
         itemLength_ += static_cast<std::size_t>(stop - run);
         position_ = stop;
         if (itemLength_ == kMaxItemLength) {
-            FinishAfterItem();
+            split_ = FinishAfterItem();
             return;
         }
         if (stop == end_) continue;  // the buffer ran out inside the item
@@ -148,7 +152,7 @@ void ItemReader::ReadBody() {
                 item_[itemLength_++] = '\0';
                 ++position_;
                 if (itemLength_ == kMaxItemLength) {
-                    FinishAfterItem();
+                    split_ = FinishAfterItem();
                     return;
                 }
                 break;

@@ -37,6 +37,10 @@ public:
     // True when no character is left to read: the end of the file, a Ctrl-Z, or a failed read.
     bool AtEnd();
 
+    // True when the last item was cut at the length limit with more text right after it, which
+    // the next items then hold.
+    bool LastItemWasSplit() const { return split_; }
+
     // The errno of a read that failed, 0 when every read succeeded.
     int ReadError() const { return readError_; }
 
@@ -48,7 +52,7 @@ private:
     void StopAtCtrlZ();
     void SkipBlanks();
     void ConsumeLineEnd();
-    void FinishAfterItem();
+    bool FinishAfterItem();
     template <bool Quoted>
     void ReadBody();
 
@@ -63,6 +67,7 @@ private:
     std::size_t itemLength_ = 0;  // characters taken, zero bytes and what follows them included
     std::size_t textLength_ = 0;  // characters before the first zero byte
     bool zeroSeen_ = false;
+    bool split_ = false;
 };
 
 }  // namespace pelmory

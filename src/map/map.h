@@ -119,9 +119,33 @@ enum class ReadResult : std::int32_t {
     StructureError = -3,
 };
 
+// What reading changed or lost without a message, for the run's report: each kind counted,
+// with the item number of its first occurrence.
+struct NoteTally {
+    std::uint32_t count = 0;
+    std::int32_t firstItem = 0;
+    void Add(std::int32_t item) {
+        if (count++ == 0) firstItem = item;
+    }
+    bool operator==(const NoteTally&) const = default;
+};
+
+struct ReadNotes {
+    NoteTally rounded;     // face points or offsets that were not whole numbers
+    NoteTally outOfRange;  // numbers outside their member's range, stored as its overflow value
+    NoteTally keyCut;      // keys longer than their 16 characters
+    NoteTally valueCut;    // values longer than their 48 characters
+    NoteTally textureCut;  // textures longer than their 80 characters
+    NoteTally itemSplit;   // items cut at the length limit, their rest read as further items
+    NoteTally noNumber;    // number words that held no number, read as 0
+    bool operator==(const ReadNotes&) const = default;
+};
+
 // Reads fileName into map, which must be empty, printing the header line, at most one error
-// line and the statistics lines on console.
-ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console);
+// line and the statistics lines on console. With notes, also counts what reading changed or
+// lost; the store is the same either way.
+ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console,
+                   ReadNotes* notes = nullptr);
 
 // ---- Writing -------------------------------------------------------------------------------
 

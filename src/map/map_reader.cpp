@@ -43,13 +43,14 @@ void LowerSaturating(std::int32_t& counter) {
 
 class MapItemLoop {
 public:
-    MapItemLoop(ItemReader& items, MapData& map, std::ostream& console)
-        : items_(items), map_(map), console_(console) {}
+    MapItemLoop(ItemReader& items, MapData& map, std::ostream& console, ReadNotes* notes)
+        : items_(items), map_(map), console_(console), notes_(notes) {}
 
     ReadResult Run() {
         do {
             RaiseSaturating(itemNumber_);
             const std::string_view item = Trim(items_.Next());
+            if (notes_ && items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
             if (item.empty() || item.starts_with("//")) continue;
             ReadResult result = ReadResult::Ok;
             if (item == "{") {
@@ -109,7 +110,13 @@ private:
         if (map_.numFields == map_.maxFields) return Exhausted("Field", map_.numFields);
         FieldRecord& field = map_.fields[map_.numFields];
         StoreText(field.key, key);
-        StoreText(field.value, items_.Next());
+        const std::string_view value = items_.Next();
+        StoreText(field.value, value);
+        if (notes_) {
+            if (key.size() > sizeof(field.key)) notes_->keyCut.Add(itemNumber_);
+            if (value.size() > sizeof(field.value)) notes_->valueCut.Add(itemNumber_);
+            if (items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
+        }
         ++map_.numFields;
         ++currentEntity_->fieldCount;
         return ReadResult::Ok;
@@ -120,7 +127,7 @@ private:
         PlaneRecord& plane = map_.planes[map_.numPlanes++];
         ++currentBrush_->planeCount;
         planeLine_.assign(line);
-        ReadPlaneLine(planeLine_, plane);
+        ReadPlaneLine(planeLine_, plane, notes_, itemNumber_);
         return ReadResult::Ok;
     }
 
@@ -137,6 +144,7 @@ private:
     ItemReader& items_;
     MapData& map_;
     std::ostream& console_;
+    ReadNotes* notes_;
     std::int32_t depth_ = 0;  // below 0 after surplus closing braces
     std::int32_t itemNumber_ = 0;
     // Set whenever the depth allows data: depth 1 is only reached through an opened entity,
@@ -161,7 +169,7 @@ void PrintCannotRead(std::ostream& console, const std::string& fileName, int err
 
 }  // namespace
 
-ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console) {
+ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes) {
     PrintLine(console, "---- " + fileName + " ----");
     if (!IsPresent(fileName)) return ReadResult::NotPresent;
 
@@ -178,7 +186,7 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
     }
 
     ItemReader items(file.descriptor());
-    const ReadResult result = MapItemLoop(items, map, console).Run();
+    const ReadResult result = MapItemLoop(items, map, console, notes).Run();
     // A failed read is never taken for the end of a shorter map.
     if (items.ReadError() != 0) {
         PrintCannotRead(console, fileName, items.ReadError());

@@ -1,5 +1,7 @@
 #include "map/plane_line.h"
 
+#include <cmath>
+
 #include "map/rotation.h"
 
 namespace pelmory {
@@ -49,13 +51,47 @@ void StoreWord(std::int32_t index, std::string_view word, PlaneRecord& plane) {
     }
 }
 
+// The words of an annotated read are read a second time to find what they lost; a read without
+// notes does none of this.
+void NoteWord(std::int32_t index, std::string_view word, ReadNotes& notes, std::int32_t item) {
+    if (index == 9) {
+        if (word.size() > sizeof(PlaneRecord::texture)) notes.textureCut.Add(item);
+        return;
+    }
+    bool holdsNumber = false;
+    const double number = ParseNumber(word, holdsNumber);
+    if (!holdsNumber) {
+        notes.noNumber.Add(item);
+        return;
+    }
+    const bool wholeNumberMember = index < 9 || index == 10 || index == 11;
+    const bool singleMember = index >= 12 && index <= 14;
+    bool inRange = true;
+    if (wholeNumberMember) {
+        inRange = number >= -32768.5 && number < 32767.5;  // what rounds into 16 bits
+    } else if (singleMember) {
+        inRange = !std::isfinite(number) || std::isfinite(ToSingle(number));
+    } else {
+        inRange = number >= -2147483648.5 && number < 4294967295.5;  // what 32 bits hold
+    }
+    if (!inRange) {
+        notes.outOfRange.Add(item);
+    } else if (wholeNumberMember && number != std::floor(number)) {
+        notes.rounded.Add(item);
+    }
+}
+
 }  // namespace
 
-void ReadPlaneLine(std::string& line, PlaneRecord& plane) {
+void ReadPlaneLine(std::string& line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item) {
     const std::int32_t wordCount = SplitWords(line);
     WordCursor words(line);
     const std::int32_t used = wordCount < kPlaneWords ? wordCount : kPlaneWords;
-    for (std::int32_t index = 0; index < used; ++index) StoreWord(index, words.Next(), plane);
+    for (std::int32_t index = 0; index < used; ++index) {
+        const std::string_view word = words.Next();
+        StoreWord(index, word, plane);
+        if (notes) NoteWord(index, word, *notes, item);
+    }
 }
 
 }  // namespace pelmory

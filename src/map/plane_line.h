@@ -13,6 +13,8 @@ namespace pelmory {
 // offsets, 12 the rotation (brought to 0 or above), 13 and 14 the scales, 15 to 17 contents,
 // surface flags and value (the low 32 bits of the rounded number). Later words are ignored; a
 // member without a word stays zero.
-void ReadPlaneLine(std::string& line, PlaneRecord& plane);
+// With notes, words that were rounded, out of range, cut or held no number are counted under
+// item, the plane line's item number.
+void ReadPlaneLine(std::string& line, PlaneRecord& plane, ReadNotes* notes = nullptr, std::int32_t item = 0);
 
 }  // namespace pelmory

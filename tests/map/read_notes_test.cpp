@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "map/map.h"
+#include "map_test_support.h"
+
+namespace pelmory {
+
+void PrintTo(const NoteTally& tally, std::ostream* out) {
+    *out << tally.count << " first at " << tally.firstItem;
+}
+
+namespace {
+
+using testing::TempDir;
+
+struct NotesRow {
+    const char* label;
+    std::string map;
+    ReadNotes notes;
+};
+
+ReadNotes With(NoteTally ReadNotes::*kind, std::uint32_t count, std::int32_t firstItem) {
+    ReadNotes notes;
+    notes.*kind = {count, firstItem};
+    return notes;
+}
+
+ReadNotes SplitComment() {
+    ReadNotes notes = With(&ReadNotes::itemSplit, 1, 3);
+    notes.noNumber = {1, 4};
+    return notes;
+}
+
+const std::string kFace = "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor 0 0 0 1 1 0 0 0";
+
+TEST(ReadNotes, CountWhatReadingChangedOrLostWithTheFirstItem) {
+    const std::vector<NotesRow> rows = {
+        {"a clean map", "{\n\"classname\" \"worldspawn\"\n{\n" + kFace + "\n}\n}\n", {}},
+        {"fractional points and offsets are rounded",
+         "{\n{\n( 0.5 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 0 0 0 1 1\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 1.25 2 0 1 1\n}\n}\n",
+         With(&ReadNotes::rounded, 2, 3)},
+        {"fractional rotations and scales are not rounding",
+         "{\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 0 0 45.5 0.5 0.25\n}\n}\n", {}},
+        {"numbers beyond their members", "{\n{\n( 40000 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 0 0 0 1e39 1 4294967296 -1 0\n}\n}\n",
+         With(&ReadNotes::outOfRange, 3, 3)},
+        {"words that hold no number", "{\n{\n( x 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 0 0 0 1 1 ? 0 0\n}\n}\n",
+         With(&ReadNotes::noNumber, 2, 3)},
+        {"a long key", "{\n\"" + std::string(17, 'k') + "\" \"v\"\n}\n", With(&ReadNotes::keyCut, 1, 2)},
+        {"a long value", "{\n\"k\" \"" + std::string(49, 'v') + "\"\n}\n", With(&ReadNotes::valueCut, 1, 2)},
+        {"a long texture", "{\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) " + std::string(81, 't') + " 0 0 0 1 1\n}\n}\n",
+         With(&ReadNotes::textureCut, 1, 3)},
+        {"an item split at the length limit, its rest read as a plane line",
+         "{\n{\n// " + std::string(4200, 'c') + "\n}\n}\n", SplitComment()},
+        {"an item that just fits is not split", "{\n{\n// " + std::string(4093, 'c') + "\n}\n}\n", {}},
+    };
+    TempDir directory;
+    for (const NotesRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string name = directory.File("notes.map");
+        testing::WriteBytes(name, row.map);
+        MapData map;
+        std::ostringstream console;
+        ReadNotes notes;
+        ReadMap(name, map, console, &notes);
+        EXPECT_EQ(notes, row.notes);
+    }
+}
+
+TEST(ReadNotes, LeaveTheStoreAsAReadWithoutNotes) {
+    TempDir directory;
+    const std::string name = directory.File("same.map");
+    testing::WriteBytes(name, "{\n\"" + std::string(20, 'k') + "\" \"v\"\n{\n( 0.5 x 0 ) ( 64 0 0 ) ( 0 64 0 ) A/B 0 0 -90 1 1 -1\n}\n}\n");
+    MapData plain;
+    MapData noted;
+    std::ostringstream console;
+    ReadNotes notes;
+    ASSERT_EQ(ReadMap(name, plain, console), ReadResult::Ok);
+    ASSERT_EQ(ReadMap(name, noted, console, &notes), ReadResult::Ok);
+    EXPECT_EQ(notes.rounded.count, 1u);
+    EXPECT_EQ(notes.noNumber.count, 1u);
+    EXPECT_EQ(notes.keyCut.count, 1u);
+    std::string plainText;
+    std::string notedText;
+    FormatMap(plain, plainText);
+    FormatMap(noted, notedText);
+    EXPECT_EQ(notedText, plainText);
+}
+
+}  // namespace
+}  // namespace pelmory
