@@ -1,0 +1,109 @@
+// Worst cases, each beside an ordinary input of about its size: the hostile one should cost
+// about what the ordinary one does. Compare the pairs by time, or by bytes per second where the
+// sizes differ. A case that never ends shows as a benchmark that never ends; bench/run times
+// the same cases as whole runs with a time limit.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fixture.h"
+#include "material/material.h"
+#include "workload.h"
+
+namespace pelmory::bench {
+
+namespace {
+
+using FileFunction = const std::string& (*)();
+
+const std::string& RotationsMap() {
+    return Scratch::Get().File("rotations.map", [] {
+        MapShape shape;
+        shape.hostileRotations = true;
+        return OrdinaryMap(SharedPalette(), shape, 1);
+    });
+}
+
+const std::string& LongItemsMap() {
+    return Scratch::Get().File("long_items.map", [] { return LongItemMap(3200000); });
+}
+
+const std::string& LongItemsReference() {
+    return Scratch::Get().File("long_items_reference.map", [] {
+        MapShape shape;
+        shape.bytes = FileBytes(LongItemsMap());
+        return OrdinaryMap(SharedPalette(), shape, 3);
+    });
+}
+
+const std::string& CommentsMap() {
+    return Scratch::Get().Make("comments.map", [](const std::string& path) { return WriteCommentMap(path, 200000000); });
+}
+
+const std::string& AnglesMap() { return Scratch::Get().File("angles.map", [] { return AngleMap(); }); }
+
+const std::string& AnglesReference() {
+    return Scratch::Get().File("angles_reference.map", [] {
+        MapShape shape;
+        shape.bytes = FileBytes(AnglesMap());
+        return OrdinaryMap(SharedPalette(), shape, 2);
+    });
+}
+
+void BM_ReadMap(benchmark::State& state, FileFunction file) { ReadEachIteration(state, file()); }
+BENCHMARK_CAPTURE(BM_ReadMap, Rotations_32767FacesNearMinus8e9, RotationsMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadMap, Rotations_Reference, MaxMapFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadMap, LongItems_4096Characters, LongItemsMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadMap, LongItems_Reference, LongItemsReference)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadMap, Comments_200MB, CommentsMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadMap, Comments_ReferenceBytesPerSecond, MaxMapFile)->Unit(benchmark::kMillisecond);
+
+void BM_TidyMap(benchmark::State& state, FileFunction file) { TidyEachIteration(state, file()); }
+BENCHMARK_CAPTURE(BM_TidyMap, Angles_4096AtMinus2147483000, AnglesMap)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TidyMap, Angles_Reference, AnglesReference)->Unit(benchmark::kMicrosecond);
+
+const std::string& HostileMaterials(HostileDefinitions kind) {
+    static const char* const kNames[] = {"selfref.txt", "cyclic.txt", "doubling.txt", "definitions.txt"};
+    return Scratch::Get().File(kNames[static_cast<int>(kind)],
+                               [kind] { return HostileMaterialFile(SharedPalette(), kind); });
+}
+
+const std::string& ReferenceMaterials(HostileDefinitions kind) {
+    static const char* const kNames[] = {"selfref_reference.txt", "cyclic_reference.txt",
+                                         "doubling_reference.txt", "definitions_reference.txt"};
+    return Scratch::Get().File(kNames[static_cast<int>(kind)],
+                               [kind] { return MaterialFile(SharedPalette(), FileBytes(HostileMaterials(kind))); });
+}
+
+void BM_LoadMaterialFile(benchmark::State& state, HostileDefinitions kind, bool hostile) {
+    const std::string& path = hostile ? HostileMaterials(kind) : ReferenceMaterials(kind);
+    if (path.empty()) {
+        state.SkipWithError("input not written");
+        return;
+    }
+    for (auto _ : state) {
+        MaterialSet materials;
+        LoadMaterialFile(path, materials);
+        benchmark::DoNotOptimize(materials.names.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileBytes(path)));
+}
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, SelfReferential, HostileDefinitions::SelfReferential, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, SelfReferential_Reference, HostileDefinitions::SelfReferential, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, Cyclic, HostileDefinitions::Cyclic, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, Cyclic_Reference, HostileDefinitions::Cyclic, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, Doubling, HostileDefinitions::Doubling, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, Doubling_Reference, HostileDefinitions::Doubling, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, TenThousandDefinitions, HostileDefinitions::TenThousand, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, TenThousandDefinitions_Reference, HostileDefinitions::TenThousand, false)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+}  // namespace pelmory::bench

@@ -1,0 +1,91 @@
+// Workloads for the benchmarks: realistic maps in the brush format the tool reads, a material
+// file that lists most of their textures, and the worst cases the tool must still get through
+// in about the time of an ordinary input of the same size.
+//
+// Everything is deterministic: the same seed gives the same bytes, so figures taken on
+// different days, or before and after a change, measure the same input. Numbers in the
+// generated text are written with the tool's own number rules or taken from fixed tables of
+// number words, so the generator needs nothing beyond the core library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmory::bench {
+
+// splitmix64: small and fast, and good enough to vary sizes, textures and number forms.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next();
+    // A whole number from low to high, both included.
+    std::int32_t Between(std::int32_t low, std::int32_t high);
+    // True in about percent calls out of a hundred.
+    bool Percent(std::int32_t percent);
+    const std::string& Pick(const std::vector<std::string>& items);
+
+private:
+    std::uint64_t state_;
+};
+
+// The texture directories maps draw from and, for each directory, the base names that the
+// material file lists. Maps also use textures outside these lists, which match no group.
+struct Palette {
+    std::vector<std::string> directories;         // each ends in "/"
+    std::vector<std::vector<std::string>> names;  // names[d] belong to directories[d]
+};
+
+inline constexpr std::size_t kDirectories = 50;
+inline constexpr std::size_t kNamesPerDirectory = 400;  // 50 x 400 = 20,000 material names
+
+Palette MakePalette();
+
+struct MapShape {
+    std::uint32_t faces = 32767;             // plane lines, at most
+    std::size_t bytes = static_cast<std::size_t>(-1);  // stop near this size, if it comes first
+    bool crlf = true;
+    bool editorComments = true;    // "// entity n" and "// brush n" lines, as editors write
+    bool trailingIntegers = true;  // every face carries contents, flags and value
+    bool decimalPoints = false;    // coordinates written with six decimals, as some exporters do
+    bool hostileRotations = false;  // every rotation about -8e9, near where adding 360 stops counting
+};
+
+// A map of worldspawn brushes, brush entities and point entities with the usual fields, within
+// every capacity of the store, so the whole file is read.
+std::string OrdinaryMap(const Palette& palette, const MapShape& shape, std::uint64_t seed);
+
+// 50 groups, one for each palette directory, with 20,000 names and a few definitions.
+// When minimumBytes is larger than that file, further names are appended until it is reached.
+std::string MaterialFile(const Palette& palette, std::size_t minimumBytes = 0);
+
+// ---- Worst cases ---------------------------------------------------------------------------
+
+// 4096 "angle" fields of -2147483000 (the whole field capacity), for a run with "/TIDY".
+std::string AngleMap();
+
+// Items of exactly 4096 characters, the item limit: plane lines of very long number words, of
+// very many words and of a very long texture name, unquoted keys and values, and comments.
+std::string LongItemMap(std::size_t bytes);
+
+// Comment lines only, CR LF, written straight to the file; false when writing failed.
+bool WriteCommentMap(const std::string& path, std::size_t bytes);
+
+enum class HostileDefinitions {
+    SelfReferential,  // a value that holds its own name
+    Cyclic,           // names whose values lead back to each other
+    Doubling,         // a chain in which every name stands for two copies of the next
+    TenThousand,      // 10,000 definitions, each line expanded against all earlier ones
+};
+
+// The ordinary material file with definitions of the given kind on top and group lines that
+// use them.
+std::string HostileMaterialFile(const Palette& palette, HostileDefinitions kind);
+
+// ---- Files ---------------------------------------------------------------------------------
+
+// Writes text to path as bytes; false when the file could not be written in full.
+bool WriteFile(const std::string& path, const std::string& text);
+
+}  // namespace pelmory::bench
