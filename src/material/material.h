@@ -115,7 +115,7 @@ enum class MaterialProblem {
     OperationsDropped,   // count: operation words beyond the twentieth
     PrefixCut,           // detail: the prefix as written
     NameCut,             // detail: the name as written
-    DefinitionCut,       // detail: the definition's name or value as written
+    DefinitionCut,       // detail: the definition's name or value as written; count: its width
     UpperCase,           // detail: the prefix or name; textures are lower case, so it never matches
     PrefixWithoutSlash,  // detail: the prefix, which can only equal a directory ending in "/"
     ExpansionBound,      // detail: the directive's text before expansion

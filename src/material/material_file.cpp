@@ -51,7 +51,7 @@ std::string ExpandedDirective(std::string_view rest, const std::vector<DefineEnt
 }
 
 void NoteDefinitionPart(std::string_view part, std::size_t width, const MaterialNotes& notes) {
-    if (part.size() > width) notes.Add(MaterialProblem::DefinitionCut, part);
+    if (part.size() > width) notes.Add(MaterialProblem::DefinitionCut, part, static_cast<std::uint32_t>(width));
 }
 
 // "#DEFINE NAME WORDS...": the value is the words after the name joined by one blank.

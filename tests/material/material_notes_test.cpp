@@ -51,7 +51,7 @@ TEST(MaterialNotes, NameEveryLineThatCannotWorkAsWritten) {
          {{Problem::PrefixWithoutSlash, 1, "textures/liquids"}}},
         {"a group line without a prefix", "#DEFAULT\n", {{Problem::PrefixWithoutSlash, 1, ""}}},
         {"a definition cut to its width", "#DEFINE " + std::string(33, 'D') + " 1\n",
-         {{Problem::DefinitionCut, 1, std::string(33, 'D')}}},
+         {{Problem::DefinitionCut, 1, std::string(33, 'D'), 32}}},
         {"a self-referential definition", "#DEFINE A :surf A\n#DEFAULT x/ A\n",
          {{Problem::ExpansionBound, 2, "x/ A"}, {Problem::NoNumber, 2, "A"}}},
         {"CR LF lines are counted like LF lines", "#DEFAULT x/\r\n\r\nLava\r\n", {{Problem::UpperCase, 3, "Lava"}}},
