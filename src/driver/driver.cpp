@@ -71,20 +71,30 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     if (mapList.empty()) return 0;
 
     PrintLine(console, "Loading material files...");
-    for (const std::string& materialFile : materialList) LoadMaterialFile(materialFile, materials);
+    for (const std::string& materialFile : materialList) {
+        std::vector<MaterialNote> notes;
+        LoadMaterialFile(materialFile, materials, options.report ? &notes : nullptr);
+        if (options.report) PrintMaterialReport(console, materialFile, notes);
+    }
 
     PrintLine(console, "Processing MAP files...");
     PrintLine(console, "");
     for (const std::string& mapFile : mapList) {
-        if (ReadMap(mapFile, map, console) == ReadResult::Ok) {
+        ReadNotes readNotes;
+        if (ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr) == ReadResult::Ok) {
             if (options.tidy) TidyMap(map);
-            ApplyMaterials(map, materials);
+            MaterialStats stats;
+            ApplyMaterials(map, materials, options.report ? &stats : nullptr);
+            const std::string target = options.replace ? mapFile : mapFile + ".new";
             if (!options.dryRun) {
-                const std::string target = options.replace ? mapFile : mapFile + ".new";
                 const WriteResult written =
                     WriteMap(target, map, options.replace ? WriteMode::Replace : WriteMode::NewFile);
                 if (written.status != 0)
                     PrintLine(console, "Cannot write " + target + ": " + written.reason);
+            }
+            if (options.report) {
+                PrintMapReport(console, map.numPlanes, stats, readNotes);
+                if (options.dryRun) PrintDryRun(console, target);
             }
         }
         ResetMapData(map);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "map/map.h"
+#include "material/material.h"
+
 namespace pelmory {
 
 inline constexpr const char* kBanner = "Pelmory 1.0 - map material flag tool";
@@ -31,6 +34,14 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
 
 // The usage text shown for "--help", one console line per entry.
 void PrintUsage(std::ostream& console);
+
+// The lines "/REPORT" adds: a material file's problems after "Loading material files...", and
+// after a map's statistics what the material step did and what reading changed or lost.
+void PrintMaterialReport(std::ostream& console, const std::string& fileName,
+                         const std::vector<MaterialNote>& notes);
+void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
+                    const ReadNotes& notes);
+void PrintDryRun(std::ostream& console, const std::string& target);
 
 int Run(const std::vector<std::string>& arguments, std::ostream& console);
 

@@ -94,5 +94,42 @@ TEST(ParseArguments, KeepsNamesExactlyAsGivenAndInOrder) {
     });
 }
 
+
+TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
+    struct Row {
+        const char* label;
+        Names arguments;
+        RunOptions options;
+        Names maps;
+    };
+    const std::vector<Row> rows = {
+        {"long forms of the two options", {"--tidy", "--REPLACE"}, {.tidy = true, .replace = true}, {}},
+        {"report, both spellings", {"/report"}, {.report = true}, {}},
+        {"report, long form", {"--Report"}, {.report = true}, {}},
+        {"dry run, both spellings", {"/DRYRUN", "--dry-run"}, {.dryRun = true}, {}},
+        {"help forms", {"-h"}, {.help = true}, {}},
+        {"help forms in capitals", {"-H", "--HELP"}, {.help = true}, {}},
+        {"help as a question", {"/?"}, {.help = true}, {}},
+        {"version", {"--version"}, {.version = true}, {}},
+        {"the extension still decides first", {"--tidy.map", "--help.txt"}, {}, {"--tidy.map"}},
+        {"single-dash and unknown forms are ignored", {"-tidy", "--dryrun", "-help", "--verbose", "/HELP"}, {}, {}},
+        {"options after the end of the list are not set", {"--tidy", "", "--report"}, {.tidy = true}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Names maps;
+        Names materials{"default.txt"};
+        RunOptions options;
+        ParseArguments(row.arguments, maps, materials, options);
+        EXPECT_EQ(maps, row.maps);
+        EXPECT_EQ(options.tidy, row.options.tidy);
+        EXPECT_EQ(options.replace, row.options.replace);
+        EXPECT_EQ(options.report, row.options.report);
+        EXPECT_EQ(options.dryRun, row.options.dryRun);
+        EXPECT_EQ(options.help, row.options.help);
+        EXPECT_EQ(options.version, row.options.version);
+    }
+}
+
 }  // namespace
 }  // namespace pelmory

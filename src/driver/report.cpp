@@ -1,0 +1,135 @@
+// The wording of "/REPORT": every line the report adds is made here, so the texts stay stable
+// and can be changed in one place.
+#include <string>
+#include <string_view>
+
+#include "driver/driver.h"
+#include "text/text.h"
+
+namespace pelmory {
+
+namespace {
+
+constexpr std::size_t kLongestQuote = 60;
+constexpr std::size_t kTexturesListed = 20;
+
+// A text from a file, quoted; very long ones are shortened so a line stays readable.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    if (text.size() > kLongestQuote) {
+        quoted.append(text.substr(0, kLongestQuote - 3));
+        quoted += "...";
+    } else {
+        quoted.append(text);
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string Counted(std::uint32_t count, std::string_view one, std::string_view many) {
+    std::string text = UnsignedText(count);
+    text += ' ';
+    text.append(count == 1 ? one : many);
+    return text;
+}
+
+std::string MaterialProblemText(const MaterialNote& note) {
+    switch (note.problem) {
+        case MaterialProblem::FileSkipped:
+            return "skipped, " + note.detail;
+        case MaterialProblem::NameWithoutGroup:
+            return "name " + Quoted(note.detail) + " joins no group and is dropped";
+        case MaterialProblem::NoNumber:
+            return "operation " + Quoted(note.detail) + " holds no number, so its operand is 0";
+        case MaterialProblem::OperationsDropped:
+            return Counted(note.count, "operation", "operations") + " beyond the twentieth dropped";
+        case MaterialProblem::PrefixCut:
+            return "prefix " + Quoted(note.detail) + " is cut to 22 characters";
+        case MaterialProblem::NameCut:
+            return "name " + Quoted(note.detail) + " is cut to 30 characters";
+        case MaterialProblem::DefinitionCut:
+            return "definition text " + Quoted(note.detail) + " is cut to " + UnsignedText(note.count) +
+                   " characters";
+        case MaterialProblem::UpperCase:
+            return Quoted(note.detail) + " holds an upper-case letter and never matches a texture";
+        case MaterialProblem::PrefixWithoutSlash:
+            if (note.detail.empty()) return "group line without a prefix changes nothing";
+            return "prefix " + Quoted(note.detail) + " does not end in \"/\" and never matches a texture";
+        case MaterialProblem::ExpansionBound:
+            return "definitions in " + Quoted(note.detail) + " stopped expanding at the bound";
+    }
+    return {};
+}
+
+void PrintTally(std::ostream& console, const NoteTally& tally, std::string_view what,
+                std::string_view one, std::string_view many) {
+    if (tally.count == 0) return;
+    std::string line = "  ";
+    line.append(what);
+    line += ": ";
+    line += Counted(tally.count, one, many);
+    line += ", first at line ";
+    AppendIntegerText(line, tally.firstItem);
+    PrintLine(console, line);
+}
+
+void PrintUnmatchedTextures(std::ostream& console, const std::vector<TextureCount>& unmatched) {
+    if (unmatched.empty()) {
+        PrintLine(console, "  every texture matched a material rule");
+        return;
+    }
+    std::uint32_t faces = 0;
+    for (const TextureCount& texture : unmatched) faces += texture.faces;
+    PrintLine(console, "  textures no material rule matched: " + UnsignedText(static_cast<std::uint32_t>(unmatched.size())) +
+                           " (" + Counted(faces, "face", "faces") + ")");
+    const std::size_t listed = unmatched.size() < kTexturesListed ? unmatched.size() : kTexturesListed;
+    for (std::size_t i = 0; i < listed; ++i) {
+        const std::string_view name = unmatched[i].texture.empty() ? "(no texture)" : unmatched[i].texture;
+        PrintLine(console, "    " + std::string(name) + ": " + Counted(unmatched[i].faces, "face", "faces"));
+    }
+    if (unmatched.size() > listed) {
+        const auto more = static_cast<std::uint32_t>(unmatched.size() - listed);
+        PrintLine(console, "    and " + Counted(more, "more texture", "more textures"));
+    }
+}
+
+}  // namespace
+
+void PrintMaterialReport(std::ostream& console, const std::string& fileName,
+                         const std::vector<MaterialNote>& notes) {
+    for (const MaterialNote& note : notes) {
+        std::string line = "  " + fileName;
+        if (note.line > 0) {
+            line += " line ";
+            // Line numbers beyond 32 bits would need a file of gigabytes of line ends.
+            AppendUnsignedText(line, note.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(note.line));
+        }
+        line += ": ";
+        line += MaterialProblemText(note);
+        PrintLine(console, line);
+    }
+}
+
+void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
+                    const ReadNotes& notes) {
+    PrintLine(console, "  material rules changed " + UnsignedText(stats.changedFaces) + " of " +
+                           Counted(faces, "face", "faces"));
+    PrintUnmatchedTextures(console, stats.unmatched);
+    if (notes == ReadNotes{}) {
+        PrintLine(console, "  reading kept every value as written");
+        return;
+    }
+    PrintTally(console, notes.rounded, "rounded to whole numbers", "face point or offset", "face points or offsets");
+    PrintTally(console, notes.outOfRange, "out of range, stored as the overflow value", "number", "numbers");
+    PrintTally(console, notes.keyCut, "cut to 16 characters", "key", "keys");
+    PrintTally(console, notes.valueCut, "cut to 48 characters", "value", "values");
+    PrintTally(console, notes.textureCut, "cut to 80 characters", "texture", "textures");
+    PrintTally(console, notes.itemSplit, "split at 4096 characters", "item", "items");
+    PrintTally(console, notes.noNumber, "read as 0, holding no number", "number word", "number words");
+}
+
+void PrintDryRun(std::ostream& console, const std::string& target) {
+    PrintLine(console, "  dry run: " + target + " not written");
+}
+
+}  // namespace pelmory
