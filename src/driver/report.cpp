@@ -84,7 +84,8 @@ void PrintUnmatchedTextures(std::ostream& console, const std::vector<TextureCoun
                            " (" + Counted(faces, "face", "faces") + ")");
     const std::size_t listed = unmatched.size() < kTexturesListed ? unmatched.size() : kTexturesListed;
     for (std::size_t i = 0; i < listed; ++i) {
-        const std::string_view name = unmatched[i].texture.empty() ? "(no texture)" : unmatched[i].texture;
+        const std::string_view texture = unmatched[i].texture;
+        const std::string_view name = texture.empty() ? std::string_view("(no texture)") : texture;
         PrintLine(console, "    " + std::string(name) + ": " + Counted(unmatched[i].faces, "face", "faces"));
     }
     if (unmatched.size() > listed) {

@@ -1,0 +1,36 @@
+// A snapshot of everything below one directory, contents included, so that a test can say
+// "the run left every file exactly as it was, apart from these".
+#pragma once
+
+#include <sys/types.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pelmory::faults {
+
+enum class EntryKind { File, Directory, Link, Other };
+
+struct TreeEntry {
+    std::string path;  // relative to the snapshot's root, names joined by "/"
+    EntryKind kind = EntryKind::Other;
+    mode_t mode = 0;    // permission bits, set-id and sticky bits included
+    std::string bytes;  // a file's contents, a link's target, or why the entry could not be read
+    bool operator==(const TreeEntry&) const = default;
+};
+
+// Sorted by path.
+using Tree = std::vector<TreeEntry>;
+
+// Every entry below root, root itself excluded. Links are recorded, never followed.
+Tree SnapshotTree(const std::string& root);
+
+// The tree with the file at entry.path added, or replaced by entry.
+Tree WithEntry(Tree tree, const TreeEntry& entry);
+
+// Shows kind, permissions, size and the first bytes, so a failing comparison points at the
+// entry that changed without printing whole maps.
+void PrintTo(const TreeEntry& entry, std::ostream* os);
+
+}  // namespace pelmory::faults
