@@ -1,0 +1,280 @@
+// Fuzzes the number rules against the C library, which they are defined by: ParseNumber against
+// strtod in the "C" locale (after the radix forms and with D read as E), the integer and single
+// conversions against the hardware's nearest-even rounding, SingleText and DoubleText against
+// "%.7g" and "%.16g" with the exponent widened to three digits, and FormatFixed2 against its
+// rounding steps. The first input byte picks the caller's rounding direction, which no result
+// may depend on; the rest is the text, and its first bytes are also taken as raw floats and
+// integers.
+//
+// The C library calls here are the reference the rules are checked against; the tool itself
+// converts numbers only through its own number rules.
+#include <locale.h>
+
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "text/text.h"
+
+using namespace pelmory;
+using namespace pelmory::fuzz;
+
+namespace {
+
+class RoundingScope {
+public:
+    explicit RoundingScope(int direction) : saved_(std::fegetround()) { std::fesetround(direction); }
+    ~RoundingScope() { std::fesetround(saved_); }
+    RoundingScope(const RoundingScope&) = delete;
+    RoundingScope& operator=(const RoundingScope&) = delete;
+
+private:
+    int saved_;
+};
+
+locale_t CLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+bool SameDouble(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool SameFloat(float a, float b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+int DigitValue(char c, int radix) {
+    int value = radix;
+    if (c >= '0' && c <= '9') value = c - '0';
+    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    return value < radix ? value : -1;
+}
+
+double ExpectedRadix(std::string_view digits, int radix) {
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        const int digit = DigitValue(c, radix);
+        if (digit < 0) break;
+        value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
+    }
+    return static_cast<double>(static_cast<std::int64_t>(value));
+}
+
+double ExpectedNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (text.size() >= 2 && text[0] == '&') {
+        switch (text[1]) {
+            case 'H': case 'h': return ExpectedRadix(text.substr(2), 16);
+            case 'O': case 'o': return ExpectedRadix(text.substr(2), 8);
+            case 'B': case 'b': return ExpectedRadix(text.substr(2), 2);
+            default: return ExpectedRadix(text.substr(1), 8);
+        }
+    }
+    std::string decimal(text);
+    for (char& c : decimal) {
+        if (c == 'D') c = 'E';
+        if (c == 'd') c = 'e';
+    }
+    return strtod_l(decimal.c_str(), nullptr, CLocale());
+}
+
+template <typename Integer>
+Integer ExpectedRounded(double value) {
+    constexpr Integer lowest = std::numeric_limits<Integer>::min();
+    if (!std::isfinite(value)) return lowest;
+    const double rounded = std::nearbyint(value);
+    // -2^(bits-1) is exact in a double; the largest value is not, so test against its successor.
+    if (rounded < static_cast<double>(lowest) || rounded >= -static_cast<double>(lowest)) return lowest;
+    return static_cast<Integer>(rounded);
+}
+
+std::string CFormat(const char* format, double value) {
+    const locale_t saved = uselocale(CLocale());
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    uselocale(saved);
+    return buffer;
+}
+
+// printf's %g with the exponent widened to at least three digits, and one spelling for each
+// non-finite value.
+std::string ExpectedG(const char* format, double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    std::string text = CFormat(format, value);
+    const std::size_t e = text.find('e');
+    if (e != std::string::npos && text.size() - (e + 2) < 3) text.insert(e + 2, 3 - (text.size() - (e + 2)), '0');
+    return text;
+}
+
+// The FormatFixed2 steps: drop magnitudes below 0.01, round the fraction to hundredths with a
+// half dropped, then write two decimals.
+std::string ExpectedFixed2(double x) {
+    if (x == 0 || !std::isfinite(x)) return "0.00";
+    if (std::floor(std::log10(std::fabs(x))) + 1 <= -2) return "0.00";
+    const double whole = std::trunc(x);
+    const double fraction = x - whole;
+    if (fraction != 0) {
+        const double scaled = fraction * 100;
+        double hundredths = std::trunc(scaled);
+        const auto beyond = static_cast<std::int64_t>(std::trunc((scaled - hundredths) * 1e13));
+        if (beyond > 5000000000000) hundredths += 1;
+        if (beyond < -5000000000000) hundredths -= 1;
+        x = hundredths / 100 + whole;
+    }
+    std::string text = CFormat("%.2f", std::fabs(x));
+    if (x < 0 && text != "0.00") text.insert(0, "-");
+    return text;
+}
+
+bool LooksFixed2(const std::string& text) {
+    std::size_t at = text.starts_with('-') ? 1 : 0;
+    const std::size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == digits || at + 3 != text.size() || text[at] != '.') return false;
+    if (at - digits > 1 && text[digits] == '0') return false;
+    return text[at + 1] >= '0' && text[at + 1] <= '9' && text[at + 2] >= '0' && text[at + 2] <= '9';
+}
+
+// The work text and word count that SplitWords is defined to give.
+std::string ExpectedSplit(std::string_view text, std::int32_t& count) {
+    std::string work(text.size() + 1, '\0');
+    std::size_t out = 0;
+    bool separator = true;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '(' || c == ')') {
+            if (!separator) ++out;
+            separator = true;
+        } else {
+            separator = false;
+            work[out++] = c;
+        }
+    }
+    count = 0;
+    for (std::size_t i = 1; i < work.size(); ++i) {
+        if (work[i] != '\0') continue;
+        if (work[i - 1] == '\0') break;
+        ++count;
+    }
+    return work;
+}
+
+void CheckSplitWords(std::string_view text) {
+    std::int32_t expectedCount = 0;
+    const std::string expected = ExpectedSplit(text, expectedCount);
+    std::string split(text);
+    const std::int32_t count = SplitWords(split);
+    Require(split == expected, "SplitWords work text differs");
+    Require(count == expectedCount, "SplitWords count differs");
+    WordCursor cursor(split);
+    std::size_t position = 0;
+    for (std::int32_t i = 0; i < count + 2; ++i) {
+        std::string_view word;
+        if (position < split.size()) {
+            const std::size_t end = split.find('\0', position);
+            word = std::string_view(split).substr(position, end - position);
+            position = end + 1;
+        }
+        Require(cursor.Next() == word, "WordCursor gives another word");
+    }
+}
+
+std::string ExpectedIntegerTexts(std::int32_t value) {
+    const locale_t saved = uselocale(CLocale());
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d|%u", value, static_cast<unsigned>(value));
+    uselocale(saved);
+    return buffer;
+}
+
+struct Expected {
+    double number;
+    std::int16_t int16;
+    std::int32_t int32;
+    std::int64_t int64;
+    float single;
+    std::string singleText;
+    std::string doubleText;
+    std::string fixed2;
+};
+
+Expected ExpectedFor(double value) {
+    const float single = static_cast<float>(value);
+    return {value,
+            ExpectedRounded<std::int16_t>(value),
+            ExpectedRounded<std::int32_t>(value),
+            ExpectedRounded<std::int64_t>(value),
+            single,
+            ExpectedG("%.7g", single),
+            ExpectedG("%.16g", value),
+            ExpectedFixed2(value)};
+}
+
+void CheckConversions(double value, const Expected& expected) {
+    Require(RoundToInt16(value) == expected.int16, "RoundToInt16 differs");
+    Require(RoundToInt32(value) == expected.int32, "RoundToInt32 differs");
+    Require(RoundToInt64(value) == expected.int64, "RoundToInt64 differs");
+    const float single = ToSingle(value);
+    Require(SameFloat(single, expected.single), "ToSingle differs");
+    Require(SingleText(single) == expected.singleText, "SingleText differs from %.7g");
+    Require(DoubleText(value) == expected.doubleText, "DoubleText differs from %.16g");
+    std::string appended = "x";
+    AppendSingleText(appended, single);
+    Require(appended == "x" + expected.singleText, "AppendSingleText differs from SingleText");
+    const std::string fixed = FormatFixed2(value);
+    Require(LooksFixed2(fixed), "FormatFixed2 is not -?[0-9]+.[0-9][0-9]");
+    Require(fixed != "-0.00", "FormatFixed2 gave a signed zero");
+    Require(fixed == expected.fixed2, "FormatFixed2 differs from its rounding steps");
+}
+
+const int kDirections[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const int direction = kDirections[data[0] & 3];
+    const std::string_view text = AsText(data + 1, size - 1);
+
+    std::vector<std::pair<double, Expected>> values;
+    std::int32_t rawInteger = 0;
+    {
+        RoundingScope nearest(FE_TONEAREST);
+        const double parsed = ExpectedNumber(text);
+        values.emplace_back(parsed, ExpectedFor(parsed));
+        if (text.size() >= 8) {
+            double raw = 0;
+            std::memcpy(&raw, text.data(), sizeof raw);
+            values.emplace_back(raw, ExpectedFor(raw));
+        }
+        if (text.size() >= 4) {
+            float raw = 0;
+            std::memcpy(&raw, text.data(), sizeof raw);
+            values.emplace_back(raw, ExpectedFor(raw));
+            std::memcpy(&rawInteger, text.data(), sizeof rawInteger);
+        }
+    }
+    const std::string integerTexts = ExpectedIntegerTexts(rawInteger);
+
+    RoundingScope caller(direction);
+    Require(SameDouble(ParseNumber(text), values[0].second.number), "ParseNumber differs from strtod");
+    for (const auto& [value, expected] : values) CheckConversions(value, expected);
+    Require(IntegerText(rawInteger) + "|" + UnsignedText(static_cast<std::uint32_t>(rawInteger)) == integerTexts,
+            "IntegerText or UnsignedText differs from %d or %u");
+    CheckSplitWords(text);
+    return 0;
+}

@@ -1,0 +1,168 @@
+// Fuzzes a whole run of the tool. The first input byte holds the options (bit 0 "/TIDY", bit 1
+// "/REPLACE", bit 2 the map named twice, bit 3 a map readable by its owner only, bit 4 the
+// options before the names, bit 5 "/REPORT", bit 6 "/DRYRUN"); the rest is zero or more
+// material files and, after the last separator, the map. The run must print its fixed lines, never fail to write into the scratch
+// directory, leave no stray file, and leave the map and its ".new" file exactly as reading,
+// tidying, material application and writing through the library give them: with "/REPLACE" the
+// map is either intact or replaced by a map that reads back.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "map/map.h"
+#include "map_checks.h"
+#include "material/material.h"
+#include "support.h"
+#include "tidy/tidy.h"
+
+using namespace pelmory;
+using namespace pelmory::fuzz;
+
+namespace {
+
+struct Case {
+    bool tidy = false;
+    bool replace = false;
+    int namings = 1;
+    mode_t mode = 0644;
+    bool optionsFirst = false;
+    bool report = false;
+    bool dryRun = false;
+    std::vector<std::string_view> materialFiles;
+    std::string_view map;
+};
+
+Case CaseFrom(const std::uint8_t* data, std::size_t size) {
+    Case c;
+    if (size == 0) return c;
+    c.tidy = data[0] & 1;
+    c.replace = data[0] & 2;
+    c.namings = data[0] & 4 ? 2 : 1;
+    c.mode = data[0] & 8 ? 0600 : 0644;
+    c.optionsFirst = data[0] & 16;
+    c.report = data[0] & 32;
+    c.dryRun = data[0] & 64;
+    std::vector<std::string_view> parts = SplitParts(AsText(data + 1, size - 1));
+    c.map = parts.back();
+    parts.pop_back();
+    c.materialFiles = parts;
+    return c;
+}
+
+struct Written {
+    std::string text;
+    bool lossy = false;
+};
+
+// What the run should write for one map text: read, tidied on request, given materials and
+// formatted, or nothing when the read fails.
+std::optional<Written> Process(std::string_view mapText, bool tidy, const MaterialSet& materials) {
+    static MapData map;
+    static const std::string path = ScratchPath("oracle.map");
+    WriteFile(path, mapText);
+    std::ostringstream console;
+    std::optional<Written> written;
+    if (ReadMap(path, map, console) == ReadResult::Ok) {
+        if (tidy) TidyMap(map);
+        RequireSoundStore(map);
+        ApplyMaterials(map, materials);
+        written.emplace();
+        FormatMap(map, written->text);
+        written->lossy = HasLossyRecords(map);
+    }
+    ClearStore(map);
+    RemoveFile(path);
+    return written;
+}
+
+std::vector<std::string> Arguments(const Case& c, const std::string& mapPath,
+                                   const std::vector<std::string>& materialPaths) {
+    std::vector<std::string> options;
+    if (c.tidy) options.push_back("/TIDY");
+    if (c.replace) options.push_back("/replace");
+    if (c.report) options.push_back("/REPORT");
+    if (c.dryRun) options.push_back("--dry-run");
+    std::vector<std::string> arguments;
+    if (c.optionsFirst) arguments = options;
+    for (int i = 0; i < c.namings; ++i) arguments.push_back(mapPath);
+    arguments.insert(arguments.end(), materialPaths.begin(), materialPaths.end());
+    if (!c.optionsFirst) arguments.insert(arguments.end(), options.begin(), options.end());
+    return arguments;
+}
+
+// "/REPORT" adds lines on the material files between the two progress lines.
+void RequireRunConsole(const std::string& console, bool report) {
+    const std::string loading = std::string(kBanner) + "\r\n\r\nLoading material files...\r\n";
+    const std::string processing = "Processing MAP files...\r\n\r\n";
+    Require(report ? console.starts_with(loading) && console.find("\r\n" + processing) != std::string::npos
+                   : console.starts_with(loading + processing),
+            "the run's fixed lines are missing");
+    Require(console.find("\r\nCannot write ") == std::string::npos, "a map could not be written to the scratch directory");
+    Require(console.find("\r\nCannot read ") == std::string::npos, "a map in the scratch directory could not be read");
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    Require(stat(path.c_str(), &info) == 0, "the map file is gone");
+    return info.st_mode & 07777;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Case c = CaseFrom(data, size);
+    const std::string mapPath = ScratchPath("f.map");
+    const std::string newPath = mapPath + ".new";
+    std::vector<std::string> materialPaths;
+    std::vector<std::string> expectedFiles{"f.map"};
+    for (std::size_t i = 0; i < c.materialFiles.size(); ++i) {
+        const std::string name = "m" + UnsignedText(static_cast<std::uint32_t>(i)) + ".txt";
+        materialPaths.push_back(ScratchPath(name));
+        WriteFile(materialPaths.back(), c.materialFiles[i]);
+        expectedFiles.push_back(name);
+    }
+    WriteFile(mapPath, c.map);
+    Require(chmod(mapPath.c_str(), c.mode) == 0, "cannot set the map's mode");
+
+    MaterialSet materials;
+    LoadMaterialFile("default.txt", materials);
+    for (const std::string& path : materialPaths) LoadMaterialFile(path, materials);
+    std::string expectedMap(c.map);
+    std::optional<std::string> expectedNew;
+    bool lastWriteLossy = false;
+    for (int i = 0; i < c.namings; ++i) {
+        const std::optional<Written> written = Process(c.replace ? expectedMap : c.map, c.tidy, materials);
+        if (!written || c.dryRun) continue;
+        (c.replace ? expectedMap : expectedNew.emplace()) = written->text;
+        lastWriteLossy = written->lossy;
+    }
+    if (expectedNew) expectedFiles.push_back("f.map.new");
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+
+    std::ostringstream console;
+    Require(Run(Arguments(c, mapPath, materialPaths), console) == 0, "the run's status is not 0");
+    RequireRunConsole(console.str(), c.report);
+    Require(ReadFile(mapPath) == expectedMap, c.replace ? "the replaced map is not what the run should write"
+                                                        : "the map changed without /REPLACE");
+    Require(ModeOf(mapPath) == c.mode, "the map's permission bits changed");
+    Require(ReadFile(newPath) == expectedNew, "the .new file is not what the run should write");
+    Require(ListDirectory(ScratchDir()) == expectedFiles, "the run left another file behind");
+    if (c.replace && expectedMap != c.map && !lastWriteLossy) {
+        static MapData readBack;
+        std::ostringstream ignored;
+        Require(ReadMap(mapPath, readBack, ignored) == ReadResult::Ok, "the replaced map does not read back");
+        ClearStore(readBack);
+    }
+
+    RemoveFile(mapPath);
+    RemoveFile(newPath);
+    for (const std::string& path : materialPaths) RemoveFile(path);
+    return 0;
+}
