@@ -1,64 +1,243 @@
 // Number to text: integers, and doubles as printf's "%.7g" and "%.16g" write them.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "text/text.h"
 
 namespace pelmory {
 namespace {
 
-template <typename Integer>
-void AppendInteger(std::string& out, Integer value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+// ---- Integers ------------------------------------------------------------------------------
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int DecimalLength(std::uint32_t value) {
+    if (value < 100) return value < 10 ? 1 : 2;
+    if (value < 10000) return value < 1000 ? 3 : 4;
+    if (value < 1000000) return value < 100000 ? 5 : 6;
+    if (value < 100000000) return value < 10000000 ? 7 : 8;
+    return value < 1000000000 ? 9 : 10;
 }
+
+// The digits without leading zeros, two at a time from the last pair to the first, in place:
+// the length is known first. Up to four digits, the commonest, are written straight. Inlined
+// into every writer: it is most of their work.
+[[gnu::always_inline]] inline char* WriteDigits(char* out, std::uint32_t value) {
+    if (value < 100) {
+        if (value < 10) {
+            *out = static_cast<char>('0' + value);
+            return out + 1;
+        }
+        std::memcpy(out, kDigitPairs + 2 * value, 2);
+        return out + 2;
+    }
+    if (value < 10000) {
+        const std::uint32_t high = value / 100;
+        const std::uint32_t low = value % 100;
+        if (high < 10) {
+            *out = static_cast<char>('0' + high);
+            std::memcpy(out + 1, kDigitPairs + 2 * low, 2);
+            return out + 3;
+        }
+        std::memcpy(out, kDigitPairs + 2 * high, 2);
+        std::memcpy(out + 2, kDigitPairs + 2 * low, 2);
+        return out + 4;
+    }
+    char* const end = out + DecimalLength(value);
+    char* at = end;
+    while (value >= 100) {
+        at -= 2;
+        std::memcpy(at, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        std::memcpy(at - 2, kDigitPairs + 2 * value, 2);
+    } else {
+        at[-1] = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+// Wider values (the whole numbers of "%.16g", below 10^16) as up to eight leading digits and
+// exactly eight more.
+char* WriteDigits(char* out, std::uint64_t value) {
+    constexpr std::uint64_t kEightDigits = 100000000;
+    if (value <= std::numeric_limits<std::uint32_t>::max()) {
+        return WriteDigits(out, static_cast<std::uint32_t>(value));
+    }
+    char* const at = WriteDigits(out, static_cast<std::uint32_t>(value / kEightDigits));
+    char low[10];
+    const auto rest = static_cast<std::uint32_t>(value % kEightDigits + kEightDigits);
+    WriteDigits(low, rest);  // nine digits, the first of them the 1 that keeps the zeros
+    std::memcpy(at, low + 1, 8);
+    return at + 8;
+}
+
+// ---- printf's "%g" ---------------------------------------------------------------------------
 
 // printf writes at least two exponent digits; this tool's number text always has at least
 // three ("1e+020", "1e-005").
-void AppendWithLongExponent(std::string& out, const char* first, const char* last) {
-    const std::string_view text(first, static_cast<std::size_t>(last - first));
-    const std::size_t e = text.find('e');
-    if (e == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    const std::size_t digitsStart = e + 2;  // after "e" and the exponent's sign
-    const std::size_t digits = text.size() - digitsStart;
-    out += text.substr(0, digitsStart);
-    if (digits < 3) out.append(3 - digits, '0');
-    out += text.substr(digitsStart);
+char* WithLongExponent(char* first, char* last) {
+    const auto length = static_cast<std::size_t>(last - first);
+    char* const e = static_cast<char*>(std::memchr(first, 'e', length));
+    if (e == nullptr) return last;
+    char* const digits = e + 2;  // after "e" and the exponent's sign
+    const std::ptrdiff_t count = last - digits;
+    if (count >= 3) return last;
+    const std::ptrdiff_t missing = 3 - count;
+    std::memmove(digits + missing, digits, static_cast<std::size_t>(count));
+    std::memset(digits, '0', static_cast<std::size_t>(missing));
+    return last + missing;
 }
 
-// std::to_chars with a precision writes exactly what printf's "%.<precision>g" writes in the
-// "C" locale, and it neither reads the locale nor the rounding direction.
-void AppendGeneral(std::string& out, double value, int precision, double wholeLimit) {
+// The rule itself: std::to_chars with a precision writes exactly what printf's
+// "%.<precision>g" writes in the "C" locale, and it neither reads the locale nor the rounding
+// direction.
+char* WriteGeneral(char* out, double value, int precision) {
     if (std::isnan(value)) {
-        out += "nan";  // printf would write "-nan" for a NaN with the sign bit set
-        return;
+        std::memcpy(out, "nan", 3);  // printf would write "-nan" for a NaN with the sign bit set
+        return out + 3;
     }
     if (std::isinf(value)) {
-        out += value < 0 ? "-inf" : "inf";
-        return;
+        if (value < 0) *out++ = '-';
+        std::memcpy(out, "inf", 3);
+        return out + 3;
     }
-    // A whole number below 10^precision has at most precision digits and a decimal exponent
-    // below precision, so "%g" writes all its digits in fixed notation, without a point: the
-    // same text as the integer's, with "-" also for negative zero.
-    if (std::fabs(value) < wholeLimit && value == std::trunc(value)) {
-        if (std::signbit(value)) out += '-';
-        AppendInteger(out, static_cast<std::uint64_t>(std::fabs(value)));
-        return;
-    }
-    char buffer[48];
     const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-    AppendWithLongExponent(out, buffer, result.ptr);
+        std::to_chars(out, out + kMaxNumberText, value, std::chars_format::general, precision);
+    return WithLongExponent(out, result.ptr);
+}
+
+// A short path: a whole number below 10^precision has at most precision digits and a decimal
+// exponent below precision, so "%g" writes all its digits in fixed notation, without a point:
+// the same text as the integer's, with "-" also for negative zero.
+bool IsShortWhole(double value, double wholeLimit) {
+    return std::fabs(value) < wholeLimit && value == std::trunc(value);
+}
+
+char* WriteShortWhole(char* out, double value) {
+    if (std::signbit(value)) *out++ = '-';
+    return WriteDigits(out, static_cast<std::uint64_t>(std::fabs(value)));
+}
+
+// The same for a single below 10^7: converting it to an integer truncates, exactly, and it was
+// whole when the integer converts back to it.
+bool WriteShortWholeSingle(char*& out, float value) {
+    if (!(std::fabs(value) < 1e7f)) return false;
+    const auto whole = static_cast<std::int32_t>(value);
+    if (static_cast<float>(whole) != value) return false;
+    char* at = out;
+    if (std::signbit(value)) *at++ = '-';
+    out = WriteDigits(at, static_cast<std::uint32_t>(whole < 0 ? -whole : whole));
+    return true;
+}
+
+// A short path for the single-precision values of maps that are not whole (0.5, 22.5, 0.125,
+// 45.7): those whose decimal exponent is -4 to 6, which "%.7g" writes in fixed notation.
+//
+// Why it is exact: a single has 24 significant bits, and 10^k = 2^k * 5^k with 5^k below 2^28
+// for k up to 12, so |value| * 10^k has at most 52 significant bits and every product below
+// is exact, in any rounding direction. Scaling by ten until the product reaches 10^6 gives
+// the seven leading digits with the rest as an exact fraction, which is rounded half to even
+// as printf rounds; the digits are then placed around the point as "%.7g" places them and its
+// trailing zeros are dropped. A value below 10^-4 (more than ten scalings), and one whose
+// digits round up to 10^7 at a decimal exponent of 6, are left to the rule.
+bool WriteShortSingleFraction(char*& out, float value) {
+    constexpr double kSevenDigits = 1e6;
+    constexpr int kMostScalings = 10;
+    double scaled = std::fabs(static_cast<double>(value));
+    int scalings = 0;
+    while (scaled < kSevenDigits) {
+        if (scalings == kMostScalings) return false;
+        scaled *= 10.0;
+        ++scalings;
+    }
+    if (scaled >= 1e7) return false;  // a value of 10^7 or more
+    auto digits = static_cast<std::uint32_t>(scaled);
+    const double fraction = scaled - static_cast<double>(digits);
+    if (fraction > 0.5 || (fraction == 0.5 && digits % 2 == 1)) ++digits;
+    int exponent = 6 - scalings;  // the decimal exponent of the rounded value
+    if (digits == 10000000) {
+        digits = 1000000;
+        ++exponent;
+    }
+    if (exponent > 6) return false;
+
+    // The seven digits, then room for the fixed-size copies below.
+    char text[16] = {};
+    WriteDigits(text, digits);
+    int kept = 7;
+    while (text[kept - 1] == '0') --kept;  // digits is at least 10^6, so a digit stays
+
+    char* at = out;
+    if (std::signbit(value)) *at++ = '-';
+    if (exponent < 0) {
+        std::memcpy(at, "0.000", 5);  // exponent -1 to -4: none to three zeros after the point
+        at += 1 - exponent;
+        std::memcpy(at, text, 8);
+        at += kept;
+    } else {
+        const int integerDigits = exponent + 1;
+        std::memcpy(at, text, 8);
+        at += integerDigits;
+        if (kept > integerDigits) {
+            *at = '.';
+            std::memcpy(at + 1, text + integerDigits, 8);
+            at += 1 + kept - integerDigits;
+        }
+    }
+    out = at;
+    return true;
 }
 
 }  // namespace
 
-void AppendIntegerText(std::string& out, std::int32_t value) { AppendInteger(out, value); }
-void AppendUnsignedText(std::string& out, std::uint32_t value) { AppendInteger(out, value); }
+char* WriteIntegerText(char* out, std::int32_t value) {
+    if (value < 0) *out++ = '-';
+    // The magnitude in unsigned arithmetic, so the most negative value has one too.
+    const std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    return WriteDigits(out, magnitude);
+}
+
+char* WriteUnsignedText(char* out, std::uint32_t value) { return WriteDigits(out, value); }
+
+char* WriteSingleText(char* out, float value) {
+    if (WriteShortWholeSingle(out, value)) return out;
+    if (std::isfinite(value) && WriteShortSingleFraction(out, value)) return out;
+    return WriteGeneral(out, static_cast<double>(value), 7);
+}
+
+char* WriteDoubleText(char* out, double value) {
+    if (IsShortWhole(value, 1e16)) return WriteShortWhole(out, value);
+    return WriteGeneral(out, value, 16);
+}
+
+void AppendIntegerText(std::string& out, std::int32_t value) {
+    char text[kMaxNumberText];
+    out.append(text, WriteIntegerText(text, value));
+}
+
+void AppendUnsignedText(std::string& out, std::uint32_t value) {
+    char text[kMaxNumberText];
+    out.append(text, WriteUnsignedText(text, value));
+}
+
+void AppendSingleText(std::string& out, float value) {
+    char text[kMaxNumberText];
+    out.append(text, WriteSingleText(text, value));
+}
+
+void AppendDoubleText(std::string& out, double value) {
+    char text[kMaxNumberText];
+    out.append(text, WriteDoubleText(text, value));
+}
 
 std::string IntegerText(std::int32_t value) {
     std::string text;
@@ -71,12 +250,6 @@ std::string UnsignedText(std::uint32_t value) {
     AppendUnsignedText(text, value);
     return text;
 }
-
-void AppendSingleText(std::string& out, float value) {
-    AppendGeneral(out, static_cast<double>(value), 7, 1e7);
-}
-
-void AppendDoubleText(std::string& out, double value) { AppendGeneral(out, value, 16, 1e16); }
 
 std::string SingleText(float value) {
     std::string text;

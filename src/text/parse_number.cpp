@@ -2,10 +2,13 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "text/float_pin.h"
+#include "text/short_number.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -60,37 +63,25 @@ double ReadRadixForm(std::string_view afterAmpersand, bool& holdsNumber) {
     }
 }
 
-// ---- Decimal form --------------------------------------------------------------------------
+// ---- Short numbers -------------------------------------------------------------------------
 
-// What strtod could still take after the digits of an integer: more digits, a fraction, an
-// exponent letter (D counts as E) or the x of "0x".
-bool ContinuesInteger(char c) {
-    return IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'x' ||
-           c == 'X';
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+// The one rounding step of the short forms (see short_number.h). Out of line: most words need
+// neither it nor the rounding scope.
+double text_detail::ScaledByPowerOfTen(double mantissa, int power) {
+    RoundToNearestScope nearest;
+    const double scale = kPowersOfTen[power < 0 ? -power : power];
+    return power < 0 ? Pin(Pin(mantissa) / scale) : Pin(Pin(mantissa) * scale);
 }
 
-// Most number words of a map are short plain integers. Up to 15 digits the value is below
-// 10^15 < 2^53, so accumulating it in an integer and converting is exact in every rounding
-// direction, and equals strtod's correctly rounded result; "-0" keeps its sign as strtod's
-// does. Anything else (a "+", white space, more digits, a fraction or exponent) goes to the
-// general reading.
-bool ReadPlainInteger(std::string_view text, double& result) {
-    constexpr std::size_t kMostDigits = 15;
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::size_t first = negative ? 1 : 0;
-    std::size_t end = first;
-    std::int64_t value = 0;
-    while (end < text.size() && end - first <= kMostDigits && IsDigit(text[end])) {
-        value = value * 10 + (text[end] - '0');
-        ++end;
-    }
-    const std::size_t digits = end - first;
-    if (digits == 0 || digits > kMostDigits) return false;
-    if (end < text.size() && ContinuesInteger(text[end])) return false;
-    const double magnitude = static_cast<double>(value);
-    result = negative ? -magnitude : magnitude;
-    return true;
-}
+namespace {
+
+// ---- The general reading ---------------------------------------------------------------------
 
 // Every character that strtod in the POSIX locale can take anywhere in a number: white space,
 // signs, digits, ".", letters (exponents, hexadecimal digits, INF, INFINITY, NAN and the
@@ -118,8 +109,9 @@ locale_t PosixLocale() {
 // strtod on a copy of the number's part of the text, with D taken as E; the copy also supplies
 // the terminating zero byte that a string_view lacks. strtod_l with the "C" locale keeps the
 // decimal point "." whatever the process locale says, and glibc's strtod rounds in the current
-// direction, hence the scope.
-double ReadGeneralDecimal(std::string_view text, bool& holdsNumber) {
+// direction, hence the scope. Kept out of line, so that its large frame is not set up for the
+// short decimals.
+[[gnu::noinline]] double ReadGeneralDecimal(std::string_view text, bool& holdsNumber) {
     std::size_t length = 0;
     while (length < text.size() && MayBelongToNumber(text[length])) ++length;
 
@@ -144,31 +136,32 @@ double ReadGeneralDecimal(std::string_view text, bool& holdsNumber) {
     return value;
 }
 
-double ReadDecimal(std::string_view text, bool& holdsNumber) {
-    double plain = 0.0;
-    if (ReadPlainInteger(text, plain)) {
-        holdsNumber = true;
-        return plain;
-    }
+// Every form but the short ones: leading spaces, the radix forms and whatever strtod reads.
+// Only the space is skipped before the radix test: a tab before "&" leaves a decimal text,
+// which strtod then reads as no number. Kept out of line, so that the short forms do not pay
+// for setting it up.
+[[gnu::noinline]] double ReadOtherForms(std::string_view text, bool& holdsNumber) {
+    std::size_t start = 0;
+    while (start < text.size() && text[start] == ' ') ++start;
+    text.remove_prefix(start);
+    if (text.size() >= 2 && text.front() == '&') return ReadRadixForm(text.substr(1), holdsNumber);
+    if (text.empty()) return 0.0;
     return ReadGeneralDecimal(text, holdsNumber);
 }
 
 }  // namespace
 
+double ParseNumber(std::string_view text, bool& holdsNumber) {
+    double value = 0.0;
+    const char* const end = text.data() + text.size();
+    holdsNumber = text_detail::ReadShortNumber(text.data(), end, value) != nullptr;
+    if (holdsNumber) return value;
+    return ReadOtherForms(text, holdsNumber);
+}
+
 double ParseNumber(std::string_view text) {
     bool holdsNumber = false;
     return ParseNumber(text, holdsNumber);
-}
-
-double ParseNumber(std::string_view text, bool& holdsNumber) {
-    holdsNumber = false;
-    // Only the space is skipped before the radix test: a tab before "&" leaves a decimal text,
-    // which strtod then reads as no number.
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return 0.0;
-    text.remove_prefix(start);
-    if (text.size() >= 2 && text.front() == '&') return ReadRadixForm(text.substr(1), holdsNumber);
-    return ReadDecimal(text, holdsNumber);
 }
 
 }  // namespace pelmory

@@ -64,6 +64,15 @@ void PrintLine(std::ostream& console, std::string_view line);
 // order, and the rest zero. Returns the number of words.
 std::int32_t SplitWords(std::string& text);
 
+// The first words of a text, as SplitWords and WordCursor give them, found in place without
+// rewriting or copying the text: up to most words (at most 32) are stored in words, in order,
+// and their number is returned. For every word i whose bit i is set in numberWords, numbers[i]
+// is also set to what ParseNumber reads from it, in the same walk. A zero byte met before the
+// end of the last of those words gives -1 instead, since a zero byte splits words and can end
+// SplitWords' count early: such a text goes through SplitWords.
+std::int32_t FirstWords(std::string_view text, std::string_view* words, std::int32_t most,
+                        std::uint32_t numberWords = 0, double* numbers = nullptr);
+
 // Walks the words of a text that SplitWords has rewritten. After the last word, Next keeps
 // giving empty words.
 class WordCursor {
@@ -99,11 +108,16 @@ std::int64_t RoundToInt64(double value);
 float ToSingle(double value);
 
 // ---- Number to text ------------------------------------------------------------------------
-// Each Append* form appends to out; the plain form returns the text.
+// Each Append* form appends to out; the plain form returns the text; each Write* form writes
+// the same text at out, which must have room for kMaxNumberText bytes, and returns its end.
+
+inline constexpr std::size_t kMaxNumberText = 32;
 
 // Decimal digits without leading zeros or plus sign; negative values start with "-".
 void AppendIntegerText(std::string& out, std::int32_t value);
 void AppendUnsignedText(std::string& out, std::uint32_t value);
+char* WriteIntegerText(char* out, std::int32_t value);
+char* WriteUnsignedText(char* out, std::uint32_t value);
 std::string IntegerText(std::int32_t value);
 std::string UnsignedText(std::uint32_t value);
 
@@ -112,6 +126,8 @@ std::string UnsignedText(std::uint32_t value);
 // values are "inf", "-inf" and "nan".
 void AppendSingleText(std::string& out, float value);
 void AppendDoubleText(std::string& out, double value);
+char* WriteSingleText(char* out, float value);
+char* WriteDoubleText(char* out, double value);
 std::string SingleText(float value);
 std::string DoubleText(double value);
 
