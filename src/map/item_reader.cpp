@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace pelmory {
@@ -28,6 +30,61 @@ constexpr std::array<bool, 256> StopTable(char itemEnd) {
 constexpr std::array<bool, 256> kUnquotedStops = StopTable(',');
 constexpr std::array<bool, 256> kQuotedStops = StopTable('"');
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Flags, in a block of eight bytes, bytes below limit (at most 128). The lowest flag is always
+// exact: a byte's subtraction borrows only from a byte below it that is itself below limit.
+// Flags above the lowest one may be wrong, so only the lowest is used.
+std::uint64_t BytesBelow(std::uint64_t block, std::uint8_t limit) {
+    return (block - kOnes * limit) & ~block & kHighBits;
+}
+
+std::uint64_t BytesEqual(std::uint64_t block, char byte) {
+    return BytesBelow(block ^ (kOnes * static_cast<unsigned char>(byte)), 1);
+}
+
+// The bytes of eight, from run, that may be stops: every stop but the item's end character is
+// a control character, so these are the bytes below 32 and those equal to the end character.
+std::uint64_t StopCandidates(const char* run, char itemEnd) {
+    constexpr std::uint8_t kControl = 32;
+    std::uint64_t block;
+    std::memcpy(&block, run, sizeof block);
+    return BytesBelow(block, kControl) | BytesEqual(block, itemEnd);
+}
+
+// The first stop at or after run and before limit, or limit. Sixteen, then eight bytes at a
+// time are searched for the first candidate, and only that byte is looked up; a tab or another
+// control character that is part of the item lets the search go on after it.
+const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops,
+                     char itemEnd) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (limit - run >= 16) {
+            const std::uint64_t low = StopCandidates(run, itemEnd);
+            const std::uint64_t high = StopCandidates(run + 8, itemEnd);
+            if ((low | high) == 0) {
+                run += 16;
+                continue;
+            }
+            run += low != 0 ? std::countr_zero(low) / 8 : 8 + std::countr_zero(high) / 8;
+            if (stops[static_cast<unsigned char>(*run)]) return run;
+            ++run;
+        }
+        while (limit - run >= 8) {
+            const std::uint64_t candidates = StopCandidates(run, itemEnd);
+            if (candidates == 0) {
+                run += 8;
+                continue;
+            }
+            run += std::countr_zero(candidates) / 8;
+            if (stops[static_cast<unsigned char>(*run)]) return run;
+            ++run;
+        }
+    }
+    while (run != limit && !stops[static_cast<unsigned char>(*run)]) ++run;
+    return run;
+}
+
 }  // namespace
 
 ItemReader::ItemReader(int fileDescriptor)
@@ -48,9 +105,41 @@ std::string_view ItemReader::Next() {
         ++position_;
         ReadBody<true>();
     } else {
+        std::string_view inPlace;
+        if (TakeUnquotedInPlace(inPlace)) return inPlace;
         ReadBody<false>();
     }
     return std::string_view(item_, zeroSeen_ ? textLength_ : itemLength_);
+}
+
+// Most items are unquoted and lie whole in the buffer: such an item is given where it stands,
+// without a copy, when it ends before the length limit at a comma, a line end or a Ctrl-Z and
+// holds no zero byte. Its end is consumed without reading further, so the buffer is not
+// refilled before the next call; a CR that is the buffer's last byte needs the next byte to
+// tell CR LF from a lone CR, and is left to the copying path like every other case.
+bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
+    const char* const run = position_;
+    const std::size_t available = static_cast<std::size_t>(end_ - run);
+    const char* const limit = run + (available < kMaxItemLength ? available : kMaxItemLength);
+    const char* const stop = FindStop(run, limit, kUnquotedStops, ',');
+    if (stop == limit) return false;
+    switch (*stop) {
+        case ',':
+        case '\n':
+            position_ = stop + 1;
+            break;
+        case '\r':
+            if (stop + 1 == end_) return false;
+            position_ = stop[1] == '\n' ? stop + 2 : stop + 1;
+            break;
+        case kCtrlZ:
+            StopAtCtrlZ();
+            break;
+        default:  // a zero byte
+            return false;
+    }
+    item = std::string_view(run, static_cast<std::size_t>(stop - run));
+    return true;
 }
 
 bool ItemReader::AtEnd() { return Peek() == kEnd; }
@@ -126,6 +215,7 @@ bool ItemReader::FinishAfterItem() {
 template <bool Quoted>
 void ItemReader::ReadBody() {
     const std::array<bool, 256>& stops = Quoted ? kQuotedStops : kUnquotedStops;
+    constexpr char kItemEnd = Quoted ? '"' : ',';
     for (;;) {
         if (position_ == end_ && !Refill()) return;  // the end of the file ends the item
         // Take the run of ordinary characters that fits into the item in one copy.
@@ -133,8 +223,7 @@ void ItemReader::ReadBody() {
         const std::size_t room = kMaxItemLength - itemLength_;
         const std::size_t available = static_cast<std::size_t>(end_ - run);
         const char* limit = run + (available < room ? available : room);
-        const char* stop = run;
-        while (stop != limit && !stops[static_cast<unsigned char>(*stop)]) ++stop;
+        const char* const stop = FindStop(run, limit, stops, kItemEnd);
         std::memcpy(item_ + itemLength_, run, static_cast<std::size_t>(stop - run));
         itemLength_ += static_cast<std::size_t>(stop - run);
         position_ = stop;

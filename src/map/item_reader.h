@@ -5,9 +5,9 @@
 // Ctrl-Z (byte 26) as the end of the file, the 4096-character limit of an item and the one
 // character of look-ahead between items. It knows nothing of braces, comments or records.
 //
-// A file is read in large chunks through one reusable buffer, and every item is cut into one
-// reusable item buffer, so reading allocates nothing per item and its cost grows linearly with
-// the file.
+// A file is read in large chunks through one reusable buffer. An unquoted item that lies whole
+// in that buffer is given where it stands; every other item is cut into one reusable item
+// buffer. So reading allocates nothing per item and its cost grows linearly with the file.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,7 @@ public:
     ItemReader& operator=(const ItemReader&) = delete;
 
     // Reads one item. The text is not trimmed and ends at the item's first zero byte; it stays
-    // valid until the next call. At the end of the file the item is empty.
+    // valid until the next call of Next or AtEnd. At the end of the file the item is empty.
     std::string_view Next();
 
     // True when no character is left to read: the end of the file, a Ctrl-Z, or a failed read.
@@ -53,6 +53,7 @@ private:
     void SkipBlanks();
     void ConsumeLineEnd();
     bool FinishAfterItem();
+    bool TakeUnquotedInPlace(std::string_view& item);
     template <bool Quoted>
     void ReadBody();
 

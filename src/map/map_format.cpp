@@ -1,5 +1,7 @@
 // The fixed layout of written maps: every entity and brush numbered in a comment line, fields
 // before brushes, one plane per line, CR LF after every line.
+#include <cstring>
+
 #include "map/map.h"
 
 namespace pelmory {
@@ -25,43 +27,69 @@ bool IsWritten(const FieldRecord& field) {
     return !Trim(ReadText(field.key)).empty() && !Trim(ReadText(field.value)).empty();
 }
 
+// Text is written into a local buffer through a cursor and appended to out once per line, so a
+// line costs one append however many pieces it has.
+char* Put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char* PutLineEnd(char* at) { return Put(at, kLineEnd); }
+
+constexpr std::size_t kKeyWidth = sizeof(FieldRecord::key);
+constexpr std::size_t kValueWidth = sizeof(FieldRecord::value);
+constexpr std::size_t kTextureWidth = sizeof(PlaneRecord::texture);
+// Key and value, their four double quotes, the blank between them and CR LF.
+constexpr std::size_t kLongestFieldLine = kKeyWidth + kValueWidth + 7;
+// Seventeen numbers, each given the room a number text may take, the texture, and the 31
+// blanks, parentheses and line-end bytes around them.
+constexpr std::size_t kLongestPlaneLine = 17 * kMaxNumberText + kTextureWidth + 31;
+
 void AppendField(const FieldRecord& field, std::string& out) {
-    out += '"';
-    out += ReadText(field.key);
-    out += "\" \"";
-    out += ReadText(field.value);
-    out += '"';
-    out += kLineEnd;
+    char line[kLongestFieldLine];
+    char* at = line;
+    *at++ = '"';
+    at = Put(at, ReadText(field.key));
+    at = Put(at, "\" \"");
+    at = Put(at, ReadText(field.value));
+    *at++ = '"';
+    at = PutLineEnd(at);
+    out.append(line, at);
+}
+
+char* PutPoint(char* at, const Point16& point) {
+    at = Put(at, "( ");
+    at = WriteIntegerText(at, point.x);
+    *at++ = ' ';
+    at = WriteIntegerText(at, point.y);
+    *at++ = ' ';
+    at = WriteIntegerText(at, point.z);
+    return Put(at, " ) ");
 }
 
 void AppendPlane(const PlaneRecord& plane, std::string& out) {
-    for (const Point16& point : plane.points) {
-        out += "( ";
-        AppendIntegerText(out, point.x);
-        out += ' ';
-        AppendIntegerText(out, point.y);
-        out += ' ';
-        AppendIntegerText(out, point.z);
-        out += " ) ";
-    }
-    out += Trim(ReadText(plane.texture));
-    out += ' ';
-    AppendIntegerText(out, plane.xOffset);
-    out += ' ';
-    AppendIntegerText(out, plane.yOffset);
-    out += ' ';
-    AppendSingleText(out, plane.rotation);
-    out += ' ';
-    AppendSingleText(out, plane.xScale);
-    out += ' ';
-    AppendSingleText(out, plane.yScale);
-    out += ' ';
-    AppendUnsignedText(out, plane.contents);
-    out += ' ';
-    AppendUnsignedText(out, plane.surfaceFlags);
-    out += ' ';
-    AppendUnsignedText(out, plane.value);
-    out += kLineEnd;
+    char line[kLongestPlaneLine];
+    char* at = line;
+    for (const Point16& point : plane.points) at = PutPoint(at, point);
+    at = Put(at, Trim(ReadText(plane.texture)));
+    *at++ = ' ';
+    at = WriteIntegerText(at, plane.xOffset);
+    *at++ = ' ';
+    at = WriteIntegerText(at, plane.yOffset);
+    *at++ = ' ';
+    at = WriteSingleText(at, plane.rotation);
+    *at++ = ' ';
+    at = WriteSingleText(at, plane.xScale);
+    *at++ = ' ';
+    at = WriteSingleText(at, plane.yScale);
+    *at++ = ' ';
+    at = WriteUnsignedText(at, plane.contents);
+    *at++ = ' ';
+    at = WriteUnsignedText(at, plane.surfaceFlags);
+    *at++ = ' ';
+    at = WriteUnsignedText(at, plane.value);
+    at = PutLineEnd(at);
+    out.append(line, at);
 }
 
 void AppendBrush(const MapData& map, const BrushRecord& brush, std::uint32_t position,

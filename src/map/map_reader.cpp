@@ -126,8 +126,7 @@ private:
         if (map_.numPlanes == map_.maxPlanes) return Exhausted("Plane", map_.numPlanes);
         PlaneRecord& plane = map_.planes[map_.numPlanes++];
         ++currentBrush_->planeCount;
-        planeLine_.assign(line);
-        ReadPlaneLine(planeLine_, plane, notes_, itemNumber_);
+        ReadPlaneLine(line, plane, notes_, itemNumber_);
         return ReadResult::Ok;
     }
 
@@ -151,7 +150,6 @@ private:
     // depth 2 only through an opened brush.
     EntityRecord* currentEntity_ = nullptr;
     BrushRecord* currentBrush_ = nullptr;
-    std::string planeLine_;  // reused for every plane line
 };
 
 void PrintStatistic(std::ostream& console, std::string_view label, std::uint32_t counter,

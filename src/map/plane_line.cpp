@@ -1,6 +1,9 @@
 #include "map/plane_line.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "map/rotation.h"
 
@@ -9,52 +12,76 @@ namespace pelmory {
 namespace {
 
 constexpr std::int32_t kPlaneWords = 18;
-
-std::int16_t Int16Word(std::string_view word) { return RoundToInt16(ParseNumber(word)); }
-
-float SingleWord(std::string_view word) { return ToSingle(ParseNumber(word)); }
+constexpr std::int32_t kTextureWord = 9;  // the one word that is not a number
+constexpr std::uint32_t kNumberWords =
+    ((std::uint32_t{1} << kPlaneWords) - 1) & ~(std::uint32_t{1} << kTextureWord);
 
 // Flags are read through 64 bits and keep their low 32, so -1 stores all ones.
-std::uint32_t FlagsWord(std::string_view word) {
-    return static_cast<std::uint32_t>(RoundToInt64(ParseNumber(word)));
+std::uint32_t Flags(double number) { return static_cast<std::uint32_t>(RoundToInt64(number)); }
+
+// Only A to Z change: bytes 128 to 255 stay as they are, whatever the locale. Eight bytes are
+// changed at a time: for each byte below 128, adding 128 - 'A' sets its top bit when it is 'A'
+// or above, adding 128 - 'Z' - 1 when it is above 'Z'; no sum carries into the next byte, so
+// the flags are exact for every byte, and a flagged byte gets the 32 of lower case.
+std::uint64_t LowerCaseBlock(std::uint64_t block) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const std::uint64_t low = block & ~kHighBits;
+    const std::uint64_t fromA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t beyondZ = low + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = fromA & ~beyondZ & ~block & kHighBits;
+    return block | (upper >> 2);
 }
 
-// Only A to Z change: bytes 128 to 255 stay as they are, whatever the locale.
+// The texture as a fixed-width text, then lower-cased where it was stored.
 void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
     StoreText(texture, word);
     const std::size_t width = sizeof texture.bytes;
     const std::size_t stored = word.size() < width ? word.size() : width;
-    for (std::size_t i = 0; i < stored; ++i) {
-        char& byte = texture.bytes[i];
-        if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    for (std::size_t at = 0; at < stored; at += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, texture.bytes + at, sizeof block);
+        block = LowerCaseBlock(block);
+        std::memcpy(texture.bytes + at, &block, sizeof block);
     }
 }
 
-void StoreWord(std::int32_t index, std::string_view word, PlaneRecord& plane) {
-    if (index < 9) {
-        Point16& point = plane.points[index / 3];
-        std::int16_t& coordinate = index % 3 == 0 ? point.x : index % 3 == 1 ? point.y : point.z;
-        coordinate = Int16Word(word);
-        return;
-    }
+void StoreWord(std::int32_t index, std::string_view word, double number, PlaneRecord& plane) {
     switch (index) {
-        case 9: StoreLowerCase(plane.texture, word); break;
-        case 10: plane.xOffset = Int16Word(word); break;
-        case 11: plane.yOffset = Int16Word(word); break;
-        case 12: plane.rotation = RotationAtLeastZero(SingleWord(word)); break;
-        case 13: plane.xScale = SingleWord(word); break;
-        case 14: plane.yScale = SingleWord(word); break;
-        case 15: plane.contents = FlagsWord(word); break;
-        case 16: plane.surfaceFlags = FlagsWord(word); break;
-        case 17: plane.value = FlagsWord(word); break;
+        case 0: plane.points[0].x = RoundToInt16(number); break;
+        case 1: plane.points[0].y = RoundToInt16(number); break;
+        case 2: plane.points[0].z = RoundToInt16(number); break;
+        case 3: plane.points[1].x = RoundToInt16(number); break;
+        case 4: plane.points[1].y = RoundToInt16(number); break;
+        case 5: plane.points[1].z = RoundToInt16(number); break;
+        case 6: plane.points[2].x = RoundToInt16(number); break;
+        case 7: plane.points[2].y = RoundToInt16(number); break;
+        case 8: plane.points[2].z = RoundToInt16(number); break;
+        case kTextureWord: StoreLowerCase(plane.texture, word); break;
+        case 10: plane.xOffset = RoundToInt16(number); break;
+        case 11: plane.yOffset = RoundToInt16(number); break;
+        case 12: plane.rotation = RotationAtLeastZero(ToSingle(number)); break;
+        case 13: plane.xScale = ToSingle(number); break;
+        case 14: plane.yScale = ToSingle(number); break;
+        case 15: plane.contents = Flags(number); break;
+        case 16: plane.surfaceFlags = Flags(number); break;
+        case 17: plane.value = Flags(number); break;
         default: break;
     }
+}
+
+// A whole line of words, with every word's position known when this is compiled, so that each
+// word goes straight to its member.
+template <std::int32_t... Index>
+void StoreEveryWord(std::integer_sequence<std::int32_t, Index...>, const std::string_view* words,
+                    const double* numbers, PlaneRecord& plane) {
+    (StoreWord(Index, words[Index], numbers[Index], plane), ...);
 }
 
 // The words of an annotated read are read a second time to find what they lost; a read without
 // notes does none of this.
 void NoteWord(std::int32_t index, std::string_view word, ReadNotes& notes, std::int32_t item) {
-    if (index == 9) {
+    if (index == kTextureWord) {
         if (word.size() > sizeof(PlaneRecord::texture)) notes.textureCut.Add(item);
         return;
     }
@@ -83,14 +110,35 @@ void NoteWord(std::int32_t index, std::string_view word, ReadNotes& notes, std::
 
 }  // namespace
 
-void ReadPlaneLine(std::string& line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item) {
-    const std::int32_t wordCount = SplitWords(line);
-    WordCursor words(line);
-    const std::int32_t used = wordCount < kPlaneWords ? wordCount : kPlaneWords;
-    for (std::int32_t index = 0; index < used; ++index) {
-        const std::string_view word = words.Next();
-        StoreWord(index, word, plane);
-        if (notes) NoteWord(index, word, *notes, item);
+void ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item) {
+    std::string_view words[kPlaneWords];
+    double numbers[kPlaneWords];  // set for every number word that is found
+    numbers[kTextureWord] = 0.0;
+    std::int32_t used = FirstWords(line, words, kPlaneWords, kNumberWords, numbers);
+    // A line with a zero byte keeps the splitter's own rules for it (the reader never gives one).
+    std::string split;
+    if (used < 0) {
+        split.assign(line);
+        const std::int32_t wordCount = SplitWords(split);
+        used = wordCount < kPlaneWords ? wordCount : kPlaneWords;
+        WordCursor cursor(split);
+        for (std::int32_t index = 0; index < used; ++index) {
+            words[index] = cursor.Next();
+            if (index != kTextureWord) numbers[index] = ParseNumber(words[index]);
+        }
+    }
+    if (used == kPlaneWords) {
+        StoreEveryWord(std::make_integer_sequence<std::int32_t, kPlaneWords>(), words, numbers,
+                       plane);
+    } else {
+        for (std::int32_t index = 0; index < used; ++index) {
+            StoreWord(index, words[index], numbers[index], plane);
+        }
+    }
+    if (notes) {
+        for (std::int32_t index = 0; index < used; ++index) {
+            NoteWord(index, words[index], *notes, item);
+        }
     }
 }
 
