@@ -1,7 +1,7 @@
 // Setting the contents and surface flags of every face from the groups that match its texture.
 #include <algorithm>
+#include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "map/map.h"
 #include "material/material.h"
@@ -45,24 +45,165 @@ void ApplyGroupOperations(const MaterialGroup& group, PlaneRecord& plane) {
 
 namespace {
 
-// Counts the faces of every texture that no group matched; the most used come first, ties in
-// the order of the texture names.
-class UnmatchedTextures {
+// What the groups that match one texture do to a face's flags, as one step per target:
+// flags become (flags & keep) | set.
+//
+// This is exact: every operation acts on each bit alone and either sets it, clears it or
+// leaves it, so any sequence of operations does one of those three to each bit. Applying the
+// groups literally to a face with no bits and to a face with every bit shows which: a bit set
+// in both images is set, clear in both is cleared, and set only in the second is kept.
+struct FlagEffect {
+    std::uint32_t contentsKeep = ~0u;
+    std::uint32_t contentsSet = 0;
+    std::uint32_t surfaceKeep = ~0u;
+    std::uint32_t surfaceSet = 0;
+    bool matched = false;  // whether any group matched the texture
+};
+
+FlagEffect EffectOf(const std::vector<GroupRun>* runs, const MaterialSet& materials) {
+    FlagEffect effect;
+    if (!runs) return effect;
+    PlaneRecord none;
+    PlaneRecord every;
+    every.contents = ~0u;
+    every.surfaceFlags = ~0u;
+    // A group that lists the name several times would apply once per listing. Its operations,
+    // taken together, set, clear or keep each bit, so a repeat changes nothing and one
+    // application per run gives the same flags.
+    for (const GroupRun& run : *runs) {
+        ApplyGroupOperations(materials.groups[run.group], none);
+        ApplyGroupOperations(materials.groups[run.group], every);
+    }
+    effect.contentsKeep = every.contents & ~none.contents;
+    effect.contentsSet = none.contents;
+    effect.surfaceKeep = every.surfaceFlags & ~none.surfaceFlags;
+    effect.surfaceSet = none.surfaceFlags;
+    effect.matched = true;
+    return effect;
+}
+
+// A face's texture field read as 8-byte words, up to and including the first word that holds a
+// zero byte. Two fields with the same such words hold the same text (the text ends at that zero
+// byte), so the words can stand for the text; fields that hold one text with different bytes
+// after its end merely take two entries with the same effect.
+constexpr std::size_t kTextureWords = sizeof(PlaneRecord::texture) / 8;
+static_assert(sizeof(PlaneRecord::texture) % 8 == 0, "the texture field is read in whole words");
+
+std::uint64_t WordAt(const PlaneRecord& plane, std::size_t w) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, plane.texture.bytes + 8 * w, 8);
+    return word;
+}
+
+bool HasZeroByte(std::uint64_t word) {
+    return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
+struct TextureKey {
+    std::size_t words = 0;
+    std::uint64_t hash = 0;
+};
+
+TextureKey KeyOf(const PlaneRecord& plane) {
+    TextureKey key;
+    std::uint64_t hash = 0;
+    while (key.words < kTextureWords) {
+        const std::uint64_t word = WordAt(plane, key.words++);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        if (HasZeroByte(word)) break;
+    }
+    key.hash = hash ^ (hash >> 32);
+    return key;
+}
+
+bool SameWords(const PlaneRecord& left, const PlaneRecord& right, std::size_t words) {
+    for (std::size_t w = 0; w < words; ++w)
+        if (WordAt(left, w) != WordAt(right, w)) return false;
+    return true;
+}
+
+// The textures of one map, each looked up once, with its effect and the number of its faces.
+class TextureEffects {
 public:
-    void Add(std::string_view texture) { ++faces_[std::string(texture)]; }
-    std::vector<TextureCount> MostUsedFirst() const {
-        std::vector<TextureCount> sorted;
-        sorted.reserve(faces_.size());
-        for (const auto& [texture, faces] : faces_) sorted.push_back({texture, faces});
-        std::sort(sorted.begin(), sorted.end(), [](const TextureCount& a, const TextureCount& b) {
-            return a.faces != b.faces ? a.faces > b.faces : a.texture < b.texture;
-        });
-        return sorted;
+    struct Entry {
+        TextureKey key;
+        const PlaneRecord* first = nullptr;  // the first face with this texture
+        FlagEffect effect;
+        std::uint32_t faces = 0;
+    };
+
+    TextureEffects(const MaterialIndex& index, const MaterialSet& materials)
+        : index_(index), materials_(materials), slots_(kFirstSlots, 0) {}
+
+    // The entry of the plane's texture, valid until the next call.
+    Entry& Of(const PlaneRecord& plane) {
+        // Neighbouring faces often share a texture. Words equal to those of the last entry's key
+        // are that key: the plane's first zero byte then lies in the same word.
+        if (last_ && SameWords(*last_->first, plane, last_->key.words)) return *last_;
+        const TextureKey key = KeyOf(plane);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(key.hash) & mask;
+        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            Entry& entry = entries_[slots_[slot] - 1];
+            if (entry.key.hash == key.hash && entry.key.words == key.words &&
+                SameWords(*entry.first, plane, key.words)) {
+                last_ = &entry;
+                return entry;
+            }
+        }
+        const MaterialKey split = SplitTexture(Trim(ReadText(plane.texture)));
+        entries_.push_back({key, &plane, EffectOf(FindMaterialGroups(index_, split), materials_), 0});
+        slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+        if (2 * entries_.size() > slots_.size()) Grow();
+        last_ = &entries_.back();
+        return entries_.back();
     }
 
+    const std::vector<Entry>& Entries() const { return entries_; }
+
 private:
-    std::unordered_map<std::string, std::uint32_t> faces_;
+    static constexpr std::size_t kFirstSlots = 256;  // kept at most half full
+
+    void Grow() {
+        std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::uint32_t e = 0; e < entries_.size(); ++e) {
+            std::size_t slot = static_cast<std::size_t>(entries_[e].key.hash) & mask;
+            while (slots[slot] != 0) slot = (slot + 1) & mask;
+            slots[slot] = e + 1;
+        }
+        slots_ = std::move(slots);
+    }
+
+    const MaterialIndex& index_;
+    const MaterialSet& materials_;
+    std::vector<std::uint32_t> slots_;  // entry index + 1; 0 marks a free slot
+    std::vector<Entry> entries_;
+    Entry* last_ = nullptr;  // the entry found last; entries only move when one is added
 };
+
+// The textures no group matched, with their faces; the most used come first, ties in the order
+// of the texture names. Fields that hold one text in different ways are counted together.
+std::vector<TextureCount> UnmatchedMostUsedFirst(const TextureEffects& effects) {
+    std::vector<TextureCount> counts;
+    for (const TextureEffects::Entry& entry : effects.Entries()) {
+        if (entry.effect.matched) continue;
+        counts.push_back({std::string(Trim(ReadText(entry.first->texture))), entry.faces});
+    }
+    std::sort(counts.begin(), counts.end(),
+              [](const TextureCount& a, const TextureCount& b) { return a.texture < b.texture; });
+    std::vector<TextureCount> merged;
+    for (const TextureCount& count : counts) {
+        if (!merged.empty() && merged.back().texture == count.texture) {
+            merged.back().faces += count.faces;
+        } else {
+            merged.push_back(count);
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const TextureCount& a, const TextureCount& b) { return a.faces > b.faces; });
+    return merged;
+}
 
 }  // namespace
 
@@ -74,25 +215,23 @@ void ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* s
         rebuilt = BuildMaterialIndex(materials);
         index = &rebuilt;
     }
-    UnmatchedTextures unmatched;
+    TextureEffects effects(*index, materials);
     const std::uint32_t planeCount = std::min(map.numPlanes, map.maxPlanes);
+    PlaneRecord* const planes = map.planes.get();
     for (std::uint32_t i = 0; i < planeCount; ++i) {
-        PlaneRecord& plane = map.planes[i];
-        const std::string_view texture = Trim(ReadText(plane.texture));
-        const std::vector<GroupRun>* runs = FindMaterialGroups(*index, SplitTexture(texture));
-        if (!runs) {
-            if (stats) unmatched.Add(texture);
-            continue;
+        PlaneRecord& plane = planes[i];
+        TextureEffects::Entry& entry = effects.Of(plane);
+        const FlagEffect& effect = entry.effect;
+        const std::uint32_t contents = (plane.contents & effect.contentsKeep) | effect.contentsSet;
+        const std::uint32_t surfaceFlags = (plane.surfaceFlags & effect.surfaceKeep) | effect.surfaceSet;
+        if (stats) {
+            ++entry.faces;
+            if (contents != plane.contents || surfaceFlags != plane.surfaceFlags) ++stats->changedFaces;
         }
-        const std::uint32_t contents = plane.contents;
-        const std::uint32_t surfaceFlags = plane.surfaceFlags;
-        // A group that lists the name several times would apply once per listing. Its
-        // operations, taken together, set, clear or keep each bit, so a repeat changes nothing
-        // and one application per run gives the same flags.
-        for (const GroupRun& run : *runs) ApplyGroupOperations(materials.groups[run.group], plane);
-        if (stats && (plane.contents != contents || plane.surfaceFlags != surfaceFlags)) ++stats->changedFaces;
+        plane.contents = contents;
+        plane.surfaceFlags = surfaceFlags;
     }
-    if (stats) stats->unmatched = unmatched.MostUsedFirst();
+    if (stats) stats->unmatched = UnmatchedMostUsedFirst(effects);
 }
 
 }  // namespace pelmory

@@ -66,6 +66,7 @@ void NotePrefix(std::string_view prefix, const MaterialNotes& notes) {
 }  // namespace
 
 void NoteMaterialName(std::string_view name, const MaterialNotes& notes) {
+    if (!notes.list) return;  // nothing to note into: skip the checks, a cost on every name
     if (name.size() > sizeof(MaterialName::name)) notes.Add(MaterialProblem::NameCut, name);
     if (HasUpperCase(name)) notes.Add(MaterialProblem::UpperCase, name);
 }

@@ -9,13 +9,14 @@
 //
 // The set keeps an index from (prefix, name) to the groups that list that name, filled as the
 // groups and names are appended through AddMaterialGroup and AddMaterialName (LoadMaterialFile
-// uses them), so that applying the set costs one lookup per face however many groups and names
-// it holds. A set whose tables were filled some other way is still applied correctly: the
-// index is then rebuilt from the tables for that call.
+// uses them), so that applying the set costs at most one lookup per face however many groups
+// and names it holds. A set whose tables were filled some other way is still applied
+// correctly: the index is then rebuilt from the tables for that call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,9 +66,9 @@ struct MaterialKey {
     std::string_view name;
 };
 
-// Index keys are stored as prefix, one zero byte, name (a stored prefix never holds a zero
-// byte). The hash and the comparison accept a MaterialKey as well, so a face is looked up
-// without building a string.
+// A key written as one string is prefix, one zero byte, name (a stored prefix never holds a
+// zero byte). The hash and the comparison accept a MaterialKey as well, so both forms of a key
+// hash and compare alike.
 struct MaterialKeyHash {
     using is_transparent = void;
     std::size_t operator()(const std::string& joinedKey) const;
@@ -90,9 +91,65 @@ struct GroupRun {
     bool operator==(const GroupRun&) const = default;
 };
 
+// The groups that list each (prefix, trimmed name), in table order, kept beside the tables:
+// every group is added with its prefix and every name with its group, in table order. Each
+// distinct prefix gets a number once, so a name is keyed by its group's prefix number and its
+// own bytes, found by open addressing. Names listed by the same groups share one list of runs
+// (most names of a file belong to one group, so most keys share a handful of lists), so adding
+// a name allocates nothing of its own. A list found stays valid until the table changes.
+class MaterialRunTable {
+public:
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    const std::vector<GroupRun>* Find(MaterialKey key) const;
+    void AddGroup(std::string_view prefix);
+    // Records that the group, the newest one that lists names so far, lists the name once more.
+    // Only the first 30 bytes of a name count, as only they are stored.
+    void AddName(std::uint32_t group, std::string_view name);
+    // Equal when both hold the same keys with the same runs, whatever the order of insertion.
+    bool operator==(const MaterialRunTable& other) const;
+
+private:
+    static constexpr std::size_t kNameBytes = sizeof(MaterialName::name);
+    struct Entry {
+        std::uint64_t hash = 0;
+        std::uint32_t prefix = 0;  // the prefix number
+        std::uint32_t list = 0;    // in lists_
+        std::uint32_t nameSize = 0;
+        char name[kNameBytes] = {};
+    };
+    // A list reached from list `from` by one more listing in `group`.
+    struct Step {
+        std::uint32_t from = 0;
+        std::uint32_t group = 0;
+        std::uint32_t to = 0;
+    };
+    struct PrefixHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view prefix) const {
+            return std::hash<std::string_view>()(prefix);
+        }
+    };
+    struct PrefixEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view left, std::string_view right) const { return left == right; }
+    };
+    static std::string_view NameOf(const Entry& entry) { return {entry.name, entry.nameSize}; }
+    std::size_t SlotOf(std::uint32_t prefix, std::string_view name, std::uint64_t hash) const;
+    std::uint32_t ListAfter(std::uint32_t from, std::uint32_t group);
+    std::uint32_t NewList(std::uint32_t from, std::uint32_t group);
+    void Grow();
+
+    std::unordered_map<std::string, std::uint32_t, PrefixHash, PrefixEqual> prefixNumbers_;
+    std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
+    std::vector<std::uint32_t> slots_;          // entry index + 1; 0 marks a free slot
+    std::vector<Entry> entries_;
+    std::vector<std::vector<GroupRun>> lists_{std::vector<GroupRun>()};  // list 0 is empty
+    Step lastStep_;  // the list the latest step made, to reuse for the same step
+};
+
 struct MaterialIndex {
-    // The groups that list each (prefix, trimmed name), in table order.
-    std::unordered_map<std::string, std::vector<GroupRun>, MaterialKeyHash, MaterialKeyEqual> runs;
+    MaterialRunTable runs;
     // How much of the tables the index covers; a mismatch means it is out of date.
     std::size_t groupCount = 0;
     std::size_t nameCount = 0;
@@ -178,6 +235,15 @@ const std::vector<GroupRun>* FindMaterialGroups(const MaterialIndex& index, Mate
 // stops after 1024 replacements, or once a replacement has made the text longer than 16384
 // bytes, and the text as it then stands is trimmed. The result tells whether a bound stopped it.
 bool ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines);
+
+// A file's definitions, prepared for expansion as they are added: names and values trimmed
+// once, and an index of the names, so that a line is only searched for the names it can hold.
+// Expanding with the table gives what ExpandDefines gives with the same entries.
+struct DefineTable;
+using DefineTablePointer = std::unique_ptr<DefineTable, void (*)(DefineTable*)>;
+DefineTablePointer NewDefineTable();
+void AddDefine(DefineTable& table, const DefineEntry& entry);
+bool ExpandDefines(std::string& text, const DefineTable& table);
 
 inline constexpr int kMaxReplacements = 1024;
 inline constexpr std::size_t kMaxExpandedLength = 16384;

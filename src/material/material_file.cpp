@@ -2,7 +2,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "map/map.h"
 #include "material/material.h"
@@ -18,16 +20,34 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A file's bytes in a buffer that is filled by reading alone: zeroing it first, or reading into a
+// chunk and copying from there, would touch every byte once more.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view Text() const { return {data.get(), size}; }
+};
+
+constexpr std::size_t kFirstRead = 1 << 16;
+
 // The whole file, or false when it cannot be opened or a read fails part-way: a file that is
-// only partly read adds nothing rather than a truncated set of groups.
-bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
+// only partly read adds nothing rather than a truncated set of groups. The buffer is made one
+// byte larger than the file's size, so that reading sees the end of the file without growing it;
+// a file that has grown since is still read whole.
+bool ReadWholeFile(const std::string& fileName, FileBytes& bytes) {
     std::unique_ptr<std::FILE, CloseFile> file(std::fopen(fileName.c_str(), "rb"));
     if (!file) return false;
-    char chunk[1 << 16];
+    std::error_code unknown;
+    const std::uintmax_t expected = std::filesystem::file_size(fileName, unknown);
+    std::size_t capacity = unknown ? kFirstRead : static_cast<std::size_t>(expected) + 1;
+    bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.append(chunk, got);
-        if (got < sizeof chunk) break;
+        bytes.size += std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file.get());
+        if (bytes.size < capacity) break;
+        capacity *= 2;
+        std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+        bytes.data = std::move(larger);
     }
     return std::ferror(file.get()) == 0;
 }
@@ -42,8 +62,7 @@ std::string_view ReadableText(std::string_view bytes) {
 }
 
 // The text after a directive, trimmed and with the file's definitions so far substituted.
-std::string ExpandedDirective(std::string_view rest, const std::vector<DefineEntry>& defines,
-                              const MaterialNotes& notes) {
+std::string ExpandedDirective(std::string_view rest, const DefineTable& defines, const MaterialNotes& notes) {
     std::string text(Trim(rest));
     const std::string written = notes.list ? text : std::string();
     if (ExpandDefines(text, defines)) notes.Add(MaterialProblem::ExpansionBound, written);
@@ -54,44 +73,66 @@ void NoteDefinitionPart(std::string_view part, std::size_t width, const Material
     if (part.size() > width) notes.Add(MaterialProblem::DefinitionCut, part, static_cast<std::uint32_t>(width));
 }
 
-// "#DEFINE NAME WORDS...": the value is the words after the name joined by one blank.
-void ReadDefineLine(std::string_view rest, std::vector<DefineEntry>& defines, const MaterialNotes& notes) {
-    std::string text = ExpandedDirective(rest, defines, notes);
-    const std::int32_t count = SplitWords(text);
-    if (count <= 0) return;
-    WordCursor words(text);
-    DefineEntry entry;
-    const std::string_view name = words.Next();
-    StoreText(entry.name, name);
-    NoteDefinitionPart(name, sizeof(entry.name), notes);
-    std::string value;
-    for (std::int32_t i = 1; i < count; ++i) {
-        if (i > 1) value += ' ';
-        value += words.Next();
+constexpr std::int32_t kWordsAtATime = 16;  // a names line holds about eight
+
+// Calls take(word) for every word of text in order: the words SplitWords gives and WordCursor
+// walks. Text without zero bytes is walked in place, a few words at a time, each walk going on
+// from the end of the last word found. A zero byte splits words in ways only SplitWords knows,
+// so text that holds one goes through it.
+template <typename Take>
+void ForEachWord(std::string_view text, Take take) {
+    if (text.find('\0') != std::string_view::npos) {
+        std::string split(text);
+        const std::int32_t count = SplitWords(split);
+        WordCursor words(split);
+        for (std::int32_t i = 0; i < count; ++i) take(words.Next());
+        return;
     }
+    std::string_view words[kWordsAtATime];
+    for (;;) {
+        const std::int32_t count = FirstWords(text, words, kWordsAtATime);
+        for (std::int32_t i = 0; i < count; ++i) take(words[i]);
+        if (count < kWordsAtATime) break;
+        const std::string_view last = words[count - 1];
+        text.remove_prefix(static_cast<std::size_t>(last.data() + last.size() - text.data()));
+    }
+}
+
+// "#DEFINE NAME WORDS...": the value is the words after the name joined by one blank.
+void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialNotes& notes) {
+    const std::string text = ExpandedDirective(rest, defines, notes);
+    DefineEntry entry;
+    std::string value;
+    std::size_t words = 0;
+    ForEachWord(text, [&](std::string_view word) {
+        if (++words == 1) {
+            StoreText(entry.name, word);
+            NoteDefinitionPart(word, sizeof(entry.name), notes);
+            return;
+        }
+        if (words > 2) value += ' ';
+        value += word;
+    });
+    if (words == 0) return;
     StoreText(entry.value, value);
     NoteDefinitionPart(value, sizeof(entry.value), notes);
-    defines.push_back(entry);
+    AddDefine(defines, entry);
 }
 
 // Names lines are taken as read: no definitions, nothing removed from the line first.
 void ReadNamesLine(std::string_view line, MaterialSet& materials, const MaterialNotes& notes) {
-    std::string text(line);
-    const std::int32_t count = SplitWords(text);
-    WordCursor words(text);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::string_view name = words.Next();
+    ForEachWord(line, [&](std::string_view name) {
         if (AddMaterialName(materials, name)) {
             NoteMaterialName(name, notes);
         } else {
             notes.Add(MaterialProblem::NameWithoutGroup, name);
         }
-    }
+    });
 }
 
 // The kind of a line is decided on its raw bytes, case-sensitive: an indented or lower-case
 // directive, or an indented comment, is a names line.
-void ReadLine(std::string_view line, std::vector<DefineEntry>& defines, MaterialSet& materials,
+void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& materials,
               const MaterialNotes& notes) {
     if (line.empty() || line.front() == ';') return;
     if (line.starts_with("#DEFINE")) {
@@ -107,14 +148,14 @@ void ReadLine(std::string_view line, std::vector<DefineEntry>& defines, Material
 
 void LoadMaterialText(std::string_view bytes, MaterialSet& materials, std::vector<MaterialNote>* notes) {
     std::string_view rest = ReadableText(bytes);
-    std::vector<DefineEntry> defines;  // this file's only
+    const DefineTablePointer defines = NewDefineTable();  // this file's only
     MaterialNotes lineNotes{notes, 0};
     while (!rest.empty()) {
         ++lineNotes.line;
         const std::size_t lineFeed = rest.find('\n');
         std::string_view line = rest.substr(0, lineFeed);
         if (lineFeed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        ReadLine(line, defines, materials, lineNotes);
+        ReadLine(line, *defines, materials, lineNotes);
         if (lineFeed == std::string_view::npos) break;
         rest.remove_prefix(lineFeed + 1);
     }
@@ -127,12 +168,12 @@ void LoadMaterialFile(const std::string& fileName, MaterialSet& materials, std::
         fileNotes.Add(MaterialProblem::FileSkipped, absence);
         return;
     }
-    std::string bytes;
+    FileBytes bytes;
     if (!ReadWholeFile(fileName, bytes)) {
         fileNotes.Add(MaterialProblem::FileSkipped, std::strerror(errno));
         return;
     }
-    LoadMaterialText(bytes, materials, notes);
+    LoadMaterialText(bytes.Text(), materials, notes);
 }
 
 }  // namespace pelmory

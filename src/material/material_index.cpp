@@ -18,61 +18,52 @@ std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
     return hash ^ (hash >> 29);
 }
 
+std::uint64_t Load(const char* bytes, std::size_t size) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, size);
+    return word;
+}
+
+// Whole words, then the last eight bytes (overlapping the word before them when the size is not
+// a multiple of eight), or for fewer than eight bytes the first and last four: every byte counts
+// and the size is mixed in, without a loop over single bytes.
 std::uint64_t HashPart(std::string_view bytes) {
-    std::uint64_t hash = bytes.size();
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        hash = Mix(hash, word);
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::uint64_t hash = size;
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) hash = Mix(hash, Load(data + at, 8));
+        return Mix(hash, Load(data + size - 8, 8));
     }
+    if (size >= 4) return Mix(hash, Load(data, 4) | Load(data + size - 4, 4) << 32);
     std::uint64_t tail = 0;
-    for (std::size_t shift = 0; at < bytes.size(); ++at, shift += 8) {
-        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at])) << shift;
-    }
+    for (std::size_t at = 0; at < size; ++at) tail = tail << 8 | static_cast<unsigned char>(data[at]);
     return Mix(hash, tail);
 }
 
-std::uint64_t HashKey(std::string_view prefix, std::string_view name) {
-    return Mix(HashPart(prefix) * kHashFactor, HashPart(name));
-}
+std::uint64_t HashKey(MaterialKey key) { return Mix(HashPart(key.prefix) * kHashFactor, HashPart(key.name)); }
 
-std::string JoinedKey(std::string_view prefix, std::string_view name) {
-    std::string key;
-    key.reserve(prefix.size() + 1 + name.size());
-    key.append(prefix);
-    key.push_back('\0');
-    key.append(name);
-    return key;
-}
+// The table is kept at most half full, so a probe for a key that is not there ends soon.
+constexpr std::size_t kFirstSlots = 64;
 
-// Names join only the newest group and groups are only appended, so a group's runs always
-// come after those of earlier groups, and repeats of one name in one group are adjacent.
-void IndexName(MaterialIndex& index, std::string_view prefix, std::string_view name, std::uint32_t group) {
-    std::vector<GroupRun>& runs = index.runs[JoinedKey(prefix, name)];
-    if (!runs.empty() && runs.back().group == group) {
-        ++runs.back().times;
-    } else {
-        runs.push_back({group, 1});
-    }
-}
-
-// Tables filled by hand leave the index behind; catch up before appending to it.
-void BringIndexUpToDate(MaterialSet& materials) {
-    if (!IndexIsCurrent(materials)) materials.index = BuildMaterialIndex(materials);
-}
+void RebuildIndex(MaterialSet& materials) { materials.index = BuildMaterialIndex(materials); }
 
 }  // namespace
+
+bool IndexIsCurrent(const MaterialSet& materials) {
+    return materials.index.groupCount == materials.groups.size() &&
+           materials.index.nameCount == materials.names.size();
+}
 
 std::size_t MaterialKeyHash::operator()(const std::string& joinedKey) const {
     const std::string_view joined = joinedKey;
     const std::size_t separator = std::min(joined.find('\0'), joined.size());
     return static_cast<std::size_t>(
-        HashKey(joined.substr(0, separator), joined.substr(std::min(separator + 1, joined.size()))));
+        HashKey({joined.substr(0, separator), joined.substr(std::min(separator + 1, joined.size()))}));
 }
 
 std::size_t MaterialKeyHash::operator()(const MaterialKey& key) const {
-    return static_cast<std::size_t>(HashKey(key.prefix, key.name));
+    return static_cast<std::size_t>(HashKey(key));
 }
 
 bool MaterialKeyEqual::operator()(const std::string& joinedKey, const MaterialKey& key) const {
@@ -82,25 +73,135 @@ bool MaterialKeyEqual::operator()(const std::string& joinedKey, const MaterialKe
            joinedKey.compare(prefixSize + 1, std::string::npos, key.name) == 0;
 }
 
+// ---- The table -----------------------------------------------------------------------------
+
+namespace {
+
+// A key is its prefix number and its name, hashed in one: the number stands for the prefix
+// text, since equal prefixes get one number.
+std::uint64_t EntryHash(std::uint32_t prefix, std::string_view name) {
+    return Mix((prefix + 1) * kHashFactor, HashPart(name));
+}
+
+}  // namespace
+
+void MaterialRunTable::AddGroup(std::string_view prefix) {
+    const auto number = static_cast<std::uint32_t>(prefixNumbers_.size());
+    const auto held = prefixNumbers_.try_emplace(std::string(prefix), number).first;
+    groupPrefixes_.push_back(held->second);
+}
+
+// The slot that holds the key, or the free slot where it would go.
+std::size_t MaterialRunTable::SlotOf(std::uint32_t prefix, std::string_view name, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t held = slots_[slot];
+        if (held == 0) return slot;
+        const Entry& entry = entries_[held - 1];
+        if (entry.hash == hash && entry.prefix == prefix && NameOf(entry) == name) {
+            return slot;
+        }
+    }
+}
+
+// Four times as many slots: a table that grows to 20,000 names moves each key about once.
+void MaterialRunTable::Grow() {
+    std::vector<std::uint32_t> slots(std::max(kFirstSlots, slots_.size() * 4), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t e = 0; e < entries_.size(); ++e) {
+        std::size_t slot = static_cast<std::size_t>(entries_[e].hash) & mask;
+        while (slots[slot] != 0) slot = (slot + 1) & mask;
+        slots[slot] = e + 1;
+    }
+    slots_ = std::move(slots);
+    entries_.reserve(slots_.size() / 2);  // the entries the slots can take, so they move at most once
+}
+
+// Lists are never changed once made, since keys share them: one more listing makes a new list,
+// or reuses the one the same step made last time. Within a names line the step is nearly always
+// the same (a new name in the newest group: from the empty list to that group alone).
+std::uint32_t MaterialRunTable::NewList(std::uint32_t from, std::uint32_t group) {
+    std::vector<GroupRun> runs = lists_[from];
+    if (!runs.empty() && runs.back().group == group) {
+        ++runs.back().times;
+    } else {
+        runs.push_back({group, 1});
+    }
+    lists_.push_back(std::move(runs));
+    lastStep_ = {from, group, static_cast<std::uint32_t>(lists_.size() - 1)};
+    return lastStep_.to;
+}
+
+std::uint32_t MaterialRunTable::ListAfter(std::uint32_t from, std::uint32_t group) {
+    if (lastStep_.to != 0 && lastStep_.from == from && lastStep_.group == group) return lastStep_.to;
+    return NewList(from, group);
+}
+
+const std::vector<GroupRun>* MaterialRunTable::Find(MaterialKey key) const {
+    if (entries_.empty() || key.name.size() > kNameBytes) return nullptr;
+    const auto prefix = prefixNumbers_.find(key.prefix);
+    if (prefix == prefixNumbers_.end()) return nullptr;
+    const std::uint32_t held = slots_[SlotOf(prefix->second, key.name, EntryHash(prefix->second, key.name))];
+    return held == 0 ? nullptr : &lists_[entries_[held - 1].list];
+}
+
+// Names join only the newest group and groups are only appended, so a group's runs always
+// come after those of earlier groups, and repeats of one name in one group are adjacent.
+void MaterialRunTable::AddName(std::uint32_t group, std::string_view name) {
+    if (group >= groupPrefixes_.size()) return;  // no such group: nothing can list the name
+    name = name.substr(0, kNameBytes);
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    const std::uint32_t prefix = groupPrefixes_[group];
+    const std::uint64_t hash = EntryHash(prefix, name);
+    const std::size_t slot = SlotOf(prefix, name, hash);
+    if (slots_[slot] != 0) {
+        Entry& entry = entries_[slots_[slot] - 1];
+        entry.list = ListAfter(entry.list, group);
+        return;
+    }
+    Entry& entry = entries_.emplace_back();
+    entry.hash = hash;
+    entry.prefix = prefix;
+    entry.list = ListAfter(0, group);
+    entry.nameSize = static_cast<std::uint32_t>(name.size());
+    std::memcpy(entry.name, name.data(), name.size());
+    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+}
+
+bool MaterialRunTable::operator==(const MaterialRunTable& other) const {
+    if (size() != other.size()) return false;
+    std::vector<std::string_view> prefixes(prefixNumbers_.size());
+    for (const auto& [prefix, number] : prefixNumbers_) prefixes[number] = prefix;
+    for (const Entry& entry : entries_) {
+        const std::vector<GroupRun>* theirs = other.Find({prefixes[entry.prefix], NameOf(entry)});
+        if (!theirs || *theirs != lists_[entry.list]) return false;
+    }
+    return true;
+}
+
+// ---- The set -------------------------------------------------------------------------------
+
 void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
-    BringIndexUpToDate(materials);
-    MaterialGroup added = group;
+    if (!IndexIsCurrent(materials)) RebuildIndex(materials);  // tables filled by hand: catch up first
+    MaterialGroup& added = materials.groups.emplace_back(group);
     added.firstName = static_cast<std::uint32_t>(materials.names.size());
     added.nameCount = 0;
-    materials.groups.push_back(added);
+    materials.index.runs.AddGroup(ReadText(added.prefix));
     materials.index.groupCount = materials.groups.size();
 }
 
 bool AddMaterialName(MaterialSet& materials, std::string_view name) {
     if (materials.groups.empty()) return false;  // no group to join yet: the name changes nothing
-    BringIndexUpToDate(materials);
-    MaterialName added;
+    if (!IndexIsCurrent(materials)) RebuildIndex(materials);  // tables filled by hand: catch up first
+    MaterialName& added = materials.names.emplace_back();
     StoreText(added.name, name);
     added.groupIndex = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    materials.names.push_back(added);
-    MaterialGroup& group = materials.groups.back();
-    ++group.nameCount;
-    IndexName(materials.index, ReadText(group.prefix), Trim(ReadText(added.name)), added.groupIndex);
+    ++materials.groups.back().nameCount;
+    // The name as stored, trimmed. A stored text ends before its first zero byte, so trimming can
+    // only remove blanks, and a word from a names line has none at either end.
+    std::string_view stored = ReadText(added.name);
+    if (!stored.empty() && (stored.front() == ' ' || stored.back() == ' ')) stored = Trim(stored);
+    materials.index.runs.AddName(added.groupIndex, stored);
     materials.index.nameCount = materials.names.size();
     return true;
 }
@@ -110,11 +211,11 @@ MaterialIndex BuildMaterialIndex(const MaterialSet& materials) {
     const std::size_t nameTotal = materials.names.size();
     for (std::size_t g = 0; g < materials.groups.size(); ++g) {
         const MaterialGroup& group = materials.groups[g];
+        index.runs.AddGroup(ReadText(group.prefix));
         const std::size_t first = std::min<std::size_t>(group.firstName, nameTotal);
         const std::size_t end = first + std::min<std::size_t>(group.nameCount, nameTotal - first);
         for (std::size_t n = first; n < end; ++n) {
-            IndexName(index, ReadText(group.prefix), Trim(ReadText(materials.names[n].name)),
-                      static_cast<std::uint32_t>(g));
+            index.runs.AddName(static_cast<std::uint32_t>(g), Trim(ReadText(materials.names[n].name)));
         }
     }
     index.groupCount = materials.groups.size();
@@ -122,18 +223,12 @@ MaterialIndex BuildMaterialIndex(const MaterialSet& materials) {
     return index;
 }
 
-bool IndexIsCurrent(const MaterialSet& materials) {
-    return materials.index.groupCount == materials.groups.size() &&
-           materials.index.nameCount == materials.names.size();
-}
-
 const std::vector<GroupRun>* FindMaterialGroups(const MaterialIndex& index, MaterialKey key) {
     // No stored prefix or name is longer than its field, so longer parts never match.
     if (key.prefix.size() > sizeof(MaterialGroup::prefix) || key.name.size() > sizeof(MaterialName::name)) {
         return nullptr;
     }
-    const auto found = index.runs.find(key);
-    return found == index.runs.end() ? nullptr : &found->second;
+    return index.runs.Find(key);
 }
 
 }  // namespace pelmory

@@ -1,0 +1,504 @@
+// The quick ways of the material steps checked against the literal rules they stand for, on
+// generated inputs: definition expansion (prepared tables, candidate entries, the search that
+// goes on after a replacement), the name index, the words of names and definition lines walked
+// in place, and flag effects composed once per texture.
+#include <initializer_list>
+#include <map>
+#include <random>
+#include <utility>
+
+#include "material_test_support.h"
+
+namespace pelmory {
+namespace {
+
+// ---- Generated input -----------------------------------------------------------------------
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : random_(seed) {}
+
+    std::size_t Below(std::size_t bound) {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
+    }
+    bool Percent(std::size_t percent) { return Below(100) < percent; }
+    std::uint32_t Bits() { return static_cast<std::uint32_t>(random_()); }
+
+    std::string Text(std::string_view alphabet, std::size_t most) {
+        std::string text;
+        const std::size_t length = Below(most + 1);
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[Below(alphabet.size())];
+        return text;
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+// Texts joined into one (GCC 12 warns wrongly about chains of std::string + on literals).
+std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
+
+DefineEntry Definition(std::string_view name, std::string_view value) {
+    DefineEntry entry;
+    StoreText(entry.name, name);
+    StoreText(entry.value, value);
+    return entry;
+}
+
+// ---- Definition expansion ------------------------------------------------------------------
+
+// The steps as they are written: every pass visits every entry in table order; an entry replaces
+// the first occurrence of its name and searches again from the first character.
+bool ExpandLiterally(std::string& text, const std::vector<DefineEntry>& defines) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const DefineEntry& entry : defines) {
+        const std::string_view name = Trim(ReadText(entry.name));
+        if (!name.empty()) entries.emplace_back(name, Trim(ReadText(entry.value)));
+    }
+    int budget = kMaxReplacements;
+    bool changed = !entries.empty();
+    while (changed) {
+        changed = false;
+        for (const auto& [name, value] : entries) {
+            for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
+                text.replace(at, name.size(), value);
+                changed = true;
+                if (--budget == 0 || (value.size() > name.size() && text.size() > kMaxExpandedLength)) {
+                    text = std::string(Trim(text));
+                    return true;
+                }
+            }
+        }
+    }
+    text = std::string(Trim(text));
+    return false;
+}
+
+void ExpectSameExpansion(const std::string& text, const std::vector<DefineEntry>& defines) {
+    std::string quick = text;
+    std::string literal = text;
+    const bool quickBound = ExpandDefines(quick, defines);
+    const bool literalBound = ExpandLiterally(literal, defines);
+    ASSERT_EQ(quick, literal) << "text \"" << text << "\"";
+    ASSERT_EQ(quickBound, literalBound) << "text \"" << text << "\"";
+}
+
+// Names and values over a few letters, so that names occur often, inside each other, across
+// the edges of inserted values and inside their own values; now and then a blank to trim or a
+// value longer than its field.
+std::vector<DefineEntry> GeneratedTable(Generator& generate, std::size_t entries) {
+    std::vector<DefineEntry> defines;
+    for (std::size_t e = 0; e < entries; ++e) {
+        std::string name = generate.Text("abc", 4);
+        std::string value = generate.Text("abc |1", 6);
+        if (generate.Percent(5)) name = Cat({" ", name, " "});
+        if (generate.Percent(3)) value = std::string(70, 'a');
+        if (generate.Percent(3)) name = std::string(40, 'b');
+        defines.push_back(Definition(name, value));
+    }
+    return defines;
+}
+
+std::string GeneratedText(Generator& generate) {
+    std::string text = generate.Text("abcx |", 48);
+    if (generate.Percent(5)) text += std::string(1, '\0');
+    if (generate.Percent(5)) text = Cat({"  ", text, "  "});
+    return text;
+}
+
+TEST(DefineExpansionQuickly, MatchesTheLiteralStepsWithAFewEntries) {
+    // With few entries every entry is visited on every pass: this checks the prepared table and
+    // the search that goes on after a replacement.
+    Generator generate(11);
+    for (int round = 0; round < 20000; ++round) {
+        const std::vector<DefineEntry> defines = GeneratedTable(generate, generate.Below(9));
+        ExpectSameExpansion(GeneratedText(generate), defines);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(DefineExpansionQuickly, MatchesTheLiteralStepsWithManyEntries) {
+    // Hundreds of entries and short texts: only the entries whose names the text can hold are
+    // visited, and the windows around every inserted value are looked up again.
+    Generator generate(12);
+    for (int round = 0; round < 1000; ++round) {
+        const std::vector<DefineEntry> defines = GeneratedTable(generate, 200 + generate.Below(300));
+        ExpectSameExpansion(GeneratedText(generate), defines);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(DefineExpansionQuickly, MatchesTheLiteralStepsWithManyEntriesOfDistinctNames) {
+    // Names that mostly do not occur, as in a file of thousands of definitions: "M" and digits.
+    Generator generate(13);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<DefineEntry> defines;
+        const std::size_t entries = 150 + generate.Below(1500);
+        for (std::size_t e = 0; e < entries; ++e) {
+            defines.push_back(Definition(Cat({"M", generate.Text("0123", 3)}), generate.Text("M0123 |", 8)));
+        }
+        const std::string text = generate.Text("M0123 :|", 40);
+        ExpectSameExpansion(text, defines);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
+    struct Row {
+        const char* label;
+        std::vector<DefineEntry> defines;
+        std::string text;
+    };
+    std::vector<DefineEntry> many;
+    for (int e = 0; e < 300; ++e) {
+        many.push_back(Definition(Cat({"N", IntegerText(e)}), Cat({"N", IntegerText(e + 1)})));
+    }
+    many.push_back(Definition("N300", "xN0y"));
+    std::vector<DefineEntry> doubling;
+    for (int level = 0; level < 40; ++level) {
+        const std::string next = Cat({"Q", IntegerText(level + 1), ";"});
+        doubling.push_back(Definition(Cat({"Q", IntegerText(level), ";"}), Cat({next, next})));
+    }
+    const Row rows[] = {
+        {"a value that holds its name", {Definition("A", "xAy")}, "A"},
+        {"a value that holds its name at its start", {Definition("SKY", "SKYSKY")}, "x/ SKY 1"},
+        {"a value that holds its name at its end", {Definition("W", "|32 W")}, "x/ W"},
+        {"growth past 16384 bytes", {Definition("A", std::string(64, 'A'))}, "A"},
+        {"growth past 16384 bytes from a long text",
+         {Definition("A", "xAy")},
+         Cat({std::string(16383, '.'), "A"})},
+        {"a text already past 16384 bytes that shrinks", {Definition("D", "")}, std::string(20000, 'D')},
+        {"a cycle of two names", {Definition("A", "BB"), Definition("B", "AA")}, "A"},
+        {"a cycle across passes", {Definition("ab", "Xb"), Definition("X", "a")}, "Xb"},
+        {"a chain through hundreds of entries back to its start", many, "N0"},
+        {"definitions that double at every level", doubling, "x/ Q0; Q20;"},
+        {"a replacement that forms an occurrence before it", {Definition("ab", "a"), Definition("aab", "X")},
+         "aaaabbbb"},
+        {"an empty value joining the text on both sides",
+         {Definition("b", ""), Definition("aa", "c")},
+         "abababa"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ExpectSameExpansion(row.text, row.defines);
+    }
+}
+
+// The loader's table is built line by line: the expansion of every definition line and group
+// line must be the one the whole table so far gives.
+TEST(DefineExpansionQuickly, FileWithThousandsOfDefinitionsLoadsAsTheLiteralStepsGive) {
+    std::string file;
+    std::vector<DefineEntry> defines;
+    std::vector<std::string> expectedPrefixes;
+    for (int n = 0; n < 1500; ++n) {
+        const std::string line =
+            Cat({"M", IntegerText(n % 997), " ", n % 3 ? "p" : "M", IntegerText(n % 13), "/"});
+        file += Cat({"#DEFINE ", line, "\n"});
+        std::string text = line;
+        ExpandLiterally(text, defines);
+        std::string split = text;
+        const std::int32_t count = SplitWords(split);
+        WordCursor words(split);
+        std::string name(words.Next());
+        std::string value;
+        for (std::int32_t i = 1; i < count; ++i) {
+            if (i > 1) value += ' ';
+            value += words.Next();
+        }
+        defines.push_back(Definition(name, value));
+        if (n % 50 == 0) {
+            const std::string use = Cat({"M", IntegerText(n % 997)});
+            file += Cat({"#DEFAULT ", use, "\n"});
+            std::string group = use;
+            ExpandLiterally(group, defines);
+            std::string groupSplit = group;
+            SplitWords(groupSplit);
+            expectedPrefixes.push_back(std::string(WordCursor(groupSplit).Next().substr(0, 22)));
+        }
+    }
+    const MaterialSet materials = LoadTexts({file});
+    ASSERT_EQ(materials.groups.size(), expectedPrefixes.size());
+    for (std::size_t g = 0; g < expectedPrefixes.size(); ++g) {
+        EXPECT_EQ(ReadText(materials.groups[g].prefix), expectedPrefixes[g]) << "group " << g;
+    }
+}
+
+// ---- Words of names and definition lines ---------------------------------------------------
+
+// The words as SplitWords and WordCursor give them.
+std::vector<std::string> SplitLiterally(std::string_view line) {
+    std::string text(line);
+    const std::int32_t count = SplitWords(text);
+    WordCursor cursor(text);
+    std::vector<std::string> words;
+    for (std::int32_t i = 0; i < count; ++i) words.emplace_back(cursor.Next());
+    return words;
+}
+
+std::string GeneratedLine(Generator& generate) {
+    std::string line;
+    const std::size_t words = generate.Below(80);
+    for (std::size_t w = 0; w < words; ++w) {
+        line += generate.Text(" \t()", 3);
+        line += generate.Text("abz01_/.;#", 12);
+    }
+    line += generate.Text(" \t()", 2);
+    if (generate.Percent(10)) line.insert(generate.Below(line.size() + 1), 1, '\0');
+    return line;
+}
+
+TEST(NamesLinesQuickly, GiveTheWordsSplitWordsGives) {
+    Generator generate(21);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string line = GeneratedLine(generate);
+        if (line.starts_with(";") || line.starts_with("#DEFINE") || line.starts_with("#DEFAULT")) continue;
+        const MaterialSet materials = LoadTexts({Cat({"#DEFAULT x/\n", line, "\n"})});
+        std::vector<std::string> names;
+        for (const MaterialName& name : materials.names) names.emplace_back(ReadText(name.name));
+        std::vector<std::string> expected;
+        for (const std::string& word : SplitLiterally(line)) {
+            MaterialName stored;
+            StoreText(stored.name, word);
+            expected.emplace_back(ReadText(stored.name));
+        }
+        ASSERT_EQ(names, expected) << "round " << round;
+    }
+}
+
+TEST(DefinitionLinesQuickly, JoinTheWordsSplitWordsGives) {
+    // The definition's value is seen through a group line that uses it: it must give the group
+    // that a group line written with the value's words joined by blanks gives.
+    Generator generate(22);
+    for (int round = 0; round < 3000; ++round) {
+        std::string words = "p/";
+        const std::size_t count = 1 + generate.Below(30);
+        for (std::size_t w = 0; w < count; ++w) {
+            words += generate.Text(" \t()", 3);
+            words += generate.Percent(20) ? std::string(generate.Percent(50) ? ":cont" : ":surf")
+                                          : generate.Text("|~", 1) + generate.Text("0123456789", 3);
+        }
+        if (generate.Percent(10)) words.insert(2 + generate.Below(words.size() - 1), 1, '\0');
+        const std::vector<std::string> split = SplitLiterally(words);
+        std::string value;
+        for (std::size_t w = 0; w < split.size(); ++w) {
+            if (w > 0) value += ' ';
+            value += split[w];
+        }
+        DefineEntry stored;
+        StoreText(stored.value, value);  // cut to its width, then used trimmed
+        const MaterialSet defined = LoadTexts({Cat({"#DEFINE QQ ", words, "\n#DEFAULT QQ\n"})});
+        const MaterialSet expected = LoadTexts({Cat({"#DEFAULT ", Trim(ReadText(stored.value)), "\n"})});
+        ASSERT_EQ(defined.groups, expected.groups) << "round " << round;
+    }
+}
+
+// ---- The name index ------------------------------------------------------------------------
+
+using Runs = std::vector<GroupRun>;
+using Key = std::pair<std::string, std::string>;
+
+// Every group in table order and each of its names: the groups that list a key, with the
+// number of times in a row each lists it.
+std::map<Key, Runs> RunsLiterally(const MaterialSet& materials) {
+    std::map<Key, Runs> runs;
+    for (std::uint32_t g = 0; g < materials.groups.size(); ++g) {
+        const MaterialGroup& group = materials.groups[g];
+        for (std::uint32_t n = group.firstName; n < group.firstName + group.nameCount; ++n) {
+            const std::string name(Trim(ReadText(materials.names[n].name)));
+            Runs& key = runs[{std::string(ReadText(group.prefix)), name}];
+            if (!key.empty() && key.back().group == g) {
+                ++key.back().times;
+            } else {
+                key.push_back({g, 1});
+            }
+        }
+    }
+    return runs;
+}
+
+std::string GeneratedMaterialFile(Generator& generate, std::size_t lines) {
+    static const char* const kPrefixes[] = {"a/", "b/", "a/b/", "", "/", "textures/liquids/"};
+    std::string file;
+    for (std::size_t line = 0; line < lines; ++line) {
+        if (generate.Percent(15)) {
+            file += Cat({"#DEFAULT ", kPrefixes[generate.Below(std::size(kPrefixes))], " :cont |",
+                         UnsignedText(generate.Bits() & 0xff), "\n"});
+        } else {
+            const std::size_t names = generate.Below(12);
+            for (std::size_t n = 0; n < names; ++n) file += Cat({generate.Text("abcd", 3), " "});
+            file += "\n";
+        }
+    }
+    return file;
+}
+
+TEST(MaterialIndexQuickly, FindsTheRunsALiteralWalkFinds) {
+    Generator generate(31);
+    for (int round = 0; round < 200; ++round) {
+        MaterialSet materials;
+        const std::size_t files = 1 + generate.Below(3);
+        for (std::size_t f = 0; f < files; ++f) {
+            LoadMaterialText(GeneratedMaterialFile(generate, 60), materials);
+        }
+        const std::map<Key, Runs> literal = RunsLiterally(materials);
+        ASSERT_EQ(materials.index.runs.size(), literal.size());
+        for (const auto& [key, runs] : literal) {
+            const Runs* found = FindMaterialGroups(materials.index, {key.first, key.second});
+            ASSERT_NE(found, nullptr) << key.first << key.second;
+            ASSERT_EQ(*found, runs) << key.first << key.second;
+        }
+        // Keys that no group lists: other prefixes, a name split at another "/", longer names.
+        const Key absent[] = {
+            {"c/", "a"}, {"a", "/a"}, {"a/", "abcde"}, {"a/b", "/a"}, {"textures/", "liquids/a"}};
+        for (const Key& key : absent) {
+            if (literal.count(key) == 0) {
+                EXPECT_EQ(FindMaterialGroups(materials.index, {key.first, key.second}), nullptr);
+            }
+        }
+        EXPECT_EQ(BuildMaterialIndex(materials).runs, materials.index.runs);
+    }
+}
+
+TEST(MaterialIndexQuickly, KeepsNamesAndPrefixesAsTheirFieldsHoldThem) {
+    MaterialSet materials;
+    AddMaterialGroup(materials, ReadGroupLine("textures/liquids/deeper/ 5"));  // cut to 22 characters
+    AddMaterialName(materials, std::string(31, 'n'));                          // cut to 30
+    AddMaterialName(materials, " lava ");                                       // used trimmed
+    AddMaterialGroup(materials, ReadGroupLine("textures/liquids/deeper/ 6"));
+    AddMaterialName(materials, "lava");
+    const std::string_view prefix = "textures/liquids/deepe";
+    EXPECT_EQ(*FindMaterialGroups(materials.index, {prefix, std::string(30, 'n')}), (Runs{{0, 1}}));
+    EXPECT_EQ(FindMaterialGroups(materials.index, {prefix, std::string(31, 'n')}), nullptr);
+    EXPECT_EQ(*FindMaterialGroups(materials.index, {prefix, "lava"}), (Runs{{0, 1}, {1, 1}}));
+    EXPECT_EQ(FindMaterialGroups(materials.index, {"textures/liquids/deeper/", "lava"}), nullptr);
+    EXPECT_EQ(BuildMaterialIndex(materials).runs, materials.index.runs);
+}
+
+// ---- Flag effects --------------------------------------------------------------------------
+
+// Every group in table order; for each listed name that equals the base name, every operation
+// of the group from its bytes, whatever its code byte holds.
+// Tells whether any group matched.
+bool ApplyLiterally(PlaneRecord& plane, const MaterialSet& materials) {
+    bool matched = false;
+    const std::string_view texture = Trim(ReadText(plane.texture));
+    const std::size_t slash = texture.rfind('/');
+    const std::string_view directory =
+        slash == std::string_view::npos ? std::string_view() : texture.substr(0, slash + 1);
+    const std::string_view base = slash == std::string_view::npos ? texture : texture.substr(slash + 1);
+    for (const MaterialGroup& group : materials.groups) {
+        if (directory != ReadText(group.prefix)) continue;
+        for (std::uint32_t n = group.firstName; n < group.firstName + group.nameCount; ++n) {
+            if (Trim(ReadText(materials.names[n].name)) != base) continue;
+            matched = true;
+            for (int op = 0; op < std::min<int>(group.operationCount, kMaxOperations); ++op) {
+                const std::uint8_t* bytes = group.operations + op * kOperationBytes;
+                std::uint32_t operand = 0;
+                for (int i = 0; i < 4; ++i) operand |= static_cast<std::uint32_t>(bytes[1 + i]) << (8 * i);
+                std::uint32_t& target = (bytes[0] & 1) ? plane.contents : plane.surfaceFlags;
+                switch (bytes[0] & 6) {
+                    case 2: target |= operand; break;
+                    case 4: target &= ~operand; break;
+                    case 6: target = operand; break;
+                    default: break;
+                }
+            }
+        }
+    }
+    return matched;
+}
+
+// Groups made by hand with any code bytes (not only the six a file can give) and operands that
+// share bits, and names listed in several groups and several times.
+MaterialSet GeneratedSet(Generator& generate) {
+    static const char* const kPrefixes[] = {"a/", "b/", "", "textures/a/", "textures/liquids/"};
+    static const char* const kNames[] = {"x", "y", "z", "x ", "lava1", "lava2"};
+    MaterialSet materials;
+    const std::size_t groups = 1 + generate.Below(6);
+    for (std::size_t g = 0; g < groups; ++g) {
+        MaterialGroup group;
+        StoreText(group.prefix, kPrefixes[generate.Below(std::size(kPrefixes))]);
+        group.operationCount = static_cast<std::uint16_t>(generate.Below(kMaxOperations + 3));
+        for (int op = 0; op < std::min<int>(group.operationCount, kMaxOperations); ++op) {
+            std::uint8_t* bytes = group.operations + op * kOperationBytes;
+            const std::size_t code = generate.Percent(90) ? 2 + generate.Below(6) : generate.Below(256);
+            bytes[0] = static_cast<std::uint8_t>(code);
+            const std::uint32_t operand = generate.Bits() & generate.Bits();
+            for (int i = 0; i < 4; ++i) bytes[1 + i] = static_cast<std::uint8_t>(operand >> (8 * i));
+        }
+        AddMaterialGroup(materials, group);
+        const std::size_t names = generate.Below(4);
+        for (std::size_t n = 0; n < names; ++n) {
+            AddMaterialName(materials, kNames[generate.Below(std::size(kNames))]);
+        }
+    }
+    return materials;
+}
+
+// Textures written in the ways a field can hold them: with bytes after its end, filling the
+// whole field, with blanks around it, the same as the face before.
+void StoreGeneratedTexture(Generator& generate, PlaneRecord& plane, const PlaneRecord* before) {
+    static const char* const kTextures[] = {"a/x",           "a/y",         "b/x",
+                                            "b/z",           "x",           "a/",
+                                            "c/x",           " a/x ",       "a/x ",
+                                            "textures/a/x",  "textures/a/y", "textures/liquids/lava1",
+                                            "textures/liquids/lava2", "textures/liquids/lava2 "};
+    if (before && generate.Percent(40)) {
+        plane.texture = before->texture;
+        return;
+    }
+    if (generate.Percent(3)) {
+        for (char& byte : plane.texture.bytes) byte = static_cast<char>('a' + generate.Below(3));
+        if (generate.Percent(50)) std::memcpy(plane.texture.bytes, "a/", 2);
+        return;
+    }
+    StoreText(plane.texture, kTextures[generate.Below(std::size(kTextures))]);
+    if (generate.Percent(10)) {
+        const std::size_t end = ReadText(plane.texture).size();
+        for (std::size_t at = end + 1; at < sizeof(plane.texture.bytes); ++at) {
+            plane.texture.bytes[at] = static_cast<char>(generate.Below(256));
+        }
+    }
+}
+
+TEST(ApplyMaterialsQuickly, GivesTheFlagsOfTheLiteralOperations) {
+    Generator generate(41);
+    for (int round = 0; round < 3000; ++round) {
+        const MaterialSet materials = GeneratedSet(generate);
+        MapData quick;
+        MapData literal;
+        const std::size_t planes = generate.Below(300);
+        for (std::size_t p = 0; p < planes; ++p) {
+            PlaneRecord& plane = quick.planes[p];
+            StoreGeneratedTexture(generate, plane, p > 0 ? &quick.planes[p - 1] : nullptr);
+            plane.contents = generate.Bits();
+            plane.surfaceFlags = generate.Bits();
+            literal.planes[p] = plane;
+        }
+        quick.numPlanes = literal.numPlanes = static_cast<std::uint32_t>(planes);
+        MaterialStats stats;
+        ApplyMaterials(quick, materials, &stats);
+        std::uint32_t changed = 0;
+        std::map<std::string, std::uint32_t> unmatched;
+        for (std::size_t p = 0; p < planes; ++p) {
+            const PlaneRecord before = literal.planes[p];
+            const bool matched = ApplyLiterally(literal.planes[p], materials);
+            ASSERT_EQ(quick.planes[p], literal.planes[p]) << "round " << round << ", plane " << p;
+            if (literal.planes[p] != before) ++changed;
+            if (!matched) ++unmatched[std::string(Trim(ReadText(before.texture)))];
+        }
+        EXPECT_EQ(stats.changedFaces, changed);
+        std::vector<TextureCount> expected;
+        for (const auto& [texture, faces] : unmatched) expected.push_back({texture, faces});
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const TextureCount& a, const TextureCount& b) { return a.faces > b.faces; });
+        ASSERT_EQ(stats.unmatched, expected) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace pelmory
