@@ -162,6 +162,11 @@ struct WriteResult {
     std::string reason;       // the system's error text when status is not 0
 };
 
+// Why the map's text would not read back as the same map (a key that trims to a brace or
+// begins a comment, a key or value holding a double quote, a texture holding a comma), or an
+// empty text when it would. WriteMap writes no such map.
+std::string TextThatWouldNotReadBack(const MapData& map);
+
 // Writes the map to fileName through a temporary file in the same directory, renamed over the
 // target only when everything succeeded; on failure the target is untouched and no temporary
 // file is left.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "map/map.h"
 #include "map/safe_file.h"
@@ -20,6 +21,10 @@ std::size_t EstimatedSize(const MapData& map) {
 }  // namespace
 
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode) {
+    // A map whose text would read back as another map is not written: with "/REPLACE" the
+    // written text is all the user keeps.
+    std::string unreadable = TextThatWouldNotReadBack(map);
+    if (!unreadable.empty()) return {-1, std::move(unreadable)};
     std::string text;
     try {
         text.reserve(EstimatedSize(map));

@@ -1,0 +1,46 @@
+// The written layout puts keys and values between double quotes and plane lines unquoted, and
+// the reader trims keys and knows braces and comments. A few stored texts, which only odd input
+// can produce, would therefore read back as a different map: a key that trims to a brace or
+// begins a comment, a key or value holding a double quote, a texture holding a comma (which
+// ends an unquoted item). Such a map is not written at all, so that a replaced map is never
+// one that no longer reads.
+#include "map/map.h"
+
+namespace pelmory {
+
+namespace {
+
+std::string Problem(std::string_view what, std::string_view text) {
+    std::string reason = "the ";
+    reason.append(what);
+    reason += " \"";
+    reason.append(text);
+    reason += "\" would not read back as written";
+    return reason;
+}
+
+bool KeyReadsBackAsKey(std::string_view key) {
+    const std::string_view trimmed = Trim(key);
+    return trimmed != "{" && trimmed != "}" && !trimmed.starts_with("//") &&
+           key.find('"') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string TextThatWouldNotReadBack(const MapData& map) {
+    for (std::uint32_t index = 0; index < map.numFields; ++index) {
+        const std::string_view key = ReadText(map.fields[index].key);
+        const std::string_view value = ReadText(map.fields[index].value);
+        // Fields with a blank key or value are left out of the written map anyway.
+        if (Trim(key).empty() || Trim(value).empty()) continue;
+        if (!KeyReadsBackAsKey(key)) return Problem("key", key);
+        if (value.find('"') != std::string_view::npos) return Problem("value", value);
+    }
+    for (std::uint32_t index = 0; index < map.numPlanes; ++index) {
+        const std::string_view texture = ReadText(map.planes[index].texture);
+        if (texture.find(',') != std::string_view::npos) return Problem("texture", texture);
+    }
+    return {};
+}
+
+}  // namespace pelmory
