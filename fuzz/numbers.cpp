@@ -2,9 +2,14 @@
 // strtod in the "C" locale (after the radix forms and with D read as E), the integer and single
 // conversions against the hardware's nearest-even rounding, SingleText and DoubleText against
 // "%.7g" and "%.16g" with the exponent widened to three digits, and FormatFixed2 against its
-// rounding steps. The first input byte picks the caller's rounding direction, which no result
-// may depend on; the rest is the text, and its first bytes are also taken as raw floats and
-// integers.
+// rounding steps. The fast forms are held to the plain ones: FirstWords to SplitWords, WordCursor
+// and ParseNumber word by word, and every Write*Text to its Append*Text, in a buffer of exactly
+// kMaxNumberText bytes so that the address sanitizer stops a write past it.
+//
+// The first input byte picks the caller's rounding direction (its low two bits), which no
+// result may depend on, and how many words FirstWords is asked for (the other six); the rest is
+// the text, and its first bytes are also taken as raw floats and integers, the integer also
+// serving as FirstWords' mask of number words.
 //
 // The C library calls here are the reference the rules are checked against; the tool itself
 // converts numbers only through its own number rules.
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,12 +199,120 @@ void CheckSplitWords(std::string_view text) {
     }
 }
 
+// The words SplitWords and WordCursor give for a text, and for each its ParseNumber value: the
+// reference FirstWords is held to.
+struct SplitReference {
+    std::vector<std::string> words;
+    std::vector<double> numbers;
+};
+
+SplitReference ReferenceWords(std::string_view text) {
+    std::string split(text);
+    const std::int32_t count = SplitWords(split);
+    WordCursor cursor(split);
+    SplitReference reference;
+    for (std::int32_t i = 0; i < count && i < 32; ++i) {
+        reference.words.emplace_back(cursor.Next());
+        reference.numbers.push_back(ParseNumber(reference.words.back()));
+    }
+    return reference;
+}
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')'; }
+
+// Whether a zero byte stands in one of the first most words, taking a zero byte as part of a
+// word: only then may FirstWords give up with -1.
+bool ZeroInFirstWords(std::string_view text, std::int32_t most) {
+    std::size_t at = 0;
+    for (std::int32_t word = 0; word < most; ++word) {
+        while (at < text.size() && IsSeparator(text[at])) ++at;
+        if (at == text.size()) return false;
+        for (; at < text.size() && !IsSeparator(text[at]); ++at) {
+            if (text[at] == '\0') return true;
+        }
+    }
+    return false;
+}
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Runs under the caller's rounding direction; the reference was read to nearest.
+void CheckFirstWords(std::string_view text, const SplitReference& reference, std::int32_t most,
+                     std::uint32_t numberWords) {
+    // Exactly as many slots as asked for, on the heap, so a store past them is caught. The
+    // number slots are preset to a pattern that no read gives, to see that only the words of
+    // the mask are written.
+    constexpr double kUntouched = -7.25e-300;
+    const auto words = std::make_unique<std::string_view[]>(static_cast<std::size_t>(most));
+    const auto numbers = std::make_unique<double[]>(static_cast<std::size_t>(most));
+    for (std::int32_t i = 0; i < most; ++i) numbers[static_cast<std::size_t>(i)] = kUntouched;
+    const std::int32_t count =
+        FirstWords(text, words.get(), most, numberWords, numberWords == 0 ? nullptr : numbers.get());
+    if (count == -1) {
+        Require(ZeroInFirstWords(text, most), "FirstWords gave -1 with no zero byte in its words");
+        return;
+    }
+    const auto expectedCount = static_cast<std::int32_t>(reference.words.size());
+    Require(count == (expectedCount < most ? expectedCount : most), "FirstWords count differs from SplitWords");
+    const char* const first = text.data();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        const std::string_view word = words[slot];
+        Require(word == reference.words[slot], "FirstWords gives another word than WordCursor");
+        Require(word.data() >= first && word.data() + word.size() <= first + text.size(),
+                "FirstWords gives a word outside the text");
+        if ((numberWords >> i) & 1) {
+            Require(SameBits(numbers[slot], reference.numbers[slot]),
+                    "FirstWords number differs from ParseNumber");
+        } else {
+            Require(SameBits(numbers[slot], kUntouched),
+                    "FirstWords wrote the number of a word not in its mask");
+        }
+    }
+}
+
 std::string ExpectedIntegerTexts(std::int32_t value) {
     const locale_t saved = uselocale(CLocale());
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%d|%u", value, static_cast<unsigned>(value));
     uselocale(saved);
     return buffer;
+}
+
+// A buffer of exactly the room the Write* forms may use, on the heap: the address sanitizer
+// stops any byte written past it.
+char* WriteBuffer() {
+    static char* const buffer = new char[kMaxNumberText];
+    return buffer;
+}
+
+template <typename Value>
+std::string Written(char* (*write)(char*, Value), Value value) {
+    char* const buffer = WriteBuffer();
+    std::memset(buffer, '#', kMaxNumberText);
+    const char* const end = write(buffer, value);
+    Require(end >= buffer && end <= buffer + kMaxNumberText, "a Write*Text end lies outside its buffer");
+    return std::string(buffer, end);
+}
+
+template <typename Value>
+std::string Appended(void (*append)(std::string&, Value), Value value) {
+    std::string out = "x";
+    append(out, value);
+    return out.substr(1);
+}
+
+void CheckIntegerTexts(std::int32_t value, const std::string& expected) {
+    const auto unsignedValue = static_cast<std::uint32_t>(value);
+    Require(IntegerText(value) + "|" + UnsignedText(unsignedValue) == expected,
+            "IntegerText or UnsignedText differs from %d or %u");
+    const std::string integer = Appended(AppendIntegerText, value);
+    const std::string unsignedText = Appended(AppendUnsignedText, unsignedValue);
+    Require(integer + "|" + unsignedText == expected,
+            "AppendIntegerText or AppendUnsignedText differs from %d or %u");
+    Require(Written(WriteIntegerText, value) == integer, "WriteIntegerText differs from AppendIntegerText");
+    Require(Written(WriteUnsignedText, unsignedValue) == unsignedText,
+            "WriteUnsignedText differs from AppendUnsignedText");
 }
 
 struct Expected {
@@ -232,9 +346,12 @@ void CheckConversions(double value, const Expected& expected) {
     Require(SameFloat(single, expected.single), "ToSingle differs");
     Require(SingleText(single) == expected.singleText, "SingleText differs from %.7g");
     Require(DoubleText(value) == expected.doubleText, "DoubleText differs from %.16g");
-    std::string appended = "x";
-    AppendSingleText(appended, single);
-    Require(appended == "x" + expected.singleText, "AppendSingleText differs from SingleText");
+    const std::string appended = Appended(AppendSingleText, single);
+    Require(appended == expected.singleText, "AppendSingleText differs from SingleText");
+    Require(Written(WriteSingleText, single) == appended, "WriteSingleText differs from AppendSingleText");
+    const std::string appendedDouble = Appended(AppendDoubleText, value);
+    Require(appendedDouble == expected.doubleText, "AppendDoubleText differs from DoubleText");
+    Require(Written(WriteDoubleText, value) == appendedDouble, "WriteDoubleText differs from AppendDoubleText");
     const std::string fixed = FormatFixed2(value);
     Require(LooksFixed2(fixed), "FormatFixed2 is not -?[0-9]+.[0-9][0-9]");
     Require(fixed != "-0.00", "FormatFixed2 gave a signed zero");
@@ -248,10 +365,14 @@ const int kDirections[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const int direction = kDirections[data[0] & 3];
+    // 0 to 3 in the high bits asks for all 32 words, so the plain seeds walk whole lines.
+    const std::int32_t most = 32 - (data[0] >> 2) % 32;
     const std::string_view text = AsText(data + 1, size - 1);
 
     std::vector<std::pair<double, Expected>> values;
     std::int32_t rawInteger = 0;
+    SplitReference reference;
+    std::vector<std::pair<std::int32_t, std::string>> integers;
     {
         RoundingScope nearest(FE_TONEAREST);
         const double parsed = ExpectedNumber(text);
@@ -267,14 +388,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             values.emplace_back(raw, ExpectedFor(raw));
             std::memcpy(&rawInteger, text.data(), sizeof rawInteger);
         }
+        reference = ReferenceWords(text);
+        integers.emplace_back(rawInteger, ExpectedIntegerTexts(rawInteger));
+        for (const auto& [value, expected] : values) {
+            integers.emplace_back(expected.int32, ExpectedIntegerTexts(expected.int32));
+            integers.emplace_back(expected.int16, ExpectedIntegerTexts(expected.int16));
+        }
     }
-    const std::string integerTexts = ExpectedIntegerTexts(rawInteger);
 
     RoundingScope caller(direction);
     Require(SameDouble(ParseNumber(text), values[0].second.number), "ParseNumber differs from strtod");
     for (const auto& [value, expected] : values) CheckConversions(value, expected);
-    Require(IntegerText(rawInteger) + "|" + UnsignedText(static_cast<std::uint32_t>(rawInteger)) == integerTexts,
-            "IntegerText or UnsignedText differs from %d or %u");
+    for (const auto& [value, expected] : integers) CheckIntegerTexts(value, expected);
     CheckSplitWords(text);
+    const auto mask = static_cast<std::uint32_t>(rawInteger);
+    for (const std::uint32_t numberWords : {mask, ~mask, 0xFFFFFFFFu, 0u}) {
+        CheckFirstWords(text, reference, most, numberWords);
+    }
+    if (most != 32) CheckFirstWords(text, reference, 32, 0xFFFFFFFFu);
     return 0;
 }
