@@ -126,14 +126,10 @@ bool HasLossyRecords(const MapData& map) {
     for (std::uint32_t f = 0; f < map.numFields; ++f) {
         const FieldRecord& field = map.fields[f];
         if (!IsWritten(field)) continue;
-        const std::string_view key = ReadText(field.key);
-        if (key.find('"') != std::string_view::npos || ReadText(field.value).find('"') != std::string_view::npos)
-            return true;
-        if (key.back() == ' ') return true;
+        if (ReadText(field.key).back() == ' ') return true;
     }
     for (std::uint32_t p = 0; p < map.numPlanes; ++p) {
-        const std::string_view texture = ReadText(map.planes[p].texture);
-        if (Trim(texture).empty() || texture.find(',') != std::string_view::npos) return true;
+        if (Trim(ReadText(map.planes[p].texture)).empty()) return true;
     }
     return false;
 }

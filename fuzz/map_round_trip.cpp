@@ -24,12 +24,22 @@ ReadResult ReadChecked(const std::string& path, MapData& map) {
     return result;
 }
 
-void RequireWrittenAs(const std::string& path, const MapData& map, const std::string& text) {
+// A map whose text would read back as another map is refused without a file; any other map is
+// written as its formatted text. Returns whether it was written.
+bool RequireWrittenAs(const std::string& path, const MapData& map, const std::string& text) {
+    const std::string unreadable = TextThatWouldNotReadBack(map);
     const WriteResult written = WriteMap(path, map, WriteMode::NewFile);
+    if (!unreadable.empty()) {
+        Require(written.status != 0 && written.reason == unreadable, "a map that would not read back was written");
+        Require(ListDirectory(ScratchDir()) == std::vector<std::string>{"input.map"},
+                "a refused write left a file behind");
+        return false;
+    }
     Require(written.status == 0, "writing to the scratch directory failed: " + written.reason);
     Require(ReadFile(path) == text, "the written file is not the formatted text");
     Require(ListDirectory(ScratchDir()) == std::vector<std::string>{"input.map", "output.map"},
             "writing left another file behind");
+    return true;
 }
 
 }  // namespace
@@ -50,10 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == ReadResult::Ok) {
         std::string text;
         FormatMap(first, text);
-        RequireWrittenAs(output, first, text);
+        if (!RequireWrittenAs(output, first, text)) {
+            ClearStore(first);
+            return 0;
+        }
         const ReadResult again = ReadChecked(output, second);
+        // Whatever the records hold, a written map reads back with the same structure.
+        Require(again == ReadResult::Ok, "the written map does not read back");
+        Require(second.numEntities == first.numEntities && second.numBrushes == first.numBrushes &&
+                    second.numPlanes == first.numPlanes,
+                "the written map reads back with another structure");
         if (!HasLossyRecords(first)) {
-            Require(again == ReadResult::Ok, "the written map does not read back");
             RequireReadBackEqual(first, second);
             std::string rewritten;
             FormatMap(second, rewritten);

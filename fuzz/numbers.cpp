@@ -292,7 +292,7 @@ std::string Written(char* (*write)(char*, Value), Value value) {
     std::memset(buffer, '#', kMaxNumberText);
     const char* const end = write(buffer, value);
     Require(end >= buffer && end <= buffer + kMaxNumberText, "a Write*Text end lies outside its buffer");
-    return std::string(buffer, end);
+    return std::string(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 template <typename Value>

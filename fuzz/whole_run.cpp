@@ -58,7 +58,7 @@ Case CaseFrom(const std::uint8_t* data, std::size_t size) {
 
 struct Written {
     std::string text;
-    bool lossy = false;
+    bool refused = false;  // its text would not read back as the same map, so it is not written
 };
 
 // What the run should write for one map text: read, tidied on request, given materials and
@@ -74,8 +74,8 @@ std::optional<Written> Process(std::string_view mapText, bool tidy, const Materi
         RequireSoundStore(map);
         ApplyMaterials(map, materials);
         written.emplace();
-        FormatMap(map, written->text);
-        written->lossy = HasLossyRecords(map);
+        written->refused = !TextThatWouldNotReadBack(map).empty();
+        if (!written->refused) FormatMap(map, written->text);
     }
     ClearStore(map);
     RemoveFile(path);
@@ -98,13 +98,16 @@ std::vector<std::string> Arguments(const Case& c, const std::string& mapPath,
 }
 
 // "/REPORT" adds lines on the material files between the two progress lines.
-void RequireRunConsole(const std::string& console, bool report) {
+void RequireRunConsole(const std::string& console, bool report, bool refusals) {
     const std::string loading = std::string(kBanner) + "\r\n\r\nLoading material files...\r\n";
     const std::string processing = "Processing MAP files...\r\n\r\n";
     Require(report ? console.starts_with(loading) && console.find("\r\n" + processing) != std::string::npos
                    : console.starts_with(loading + processing),
             "the run's fixed lines are missing");
-    Require(console.find("\r\nCannot write ") == std::string::npos, "a map could not be written to the scratch directory");
+    const std::size_t cannotWrite = console.find("\r\nCannot write ");
+    Require(cannotWrite == std::string::npos ||
+                (refusals && console.find(" would not read back as written\r\n", cannotWrite) != std::string::npos),
+            "a map could not be written to the scratch directory");
     Require(console.find("\r\nCannot read ") == std::string::npos, "a map in the scratch directory could not be read");
 }
 
@@ -136,25 +139,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& path : materialPaths) LoadMaterialFile(path, materials);
     std::string expectedMap(c.map);
     std::optional<std::string> expectedNew;
-    bool lastWriteLossy = false;
+    bool refusals = false;
     for (int i = 0; i < c.namings; ++i) {
         const std::optional<Written> written = Process(c.replace ? expectedMap : c.map, c.tidy, materials);
         if (!written || c.dryRun) continue;
+        if (written->refused) {
+            refusals = true;
+            continue;
+        }
         (c.replace ? expectedMap : expectedNew.emplace()) = written->text;
-        lastWriteLossy = written->lossy;
     }
     if (expectedNew) expectedFiles.push_back("f.map.new");
     std::sort(expectedFiles.begin(), expectedFiles.end());
 
     std::ostringstream console;
     Require(Run(Arguments(c, mapPath, materialPaths), console) == 0, "the run's status is not 0");
-    RequireRunConsole(console.str(), c.report);
+    RequireRunConsole(console.str(), c.report, refusals);
     Require(ReadFile(mapPath) == expectedMap, c.replace ? "the replaced map is not what the run should write"
                                                         : "the map changed without /REPLACE");
     Require(ModeOf(mapPath) == c.mode, "the map's permission bits changed");
     Require(ReadFile(newPath) == expectedNew, "the .new file is not what the run should write");
     Require(ListDirectory(ScratchDir()) == expectedFiles, "the run left another file behind");
-    if (c.replace && expectedMap != c.map && !lastWriteLossy) {
+    if (c.replace && expectedMap != c.map) {
         static MapData readBack;
         std::ostringstream ignored;
         Require(ReadMap(mapPath, readBack, ignored) == ReadResult::Ok, "the replaced map does not read back");
