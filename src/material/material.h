@@ -106,6 +106,8 @@ public:
     // Records that the group, the newest one that lists names so far, lists the name once more.
     // Only the first 30 bytes of a name count, as only they are stored.
     void AddName(std::uint32_t group, std::string_view name);
+    // Makes room for that many more names, so that adding them moves no key.
+    void Reserve(std::size_t moreNames);
     // Equal when both hold the same keys with the same runs, whatever the order of insertion.
     bool operator==(const MaterialRunTable& other) const;
 
@@ -138,7 +140,7 @@ private:
     std::size_t SlotOf(std::uint32_t prefix, std::string_view name, std::uint64_t hash) const;
     std::uint32_t ListAfter(std::uint32_t from, std::uint32_t group);
     std::uint32_t NewList(std::uint32_t from, std::uint32_t group);
-    void Grow();
+    void Grow(std::size_t slotCount);
 
     std::unordered_map<std::string, std::uint32_t, PrefixHash, PrefixEqual> prefixNumbers_;
     std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group

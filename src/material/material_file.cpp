@@ -1,4 +1,5 @@
 // Reading a material definition file: its bytes, its lines and the five kinds of line.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,7 +124,7 @@ void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialN
 void ReadNamesLine(std::string_view line, MaterialSet& materials, const MaterialNotes& notes) {
     ForEachWord(line, [&](std::string_view name) {
         if (AddMaterialName(materials, name)) {
-            NoteMaterialName(name, notes);
+            if (notes.list) NoteMaterialName(name, notes);  // a call saved on every name otherwise
         } else {
             notes.Add(MaterialProblem::NameWithoutGroup, name);
         }
@@ -144,10 +145,28 @@ void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& material
     }
 }
 
+// A large file is nearly all names lines, a name and its separator every nine bytes or so. Room
+// for a name every eight bytes is made once, so that neither the names table nor the index grows
+// (and moves what it holds) while such a file is read. The room is bounded: a huge file of
+// comments or definitions must not make the index allocate for millions of names it never gets,
+// and beyond the bound the tables simply grow as names come.
+constexpr std::size_t kBytesPerName = 8;
+constexpr std::size_t kMostReservedNames = std::size_t{1} << 16;
+
+void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
+    const std::size_t expected = std::min(bytes / kBytesPerName, kMostReservedNames);
+    std::vector<MaterialName>& names = materials.names;
+    if (names.size() + expected > names.capacity()) {
+        names.reserve(std::max(names.size() + expected, 2 * names.capacity()));  // still geometric
+    }
+    if (IndexIsCurrent(materials)) materials.index.runs.Reserve(expected);
+}
+
 }  // namespace
 
 void LoadMaterialText(std::string_view bytes, MaterialSet& materials, std::vector<MaterialNote>* notes) {
     std::string_view rest = ReadableText(bytes);
+    ReserveForNames(rest.size(), materials);
     const DefineTablePointer defines = NewDefineTable();  // this file's only
     MaterialNotes lineNotes{notes, 0};
     while (!rest.empty()) {

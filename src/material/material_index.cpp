@@ -27,7 +27,7 @@ std::uint64_t Load(const char* bytes, std::size_t size) {
 // Whole words, then the last eight bytes (overlapping the word before them when the size is not
 // a multiple of eight), or for fewer than eight bytes the first and last four: every byte counts
 // and the size is mixed in, without a loop over single bytes.
-std::uint64_t HashPart(std::string_view bytes) {
+inline std::uint64_t HashPart(std::string_view bytes) {
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
     std::uint64_t hash = size;
@@ -39,6 +39,46 @@ std::uint64_t HashPart(std::string_view bytes) {
     std::uint64_t tail = 0;
     for (std::size_t at = 0; at < size; ++at) tail = tail << 8 | static_cast<unsigned char>(data[at]);
     return Mix(hash, tail);
+}
+
+// Copies a text of at most 32 bytes with two overlapping moves of a fixed size: a name is
+// stored 20,000 times in a large file, and a call that copies any size costs more than the copy.
+inline void CopyShort(char* to, const char* from, std::size_t size) {
+    if (size >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + size - 16, from + size - 16, 16);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
+// Whether any byte is zero, a word at a time: a byte is zero when subtracting one borrows into
+// its top bit while the byte itself had that bit clear.
+inline bool HasZeroByte(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kTops = 0x8080808080808080ull;
+    const auto holdsZero = [](std::uint64_t word) { return ((word - kOnes) & ~word & kTops) != 0; };
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (holdsZero(Load(data + at, 8))) return true;
+        }
+        return holdsZero(Load(data + size - 8, 8));
+    }
+    if (size >= 4) return holdsZero(Load(data, 4) | Load(data + size - 4, 4) << 32);
+    for (std::size_t at = 0; at < size; ++at) {
+        if (data[at] == '\0') return true;
+    }
+    return false;
 }
 
 std::uint64_t HashKey(MaterialKey key) { return Mix(HashPart(key.prefix) * kHashFactor, HashPart(key.name)); }
@@ -91,8 +131,9 @@ void MaterialRunTable::AddGroup(std::string_view prefix) {
     groupPrefixes_.push_back(held->second);
 }
 
-// The slot that holds the key, or the free slot where it would go.
-std::size_t MaterialRunTable::SlotOf(std::uint32_t prefix, std::string_view name, std::uint64_t hash) const {
+// The slot that holds the key, or the free slot where it would go. Inline: the probe takes a
+// few steps, and a call around it cost about as much again for every name added.
+inline std::size_t MaterialRunTable::SlotOf(std::uint32_t prefix, std::string_view name, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t held = slots_[slot];
@@ -104,9 +145,9 @@ std::size_t MaterialRunTable::SlotOf(std::uint32_t prefix, std::string_view name
     }
 }
 
-// Four times as many slots: a table that grows to 20,000 names moves each key about once.
-void MaterialRunTable::Grow() {
-    std::vector<std::uint32_t> slots(std::max(kFirstSlots, slots_.size() * 4), 0);
+// The slot count is a power of two, at least twice the entries to come.
+void MaterialRunTable::Grow(std::size_t slotCount) {
+    std::vector<std::uint32_t> slots(slotCount, 0);
     const std::size_t mask = slots.size() - 1;
     for (std::uint32_t e = 0; e < entries_.size(); ++e) {
         std::size_t slot = static_cast<std::size_t>(entries_[e].hash) & mask;
@@ -150,7 +191,9 @@ const std::vector<GroupRun>* MaterialRunTable::Find(MaterialKey key) const {
 void MaterialRunTable::AddName(std::uint32_t group, std::string_view name) {
     if (group >= groupPrefixes_.size()) return;  // no such group: nothing can list the name
     name = name.substr(0, kNameBytes);
-    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    const std::size_t count = entries_.size();
+    // Four times as many slots: a table that grows to 20,000 names moves each key about once.
+    if (2 * (count + 1) > slots_.size()) Grow(std::max(kFirstSlots, slots_.size() * 4));
     const std::uint32_t prefix = groupPrefixes_[group];
     const std::uint64_t hash = EntryHash(prefix, name);
     const std::size_t slot = SlotOf(prefix, name, hash);
@@ -164,8 +207,16 @@ void MaterialRunTable::AddName(std::uint32_t group, std::string_view name) {
     entry.prefix = prefix;
     entry.list = ListAfter(0, group);
     entry.nameSize = static_cast<std::uint32_t>(name.size());
-    std::memcpy(entry.name, name.data(), name.size());
-    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+    CopyShort(entry.name, name.data(), name.size());
+    slots_[slot] = static_cast<std::uint32_t>(count + 1);
+}
+
+void MaterialRunTable::Reserve(std::size_t moreNames) {
+    const std::size_t needed = 2 * (entries_.size() + moreNames);
+    if (needed <= slots_.size()) return;
+    std::size_t slotCount = std::max(kFirstSlots, slots_.size());
+    while (slotCount < needed) slotCount *= 2;
+    Grow(slotCount);
 }
 
 bool MaterialRunTable::operator==(const MaterialRunTable& other) const {
@@ -193,22 +244,29 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
 bool AddMaterialName(MaterialSet& materials, std::string_view name) {
     if (materials.groups.empty()) return false;  // no group to join yet: the name changes nothing
     if (!IndexIsCurrent(materials)) RebuildIndex(materials);  // tables filled by hand: catch up first
+    // From here the index's counts are those of the tables.
+    MaterialIndex& index = materials.index;
+    // A new record is all zero, so copying the kept bytes leaves the field as StoreText would.
     MaterialName& added = materials.names.emplace_back();
-    StoreText(added.name, name);
-    added.groupIndex = static_cast<std::uint32_t>(materials.groups.size() - 1);
+    const std::size_t kept = std::min(name.size(), sizeof(added.name));
+    CopyShort(added.name.bytes, name.data(), kept);
+    added.groupIndex = static_cast<std::uint32_t>(index.groupCount - 1);
     ++materials.groups.back().nameCount;
-    // The name as stored, trimmed. A stored text ends before its first zero byte, so trimming can
-    // only remove blanks, and a word from a names line has none at either end.
-    std::string_view stored = ReadText(added.name);
-    if (!stored.empty() && (stored.front() == ' ' || stored.back() == ' ')) stored = Trim(stored);
-    materials.index.runs.AddName(added.groupIndex, stored);
-    materials.index.nameCount = materials.names.size();
+    // The name as stored, trimmed: the kept bytes themselves when they hold no zero byte (where
+    // the stored text would end) and no blank at either end, as for every word of a names line.
+    std::string_view stored(added.name.bytes, kept);
+    if (kept > 0 && (stored.front() == ' ' || stored.back() == ' ' || HasZeroByte(stored))) {
+        stored = Trim(ReadText(added.name));
+    }
+    index.runs.AddName(added.groupIndex, stored);
+    ++index.nameCount;
     return true;
 }
 
 MaterialIndex BuildMaterialIndex(const MaterialSet& materials) {
     MaterialIndex index;
     const std::size_t nameTotal = materials.names.size();
+    index.runs.Reserve(nameTotal);
     for (std::size_t g = 0; g < materials.groups.size(); ++g) {
         const MaterialGroup& group = materials.groups[g];
         index.runs.AddGroup(ReadText(group.prefix));

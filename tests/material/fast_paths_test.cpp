@@ -378,6 +378,103 @@ TEST(MaterialIndexQuickly, KeepsNamesAndPrefixesAsTheirFieldsHoldThem) {
     EXPECT_EQ(BuildMaterialIndex(materials).runs, materials.index.runs);
 }
 
+TEST(MaterialIndexQuickly, StoresAndKeysEachNameAsTheFieldRulesGive) {
+    // A name is copied into its fresh record once and keyed by those bytes when they hold no zero
+    // byte and no blank at either end; every other name must come out as StoreText, ReadText and
+    // Trim give it.
+    struct Row {
+        const char* label;
+        std::string name;
+    };
+    const std::string zero(1, '\0');
+    const Row rows[] = {
+        {"empty", ""},
+        {"one byte", "a"},
+        {"three bytes", "abc"},
+        {"four bytes", "abcd"},
+        {"seven bytes", "abcdefg"},
+        {"eight bytes", "abcdefgh"},
+        {"nine bytes", "abcdefghi"},
+        {"sixteen bytes", std::string(16, 'p')},
+        {"seventeen bytes", "abcdefghijklmnopq"},
+        {"the whole field", "abcdefghijklmnopqrstuvwxyz0123"},
+        {"cut to the field", "abcdefghijklmnopqrstuvwxyz0123456789"},
+        {"blanks around it", " lava "},
+        {"a blank in front", " lava"},
+        {"a blank after", "lava "},
+        {"blanks only", "   "},
+        {"a blank where the cut falls", Cat({std::string(29, 'n'), " x"})},
+        {"a tab at its end stays", "lava\t"},
+        {"a zero byte first", Cat({zero, "lava"})},
+        {"a zero byte in a short name", Cat({"la", zero, "va"})},
+        {"a zero byte in a long name", Cat({"abcdefghijkl", zero, "mnopqrst"})},
+        {"a zero byte last of the kept bytes", Cat({std::string(29, 'z'), zero})},
+        {"a zero byte beyond the cut", Cat({std::string(30, 'z'), zero, "x"})},
+        {"a blank before a zero byte", Cat({"lava ", zero, "x"})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        MaterialSet materials;
+        AddMaterialGroup(materials, ReadGroupLine("x/"));
+        ASSERT_TRUE(AddMaterialName(materials, row.name));
+        MaterialName expected;
+        StoreText(expected.name, row.name);
+        ASSERT_EQ(materials.names.size(), 1u);
+        EXPECT_EQ(materials.names[0], expected);
+        const Runs* found = FindMaterialGroups(materials.index, {"x/", Trim(ReadText(expected.name))});
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(*found, (Runs{{0, 1}}));
+        EXPECT_EQ(materials.index.runs.size(), 1u);
+    }
+}
+
+TEST(MaterialIndexQuickly, GeneratedNamesAreStoredAndKeyedAsTheFieldRulesGive) {
+    Generator generate(32);
+    for (int round = 0; round < 500; ++round) {
+        MaterialSet materials;
+        std::vector<MaterialName> expected;
+        const std::size_t groups = 1 + generate.Below(4);
+        for (std::size_t g = 0; g < groups; ++g) {
+            AddMaterialGroup(materials, ReadGroupLine(generate.Percent(50) ? "a/" : "b/"));
+            const std::size_t names = generate.Below(30);
+            for (std::size_t n = 0; n < names; ++n) {
+                std::string name = generate.Text(generate.Percent(80) ? "ab" : std::string_view("ab \t\0", 5), 36);
+                AddMaterialName(materials, name);
+                MaterialName& stored = expected.emplace_back();
+                StoreText(stored.name, name);
+                stored.groupIndex = static_cast<std::uint32_t>(g);
+            }
+        }
+        ASSERT_EQ(materials.names, expected) << "round " << round;
+        const std::map<Key, Runs> literal = RunsLiterally(materials);
+        ASSERT_EQ(materials.index.runs.size(), literal.size()) << "round " << round;
+        for (const auto& [key, runs] : literal) {
+            const Runs* found = FindMaterialGroups(materials.index, {key.first, key.second});
+            ASSERT_NE(found, nullptr) << "round " << round;
+            ASSERT_EQ(*found, runs) << "round " << round;
+        }
+    }
+}
+
+TEST(MaterialIndexQuickly, FilesWithMoreNamesThanTheirSizeSuggestAreIndexedWhole) {
+    // Room is made for a name every eight bytes; names of one to four characters outrun that, so
+    // the index grows while the file is read, and again for a second file on top.
+    std::string first = "#DEFAULT a/ 1\n";
+    for (int n = 0; n < 6000; ++n) first += Cat({IntegerText(n), n % 10 == 9 ? "\n" : " "});
+    std::string second = "b c\n#DEFAULT b/ 2\n";
+    for (int n = 0; n < 3000; ++n) second += Cat({IntegerText(n % 4000), " "});
+    const MaterialSet materials = LoadTexts({first, second});
+    ASSERT_EQ(materials.names.size(), 9002u);
+    const std::map<Key, Runs> literal = RunsLiterally(materials);
+    ASSERT_EQ(materials.index.runs.size(), literal.size());
+    for (const auto& [key, runs] : literal) {
+        const Runs* found = FindMaterialGroups(materials.index, {key.first, key.second});
+        ASSERT_NE(found, nullptr) << key.first << key.second;
+        ASSERT_EQ(*found, runs) << key.first << key.second;
+    }
+    EXPECT_EQ(BuildMaterialIndex(materials).runs, materials.index.runs);
+}
+
 // ---- Flag effects --------------------------------------------------------------------------
 
 // Every group in table order; for each listed name that equals the base name, every operation
