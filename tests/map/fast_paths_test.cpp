@@ -22,27 +22,14 @@
 #include "map/plane_line.h"
 #include "map/rotation.h"
 #include "map_test_support.h"
+#include "support/escaped.h"
 
 namespace pelmory {
 namespace {
 
 using namespace std::string_view_literals;
 
-std::string Escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte < 127) {
-            escaped += c;
-        } else {
-            escaped += "\\x";
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 15];
-        }
-    }
-    return escaped;
-}
+using testing::Escaped;
 
 // ---- Items ---------------------------------------------------------------------------------
 

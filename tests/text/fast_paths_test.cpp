@@ -21,6 +21,7 @@
 
 #include "text/float_test_support.h"
 #include "text/text.h"
+#include "support/escaped.h"
 
 namespace pelmory {
 namespace {
@@ -44,21 +45,7 @@ private:
     std::uniform_int_distribution<std::size_t> pick_{0, 3};
 };
 
-std::string Escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte < 127) {
-            escaped += c;
-        } else {
-            escaped += "\\x";
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 15];
-        }
-    }
-    return escaped;
-}
+using testing::Escaped;
 
 // ---- Number reading ------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "text/float_test_support.h"
 #include "text/text.h"
+#include "support/escaped.h"
 
 namespace pelmory {
 namespace {
@@ -215,22 +216,7 @@ std::string GeneratedDecimal(std::mt19937_64& random) {
     return text;
 }
 
-// Control and high bytes as escapes, so a failing text can be read and copied.
-std::string Escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte < 127) {
-            escaped += c;
-        } else {
-            escaped += "\\x";
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 15];
-        }
-    }
-    return escaped;
-}
+using testing::Escaped;
 
 TEST(ParseNumber, AgreesWithStrtodOnGeneratedDecimalTexts) {
     std::mt19937_64 random(20240611);
