@@ -24,6 +24,7 @@ struct RunOptions {
     bool dryRun = false;   // "/DRYRUN", "--dry-run": everything but writing
     bool help = false;     // "-h", "--help", "/?"
     bool version = false;  // "--version"
+    bool operator==(const RunOptions&) const = default;
 };
 
 // Sorts the arguments (program name excluded) into the two lists and the options. Names are

@@ -21,17 +21,26 @@ struct ArgumentRow {
     bool replace = false;
 };
 
+struct Parsed {
+    Names maps;
+    Names materials{"default.txt"};
+    RunOptions options;
+};
+
+Parsed Parse(const Names& arguments) {
+    Parsed parsed;
+    ParseArguments(arguments, parsed.maps, parsed.materials, parsed.options);
+    return parsed;
+}
+
 void CheckRows(const std::vector<ArgumentRow>& rows) {
     for (const ArgumentRow& row : rows) {
         SCOPED_TRACE(row.label);
-        Names maps;
-        Names materials{"default.txt"};
-        RunOptions options;
-        ParseArguments(row.arguments, maps, materials, options);
-        EXPECT_EQ(maps, row.maps);
-        EXPECT_EQ(materials, row.materials);
-        EXPECT_EQ(options.tidy, row.tidy);
-        EXPECT_EQ(options.replace, row.replace);
+        const Parsed parsed = Parse(row.arguments);
+        EXPECT_EQ(parsed.maps, row.maps);
+        EXPECT_EQ(parsed.materials, row.materials);
+        EXPECT_EQ(parsed.options.tidy, row.tidy);
+        EXPECT_EQ(parsed.options.replace, row.replace);
     }
 }
 
@@ -94,7 +103,6 @@ TEST(ParseArguments, KeepsNamesExactlyAsGivenAndInOrder) {
     });
 }
 
-
 TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
     struct Row {
         const char* label;
@@ -117,17 +125,9 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        Names maps;
-        Names materials{"default.txt"};
-        RunOptions options;
-        ParseArguments(row.arguments, maps, materials, options);
-        EXPECT_EQ(maps, row.maps);
-        EXPECT_EQ(options.tidy, row.options.tidy);
-        EXPECT_EQ(options.replace, row.options.replace);
-        EXPECT_EQ(options.report, row.options.report);
-        EXPECT_EQ(options.dryRun, row.options.dryRun);
-        EXPECT_EQ(options.help, row.options.help);
-        EXPECT_EQ(options.version, row.options.version);
+        const Parsed parsed = Parse(row.arguments);
+        EXPECT_EQ(parsed.maps, row.maps);
+        EXPECT_TRUE(parsed.options == row.options);
     }
 }
 
