@@ -147,6 +147,22 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsWithManyEntriesOfDistinctName
     }
 }
 
+TEST(DefineExpansionQuickly, MatchesTheLiteralStepsOnLongTexts) {
+    // Texts of hundreds of bytes: a replacement far from the end leaves the held text split
+    // around it, and occurrences come to lie across the split, inside inserted values and at
+    // their edges.
+    Generator generate(15);
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t entries = generate.Percent(50) ? generate.Below(9) : 150 + generate.Below(200);
+        const std::vector<DefineEntry> defines = GeneratedTable(generate, entries);
+        std::string text;
+        const std::size_t pieces = 1 + generate.Below(12);
+        for (std::size_t piece = 0; piece < pieces; ++piece) text += GeneratedText(generate);
+        ExpectSameExpansion(text, defines);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
     struct Row {
         const char* label;
@@ -163,6 +179,42 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         const std::string next = Cat({"Q", IntegerText(level + 1), ";"});
         doubling.push_back(Definition(Cat({"Q", IntegerText(level), ";"}), Cat({next, next})));
     }
+    // Hundreds of entries, so that only the candidates are visited: names that are the start of
+    // one another, each with a value of its own.
+    std::vector<DefineEntry> prefixes;
+    for (int e = 0; e < 200; ++e) prefixes.push_back(Definition(Cat({"N", IntegerText(e)}), "|1"));
+    std::vector<DefineEntry> growsAtItsStart = prefixes;
+    growsAtItsStart.push_back(Definition("|1", "|120295 |1 |1 |118179 |1"));
+    std::vector<DefineEntry> staysAsItIs = prefixes;
+    staysAsItIs.push_back(Definition("|1", "|1"));
+    std::vector<DefineEntry> growsAtItsEnd = prefixes;
+    growsAtItsEnd.push_back(Definition("|1", "|1 N1 |1 N12"));
+    // A name that a replacement completes with the first byte it inserts, and one that a second
+    // replacement by the same entry completes with the byte after its value; none of the
+    // other names is longer.
+    std::vector<DefineEntry> completedAtTheStart = prefixes;
+    completedAtTheStart.push_back(Definition("Q", "Y"));
+    completedAtTheStart.push_back(Definition("xxxxY", "|8"));
+    std::vector<DefineEntry> completedAtTheEnd = prefixes;
+    completedAtTheEnd.push_back(Definition("Q", "Jabcd"));
+    completedAtTheEnd.push_back(Definition("abcdZ", "|8"));
+    std::vector<DefineEntry> definedAgain = prefixes;
+    for (int e = 0; e < 50; ++e) definedAgain.push_back(Definition("|1", e % 2 ? "N7|1 |1" : "|1"));
+    // A chain that goes back one entry a pass, so that each pass makes one replacement; its
+    // last link leads to its start.
+    std::vector<DefineEntry> backwards;
+    for (int e = 0; e < 300; ++e) {
+        const int next = e > 0 ? e - 1 : 299;
+        backwards.push_back(Definition(Cat({"C", IntegerText(e), "x"}), Cat({"C", IntegerText(next), "x"})));
+    }
+    std::vector<DefineEntry> shortBackwards;
+    for (int e = 0; e < 100; ++e) {
+        const int next = e > 0 ? e - 1 : 99;
+        shortBackwards.push_back(Definition(Cat({"C", IntegerText(e), "x"}), Cat({"C", IntegerText(next), "x"})));
+    }
+    std::string manyNames;
+    for (int e = 0; e < 120; ++e) manyNames += Cat({"N", IntegerText(e * 7 % 230), " "});
+    const std::string longText = Cat({std::string(3000, '.'), " N15 ", std::string(3000, ':'), " N150|1"});
     const Row rows[] = {
         {"a value that holds its name", {Definition("A", "xAy")}, "A"},
         {"a value that holds its name at its start", {Definition("SKY", "SKYSKY")}, "x/ SKY 1"},
@@ -181,6 +233,20 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         {"an empty value joining the text on both sides",
          {Definition("b", ""), Definition("aa", "c")},
          "abababa"},
+        {"many entries, a value that holds its name at its start", growsAtItsStart, "N12 |1"},
+        {"many entries, a value that holds its name at its start, a long text", growsAtItsStart, longText},
+        {"many entries, a value that holds its name at its end", growsAtItsEnd, manyNames},
+        {"many entries, a value that is its own name", staysAsItIs, "N4808 |1"},
+        {"many entries, a value that is its own name, a long text", staysAsItIs, longText},
+        {"many entries, names that are the start of others", prefixes, manyNames},
+        {"many entries, a name completed by the first byte of a value", completedAtTheStart, ".xxxxQ"},
+        {"many entries, a name completed by the byte after a value", completedAtTheEnd, "QQZ"},
+        {"many entries, a name defined again and again", definedAgain, Cat({manyNames, "|1"})},
+        {"a chain back to its start, one replacement a pass", backwards, "C299x"},
+        {"a chain back to its start in a long text", backwards, Cat({longText, "C150x"})},
+        {"a chain of a hundred entries back to its start in a long text", shortBackwards,
+         Cat({longText, "C50x"})},
+        {"a chain of a hundred entries that ends in a long text", shortBackwards, Cat({"C50x", longText})},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -188,43 +254,75 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
     }
 }
 
-// The loader's table is built line by line: the expansion of every definition line and group
-// line must be the one the whole table so far gives.
-TEST(DefineExpansionQuickly, FileWithThousandsOfDefinitionsLoadsAsTheLiteralStepsGive) {
+// Loads the lines as one file and checks every group's prefix against the literal steps, with
+// the table built line by line as the loader builds it: each definition line is expanded with
+// the entries above it, then split into its name and value. Gives the number of lines that a
+// bound stopped.
+int ExpectFileLoadsAsTheLiteralStepsGive(const std::vector<std::string>& lines) {
+    int bounded = 0;
     std::string file;
     std::vector<DefineEntry> defines;
     std::vector<std::string> expectedPrefixes;
-    for (int n = 0; n < 1500; ++n) {
-        const std::string line =
-            Cat({"M", IntegerText(n % 997), " ", n % 3 ? "p" : "M", IntegerText(n % 13), "/"});
-        file += Cat({"#DEFINE ", line, "\n"});
-        std::string text = line;
-        ExpandLiterally(text, defines);
-        std::string split = text;
-        const std::int32_t count = SplitWords(split);
-        WordCursor words(split);
-        std::string name(words.Next());
+    for (const std::string& line : lines) {
+        file += Cat({line, "\n"});
+        const bool definition = line.starts_with("#DEFINE");
+        std::string text(Trim(std::string_view(line).substr(definition ? 7 : 8)));
+        if (ExpandLiterally(text, defines)) ++bounded;
+        const std::int32_t count = SplitWords(text);
+        WordCursor words(text);
+        if (!definition) {
+            expectedPrefixes.push_back(std::string(count > 0 ? words.Next().substr(0, 22) : ""));
+            continue;
+        }
+        if (count == 0) continue;
+        const std::string name(words.Next());
         std::string value;
         for (std::int32_t i = 1; i < count; ++i) {
             if (i > 1) value += ' ';
             value += words.Next();
         }
         defines.push_back(Definition(name, value));
-        if (n % 50 == 0) {
-            const std::string use = Cat({"M", IntegerText(n % 997)});
-            file += Cat({"#DEFAULT ", use, "\n"});
-            std::string group = use;
-            ExpandLiterally(group, defines);
-            std::string groupSplit = group;
-            SplitWords(groupSplit);
-            expectedPrefixes.push_back(std::string(WordCursor(groupSplit).Next().substr(0, 22)));
-        }
     }
     const MaterialSet materials = LoadTexts({file});
-    ASSERT_EQ(materials.groups.size(), expectedPrefixes.size());
-    for (std::size_t g = 0; g < expectedPrefixes.size(); ++g) {
+    EXPECT_EQ(materials.groups.size(), expectedPrefixes.size());
+    for (std::size_t g = 0; g < std::min(expectedPrefixes.size(), materials.groups.size()); ++g) {
         EXPECT_EQ(ReadText(materials.groups[g].prefix), expectedPrefixes[g]) << "group " << g;
     }
+    return bounded;
+}
+
+TEST(DefineExpansionQuickly, FileWithThousandsOfDefinitionsLoadsAsTheLiteralStepsGive) {
+    std::vector<std::string> lines;
+    for (int n = 0; n < 1500; ++n) {
+        lines.push_back(
+            Cat({"#DEFINE M", IntegerText(n % 997), " ", n % 3 ? "p" : "M", IntegerText(n % 13), "/"}));
+        if (n % 50 == 0) lines.push_back(Cat({"#DEFAULT M", IntegerText(n % 997)}));
+    }
+    ExpectFileLoadsAsTheLiteralStepsGive(lines);
+}
+
+TEST(DefineExpansionQuickly, FileThatDefinesItsNamesAgainLoadsAsTheLiteralStepsGive) {
+    // Hundreds of names N<number> with the value "|1", many of them defined twice: the second
+    // definition of a name defines "|1" itself, every later line that holds "|1" stops at a
+    // bound, and its first word is defined again and again. Now and then a name that is the
+    // start of others, a line without a value, bytes above 127, and "|1" defined again with a
+    // value that holds it at its start (the rows at the bounds grow texts with such a value).
+    Generator generate(14);
+    std::vector<std::string> lines;
+    const auto number = [&](std::size_t below) {
+        return IntegerText(static_cast<std::int32_t>(generate.Below(below)));
+    };
+    for (int n = 0; n < 400; ++n) {
+        std::string line = Cat({"#DEFINE N", number(150), " |1"});
+        if (generate.Percent(4)) line = Cat({"#DEFINE N", number(15)});
+        if (generate.Percent(3)) line = Cat({"#DEFINE N", number(150), " |"});
+        if (generate.Percent(2)) line = Cat({"#DEFINE N\xbc\xce", std::string(40, '\x80'), " |1"});
+        if (n == 200) line = "#DEFINE |1 |120295 |1 |1 |118179 |1";
+        lines.push_back(line);
+        if (n % 40 == 39) lines.push_back(Cat({"#DEFAULT N", IntegerText(n % 150), "/ |1 N12"}));
+    }
+    const int bounded = ExpectFileLoadsAsTheLiteralStepsGive(lines);
+    EXPECT_GT(bounded, 200) << "the file no longer has the shape it is meant to have";
 }
 
 // ---- Words of names and definition lines ---------------------------------------------------
