@@ -332,20 +332,7 @@ TEST(ParseNumber, FormsOutsideTheShortPathsAgreeWithTheRule) {
 
 // ---- Number text ---------------------------------------------------------------------------
 
-// printf in the "C" locale, rounding to nearest, with the exponent widened to three digits and
-// NaN without sign.
-std::string PrintfText(double value, int precision) {
-    if (std::isnan(value)) return "nan";
-    char buffer[64];
-    {
-        testing::UseCLocale c;
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-    }
-    const std::string_view text = buffer;
-    const std::size_t e = text.find('e');
-    if (e == std::string::npos || text.size() - (e + 2) >= 3) return std::string(text);
-    return Joined({text.substr(0, e + 2), "0", text.substr(e + 2)});
-}
+using testing::PrintfText;
 
 void ExpectSinglesAsPrintf(const std::vector<float>& values, std::uint64_t seed) {
     Directions directions(seed);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace pelmory::testing {
 
@@ -112,5 +113,23 @@ public:
 private:
     locale_t previous_;
 };
+
+// What printf's "%.<precision>g" writes in the "C" locale, the reference for the number text
+// rules: with the exponent widened to three digits and NaN without a sign, as the tool writes.
+inline std::string PrintfText(double value, int precision) {
+    if (std::isnan(value)) return "nan";
+    char buffer[64];
+    {
+        UseCLocale c;
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+    }
+    const std::string_view text = buffer;
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos || text.size() - (e + 2) >= 3) return std::string(text);
+    std::string widened(text.substr(0, e + 2));
+    widened += '0';
+    widened += text.substr(e + 2);
+    return widened;
+}
 
 }  // namespace pelmory::testing

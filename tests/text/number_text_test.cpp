@@ -140,22 +140,7 @@ TEST(NumberText, NonFiniteTextsReadBackAsTheSameKindOfValue) {
     EXPECT_TRUE(std::isnan(ParseNumber(SingleText(std::numeric_limits<float>::quiet_NaN()))));
 }
 
-// printf in the "C" locale, with the exponent widened to three digits and NaN without sign.
-std::string PrintfText(double value, int precision) {
-    if (std::isnan(value)) return "nan";
-    char buffer[64];
-    {
-        testing::UseCLocale c;
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-    }
-    const std::string_view text = buffer;
-    const std::size_t e = text.find('e');
-    if (e == std::string::npos || text.size() - (e + 2) >= 3) return std::string(text);
-    std::string widened(text.substr(0, e + 2));
-    widened += '0';
-    widened += text.substr(e + 2);
-    return widened;
-}
+using testing::PrintfText;
 
 double ReadC(const std::string& text) { return strtod_l(text.c_str(), nullptr, testing::CLocale()); }
 
