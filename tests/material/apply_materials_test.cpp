@@ -111,30 +111,9 @@ TEST(ApplyMaterials, OnlyPlanesInUseAreChanged) {
 
 // ---- Against the literal walk --------------------------------------------------------------
 
-// Every group in table order; for each listed name that equals the base name, all of the
-// group's operations, read straight from their bytes.
+// The literal walk of groups and names for every plane of the map.
 void ApplyByLiteralScan(MapData& map, const MaterialSet& materials) {
-    for (std::uint32_t p = 0; p < map.numPlanes; ++p) {
-        PlaneRecord& plane = map.planes[p];
-        const std::string_view texture = Trim(ReadText(plane.texture));
-        const std::size_t slash = texture.rfind('/');
-        const std::string_view directory =
-            slash == std::string_view::npos ? std::string_view() : texture.substr(0, slash + 1);
-        const std::string_view base = slash == std::string_view::npos ? texture : texture.substr(slash + 1);
-        for (const MaterialGroup& group : materials.groups) {
-            if (directory != ReadText(group.prefix)) continue;
-            for (std::uint32_t n = group.firstName; n < group.firstName + group.nameCount; ++n) {
-                if (Trim(ReadText(materials.names[n].name)) != base) continue;
-                for (const StoredOperation& operation : OperationsOf(group)) {
-                    std::uint32_t& target = (operation.code & 1) ? plane.contents : plane.surfaceFlags;
-                    const int mode = operation.code & 6;
-                    if (mode == 2) target |= operation.operand;
-                    if (mode == 4) target &= ~operation.operand;
-                    if (mode == 6) target = operation.operand;
-                }
-            }
-        }
-    }
+    for (std::uint32_t p = 0; p < map.numPlanes; ++p) ApplyLiterally(map.planes[p], materials);
 }
 
 class Generator {

@@ -575,37 +575,6 @@ TEST(MaterialIndexQuickly, FilesWithMoreNamesThanTheirSizeSuggestAreIndexedWhole
 
 // ---- Flag effects --------------------------------------------------------------------------
 
-// Every group in table order; for each listed name that equals the base name, every operation
-// of the group from its bytes, whatever its code byte holds.
-// Tells whether any group matched.
-bool ApplyLiterally(PlaneRecord& plane, const MaterialSet& materials) {
-    bool matched = false;
-    const std::string_view texture = Trim(ReadText(plane.texture));
-    const std::size_t slash = texture.rfind('/');
-    const std::string_view directory =
-        slash == std::string_view::npos ? std::string_view() : texture.substr(0, slash + 1);
-    const std::string_view base = slash == std::string_view::npos ? texture : texture.substr(slash + 1);
-    for (const MaterialGroup& group : materials.groups) {
-        if (directory != ReadText(group.prefix)) continue;
-        for (std::uint32_t n = group.firstName; n < group.firstName + group.nameCount; ++n) {
-            if (Trim(ReadText(materials.names[n].name)) != base) continue;
-            matched = true;
-            for (int op = 0; op < std::min<int>(group.operationCount, kMaxOperations); ++op) {
-                const std::uint8_t* bytes = group.operations + op * kOperationBytes;
-                std::uint32_t operand = 0;
-                for (int i = 0; i < 4; ++i) operand |= static_cast<std::uint32_t>(bytes[1 + i]) << (8 * i);
-                std::uint32_t& target = (bytes[0] & 1) ? plane.contents : plane.surfaceFlags;
-                switch (bytes[0] & 6) {
-                    case 2: target |= operand; break;
-                    case 4: target &= ~operand; break;
-                    case 6: target = operand; break;
-                    default: break;
-                }
-            }
-        }
-    }
-    return matched;
-}
 
 // Groups made by hand with any code bytes (not only the six a file can give) and operands that
 // share bits, and names listed in several groups and several times.
