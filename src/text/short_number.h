@@ -74,22 +74,41 @@ struct EightDigits {
     std::uint64_t value = 0;
 };
 
-inline EightDigits ReadEightDigits(const char* at) {
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The eight bytes at at with '0' subtracted from each, and how many of them, from the first,
+// are digits.
+struct DigitBlock {
+    std::uint64_t digits = 0;
+    int count = 0;
+};
+
+inline DigitBlock ReadDigitBlock(const char* at) {
     constexpr std::uint64_t kZeros = 0x3030303030303030u;
     constexpr std::uint64_t kAboveNine = 0x7676767676767676u;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     std::uint64_t block;
     std::memcpy(&block, at, sizeof block);
-    const std::uint64_t digits = block - kZeros;
-    const std::uint64_t notDigits = (digits | (digits + kAboveNine)) & kHighBits;
-    EightDigits result;
+    DigitBlock result;
+    result.digits = block - kZeros;
+    const std::uint64_t notDigits = (result.digits | (result.digits + kAboveNine)) & kHighBits;
     result.count = notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
-    if (result.count == 0) return result;
-    std::uint64_t lanes = digits << (8 * (8 - result.count));
+    return result;
+}
+
+// The value of the first count digits of a block (count 1 to 8).
+inline std::uint64_t JoinDigits(std::uint64_t digits, int count) {
+    std::uint64_t lanes = digits << (8 * (8 - count));
     lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF00FF00FFu;
     lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF0000FFFFu;
     lanes = (lanes * 10000 + (lanes >> 32)) & 0x00000000FFFFFFFFu;
-    result.value = lanes;
+    return lanes;
+}
+
+inline EightDigits ReadEightDigits(const char* at) {
+    const DigitBlock block = ReadDigitBlock(at);
+    EightDigits result;
+    result.count = block.count;
+    if (result.count > 0) result.value = JoinDigits(block.digits, result.count);
     return result;
 }
 
@@ -106,27 +125,17 @@ struct FractionDigits {
 };
 
 inline FractionDigits ReadEightFractionDigits(const char* at) {
-    constexpr std::uint64_t kZeros = 0x3030303030303030u;
-    constexpr std::uint64_t kAboveNine = 0x7676767676767676u;
     constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    std::uint64_t block;
-    std::memcpy(&block, at, sizeof block);
-    const std::uint64_t digits = block - kZeros;
-    const std::uint64_t notDigits = (digits | (digits + kAboveNine)) & kHighBits;
+    const DigitBlock block = ReadDigitBlock(at);
     FractionDigits result;
-    result.count = notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
+    result.count = block.count;
     if (result.count == 0) return result;
     const std::uint64_t taken =
         result.count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * result.count)) - 1;
-    const std::uint64_t nonZero = ((digits & kLowBits) + kLowBits) & kHighBits & taken;
+    const std::uint64_t nonZero = ((block.digits & kLowBits) + kLowBits) & kHighBits & taken;
     if (nonZero == 0) return result;
     result.significant = (63 - std::countl_zero(nonZero)) / 8 + 1;
-    std::uint64_t lanes = digits << (8 * (8 - result.significant));
-    lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF00FF00FFu;
-    lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF0000FFFFu;
-    lanes = (lanes * 10000 + (lanes >> 32)) & 0x00000000FFFFFFFFu;
-    result.value = lanes;
+    result.value = JoinDigits(block.digits, result.significant);
     return result;
 }
 
