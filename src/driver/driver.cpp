@@ -43,6 +43,8 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
             options.report = true;
         } else if (working == "/DRYRUN" || working == "--DRY-RUN") {
             options.dryRun = true;
+        } else if (working == "/PRESERVE" || working == "--PRESERVE") {
+            options.preserve = true;
         } else if (working == "-H" || working == "--HELP" || working == "/?") {
             options.help = true;
         } else if (working == "--VERSION") {

@@ -22,6 +22,7 @@ struct RunOptions {
     bool replace = false;  // "/REPLACE", "--replace"
     bool report = false;   // "/REPORT", "--report": extra lines on what was changed or lost
     bool dryRun = false;   // "/DRYRUN", "--dry-run": everything but writing
+    bool preserve = false; // "/PRESERVE", "--preserve": the map's own text, only changed numbers
     bool help = false;     // "-h", "--help", "/?"
     bool version = false;  // "--version"
     bool operator==(const RunOptions&) const = default;

@@ -115,6 +115,7 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
         {"report, both spellings", {"/report"}, {.report = true}, {}},
         {"report, long form", {"--Report"}, {.report = true}, {}},
         {"dry run, both spellings", {"/DRYRUN", "--dry-run"}, {.dryRun = true}, {}},
+        {"preserve, both spellings", {"/Preserve", "--PRESERVE"}, {.preserve = true}, {}},
         {"help forms", {"-h"}, {.help = true}, {}},
         {"help forms in capitals", {"-H", "--HELP"}, {.help = true}, {}},
         {"help as a question", {"/?"}, {.help = true}, {}},
