@@ -44,6 +44,8 @@ void PrintMaterialReport(std::ostream& console, const std::string& fileName,
 void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
                     const ReadNotes& notes);
 void PrintDryRun(std::ostream& console, const std::string& target);
+void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces);
+void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
 
 int Run(const std::vector<std::string>& arguments, std::ostream& console);
 

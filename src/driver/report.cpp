@@ -133,4 +133,18 @@ void PrintDryRun(std::ostream& console, const std::string& target) {
     PrintLine(console, "  dry run: " + target + " not written");
 }
 
+void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces) {
+    if (faces == 0) return;
+    PrintLine(console, "  texture axes: " + Counted(faces, "face holds them", "faces hold them"));
+}
+
+void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits) {
+    PrintLine(console, "  kept the map's own text, rewriting " +
+                           Counted(edits.faceLines, "face line", "face lines") + " and " +
+                           Counted(edits.fieldValues, "field value", "field values") + ", removing " +
+                           Counted(edits.fieldsRemoved, "field", "fields"));
+    PrintLine(console, "  nothing else of the file changed: the counts above describe the records read,"
+                       " not the written file");
+}
+
 }  // namespace pelmory

@@ -88,20 +88,25 @@ const char* FindStop(const char* run, const char* limit, const std::array<bool, 
 }  // namespace
 
 ItemReader::ItemReader(int fileDescriptor)
-    : fileDescriptor_(fileDescriptor), chunk_(new char[kChunkSize]) {}
+    : fileDescriptor_(fileDescriptor), chunk_(new char[kChunkSize]) {
+    base_ = position_ = end_ = chunk_.get();
+}
 
 ItemReader::ItemReader(std::string_view bytes)
-    : position_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    : base_(bytes.data()), position_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
 std::string_view ItemReader::Next() {
     itemLength_ = 0;
     textLength_ = 0;
     zeroSeen_ = false;
     split_ = false;
+    quoted_ = false;
     SkipBlanks();
     const int first = Peek();
+    itemStart_ = itemEnd_ = OffsetOf(position_);
     if (first == kEnd) return {};
     if (first == '"') {
+        quoted_ = true;
         ++position_;
         ReadBody<true>();
     } else {
@@ -138,7 +143,9 @@ bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
         default:  // a zero byte
             return false;
     }
-    item = std::string_view(run, static_cast<std::size_t>(stop - run));
+    itemLength_ = static_cast<std::size_t>(stop - run);
+    itemEnd_ = itemStart_ + itemLength_;
+    item = std::string_view(run, itemLength_);
     return true;
 }
 
@@ -167,7 +174,8 @@ bool ItemReader::Refill() {
         finished_ = true;
         return false;
     }
-    position_ = chunk_.get();
+    baseOffset_ += static_cast<std::size_t>(end_ - base_);
+    base_ = position_ = chunk_.get();
     end_ = position_ + count;
     return true;
 }
@@ -217,7 +225,10 @@ void ItemReader::ReadBody() {
     const std::array<bool, 256>& stops = Quoted ? kQuotedStops : kUnquotedStops;
     constexpr char kItemEnd = Quoted ? '"' : ',';
     for (;;) {
-        if (position_ == end_ && !Refill()) return;  // the end of the file ends the item
+        if (position_ == end_ && !Refill()) {  // the end of the file ends the item
+            itemEnd_ = OffsetOf(position_);
+            return;
+        }
         // Take the run of ordinary characters that fits into the item in one copy.
         const char* run = position_;
         const std::size_t room = kMaxItemLength - itemLength_;
@@ -227,6 +238,7 @@ void ItemReader::ReadBody() {
         std::memcpy(item_ + itemLength_, run, static_cast<std::size_t>(stop - run));
         itemLength_ += static_cast<std::size_t>(stop - run);
         position_ = stop;
+        itemEnd_ = OffsetOf(stop);
         if (itemLength_ == kMaxItemLength) {
             split_ = FinishAfterItem();
             return;
@@ -240,6 +252,7 @@ void ItemReader::ReadBody() {
                 zeroSeen_ = true;
                 item_[itemLength_++] = '\0';
                 ++position_;
+                itemEnd_ = OffsetOf(position_);
                 if (itemLength_ == kMaxItemLength) {
                     split_ = FinishAfterItem();
                     return;
@@ -254,7 +267,10 @@ void ItemReader::ReadBody() {
                 return;
             default:  // the comma of an unquoted item, the closing quote of a quoted one
                 ++position_;
-                if constexpr (Quoted) FinishAfterItem();
+                if constexpr (Quoted) {
+                    itemEnd_ = OffsetOf(position_);
+                    FinishAfterItem();
+                }
                 return;
         }
     }

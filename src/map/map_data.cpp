@@ -1,6 +1,7 @@
 // The map store: four arrays allocated whole, at full capacity and zero-filled, so that no
 // record ever moves while a map is processed and emptying the store needs no walk over it.
 #include <cstdlib>
+#include <new>
 
 #include "map/map.h"
 
@@ -41,11 +42,17 @@ void ResetMapData(MapData& map) {
 }
 
 void ReleaseMapData(MapData& map) {
+    map.textureAxesFaces = 0;
+    map.firstTextureAxesItem = 0;
     Release(map.entities, map.maxEntities, map.numEntities);
     Release(map.planes, map.maxPlanes, map.numPlanes);
     Release(map.brushes, map.maxBrushes, map.numBrushes);
     Release(map.fields, map.maxFields, map.numFields);
 }
+
+MapText::MapText()
+    : faces(new (std::nothrow) FaceSource[kMaxPlanes]),
+      fields(new (std::nothrow) FieldSource[kMaxFields]) {}
 
 bool HasStorage(const MapData& map) {
     return map.entities && map.planes && map.brushes && map.fields;

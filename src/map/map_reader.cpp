@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "map/item_reader.h"
 #include "map/map.h"
@@ -43,13 +44,15 @@ void LowerSaturating(std::int32_t& counter) {
 
 class MapItemLoop {
 public:
-    MapItemLoop(ItemReader& items, MapData& map, std::ostream& console, ReadNotes* notes)
-        : items_(items), map_(map), console_(console), notes_(notes) {}
+    MapItemLoop(ItemReader& items, MapData& map, std::ostream& console, ReadNotes* notes,
+                KeepText keep)
+        : items_(items), map_(map), console_(console), notes_(notes), keep_(keep) {}
 
     ReadResult Run() {
         do {
             RaiseSaturating(itemNumber_);
-            const std::string_view item = Trim(items_.Next());
+            untrimmed_ = items_.Next();
+            const std::string_view item = Trim(untrimmed_);
             if (notes_ && items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
             if (item.empty() || item.starts_with("//")) continue;
             ReadResult result = ReadResult::Ok;
@@ -110,8 +113,17 @@ private:
         if (map_.numFields == map_.maxFields) return Exhausted("Field", map_.numFields);
         FieldRecord& field = map_.fields[map_.numFields];
         StoreText(field.key, key);
+        const std::size_t keyStart = items_.LastItemStart();
         const std::string_view value = items_.Next();
         StoreText(field.value, value);
+        if (keep_.text) {
+            FieldSource& source = keep_.text->fields[map_.numFields];
+            source.keyStart = keyStart;
+            source.valueStart = items_.LastItemTextOffset();
+            source.valueEnd = source.valueStart + value.size();
+            source.fieldEnd = items_.LastItemEnd();
+            source.cut = key.size() > sizeof(field.key) || value.size() > sizeof(field.value);
+        }
         if (notes_) {
             if (key.size() > sizeof(field.key)) notes_->keyCut.Add(itemNumber_);
             if (value.size() > sizeof(field.value)) notes_->valueCut.Add(itemNumber_);
@@ -124,9 +136,21 @@ private:
 
     ReadResult AddPlane(std::string_view line) {
         if (map_.numPlanes == map_.maxPlanes) return Exhausted("Plane", map_.numPlanes);
-        PlaneRecord& plane = map_.planes[map_.numPlanes++];
+        PlaneRecord& plane = map_.planes[map_.numPlanes];
+        FaceSource* face = keep_.text ? &keep_.text->faces[map_.numPlanes] : nullptr;
+        ++map_.numPlanes;
         ++currentBrush_->planeCount;
-        ReadPlaneLine(line, plane, notes_, itemNumber_);
+        if (face) {
+            // The trimmed line lies inside the item's text, which stands whole in the source.
+            face->lineStart = items_.LastItemTextOffset() +
+                              static_cast<std::size_t>(line.data() - untrimmed_.data());
+            face->itemLength = static_cast<std::uint16_t>(items_.LastItemLength());
+            face->itemWasSplit = items_.LastItemWasSplit();
+            face->item = itemNumber_;
+        }
+        if (ReadPlaneLine(line, plane, notes_, itemNumber_, face, keep_.allNumbers)) {
+            if (map_.textureAxesFaces++ == 0) map_.firstTextureAxesItem = itemNumber_;
+        }
         return ReadResult::Ok;
     }
 
@@ -144,6 +168,8 @@ private:
     MapData& map_;
     std::ostream& console_;
     ReadNotes* notes_;
+    KeepText keep_;
+    std::string_view untrimmed_;  // the last item of the loop as read
     std::int32_t depth_ = 0;  // below 0 after surplus closing braces
     std::int32_t itemNumber_ = 0;
     // Set whenever the depth allows data: depth 1 is only reached through an opened entity,
@@ -165,9 +191,36 @@ void PrintCannotRead(std::ostream& console, const std::string& fileName, int err
     PrintLine(console, "Cannot read " + fileName + ": " + std::strerror(error));
 }
 
+
+// The whole file, for a map that is written back in its own text.
+int ReadWholeFile(int descriptor, std::size_t sizeHint, std::string& bytes) {
+    bytes.clear();
+    try {
+        bytes.resize(sizeHint + 1);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+            const ssize_t count = read(descriptor, bytes.data() + used, bytes.size() - used);
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (count == 0) break;
+            used += static_cast<std::size_t>(count);
+        }
+        bytes.resize(used);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        return ENOMEM;
+    }
+    return 0;
+}
+
 }  // namespace
 
-ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes) {
+ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
+                   KeepText keep) {
     PrintLine(console, "---- " + fileName + " ----");
     if (!IsPresent(fileName)) return ReadResult::NotPresent;
 
@@ -183,12 +236,24 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
         return ReadResult::NotPresent;
     }
 
-    ItemReader items(file.descriptor());
-    const ReadResult result = MapItemLoop(items, map, console, notes).Run();
-    // A failed read is never taken for the end of a shorter map.
-    if (items.ReadError() != 0) {
-        PrintCannotRead(console, fileName, items.ReadError());
-        return ReadResult::NotPresent;
+    ReadResult result;
+    if (keep.text) {
+        const int error = ReadWholeFile(file.descriptor(), static_cast<std::size_t>(status.st_size),
+                                        keep.text->bytes);
+        if (error != 0) {
+            PrintCannotRead(console, fileName, error);
+            return ReadResult::NotPresent;
+        }
+        ItemReader items(keep.text->bytes);
+        result = MapItemLoop(items, map, console, notes, keep).Run();
+    } else {
+        ItemReader items(file.descriptor());
+        result = MapItemLoop(items, map, console, notes, keep).Run();
+        // A failed read is never taken for the end of a shorter map.
+        if (items.ReadError() != 0) {
+            PrintCannotRead(console, fileName, items.ReadError());
+            return ReadResult::NotPresent;
+        }
     }
 
     PrintStatistic(console, "numEntities ", map.numEntities, map.maxEntities);
