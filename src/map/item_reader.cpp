@@ -102,8 +102,9 @@ std::string_view ItemReader::Next() {
     split_ = false;
     quoted_ = false;
     SkipBlanks();
-    const int first = Peek();
+    // Taken before a Ctrl-Z here drops the rest of the source.
     itemStart_ = itemEnd_ = OffsetOf(position_);
+    const int first = Peek();
     if (first == kEnd) return {};
     if (first == '"') {
         quoted_ = true;
@@ -138,7 +139,7 @@ bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
             position_ = stop[1] == '\n' ? stop + 2 : stop + 1;
             break;
         case kCtrlZ:
-            StopAtCtrlZ();
+            StopAtCtrlZ(stop);
             break;
         default:  // a zero byte
             return false;
@@ -154,7 +155,7 @@ bool ItemReader::AtEnd() { return Peek() == kEnd; }
 int ItemReader::Peek() {
     if (position_ == end_ && !Refill()) return kEnd;
     if (*position_ == kCtrlZ) {
-        StopAtCtrlZ();
+        StopAtCtrlZ(position_);
         return kEnd;
     }
     return static_cast<unsigned char>(*position_);
@@ -180,10 +181,11 @@ bool ItemReader::Refill() {
     return true;
 }
 
-// Nothing at or after a Ctrl-Z is read, so the rest of the buffer and the file are dropped.
-void ItemReader::StopAtCtrlZ() {
+// Nothing at or after a Ctrl-Z is read, so the rest of the buffer and the file are dropped;
+// the position stays at the Ctrl-Z, so that the source offsets stay where the text ends.
+void ItemReader::StopAtCtrlZ(const char* ctrlZ) {
     finished_ = true;
-    position_ = end_;
+    position_ = end_ = ctrlZ;
 }
 
 void ItemReader::SkipBlanks() {
@@ -259,7 +261,7 @@ void ItemReader::ReadBody() {
                 }
                 break;
             case kCtrlZ:
-                StopAtCtrlZ();
+                StopAtCtrlZ(stop);
                 return;
             case '\r':
             case '\n':

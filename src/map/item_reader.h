@@ -61,7 +61,7 @@ private:
 
     int Peek();
     bool Refill();
-    void StopAtCtrlZ();
+    void StopAtCtrlZ(const char* ctrlZ);
     void SkipBlanks();
     void ConsumeLineEnd();
     bool FinishAfterItem();

@@ -150,7 +150,9 @@ struct FieldSource {
     std::size_t valueStart = 0;  // the value's text
     std::size_t valueEnd = 0;    // just after the value's text (up to a zero byte in it)
     std::size_t fieldEnd = 0;    // just after the value item's characters (its closing quote)
-    bool cut = false;            // the key or the value did not fit its record
+    // Written as read whatever tidying does: the key or the value did not fit its record, or
+    // the value is empty at the end of the text, where a value written in would join the key.
+    bool keptAsRead = false;
 };
 
 // The bytes of a map file as read, and for every face and field of the store where it stands

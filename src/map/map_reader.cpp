@@ -122,7 +122,8 @@ private:
             source.valueStart = items_.LastItemTextOffset();
             source.valueEnd = source.valueStart + value.size();
             source.fieldEnd = items_.LastItemEnd();
-            source.cut = key.size() > sizeof(field.key) || value.size() > sizeof(field.value);
+            source.keptAsRead = key.size() > sizeof(field.key) || value.size() > sizeof(field.value) ||
+                                (value.empty() && items_.AtEnd());
         }
         if (notes_) {
             if (key.size() > sizeof(field.key)) notes_->keyCut.Add(itemNumber_);

@@ -120,11 +120,12 @@ private:
 
     // A value that tidying changed is rewritten within its quotes; a field it cleared is taken
     // out with its key, and with its line when nothing else stands on it. A key or value that
-    // was cut on reading is never replaced by something made from the cut text.
+    // was cut on reading is never replaced by something made from the cut text, and an empty
+    // value at the end of the text has no place of its own to be written to.
     std::string EditField(std::uint32_t index) {
         const FieldSource& source = text_.fields[index];
         const FieldRecord& field = map_.fields[index];
-        if (source.cut) return {};
+        if (source.keptAsRead) return {};
         if (ReadText(field.key).empty()) {
             RemoveField(source);
             return {};
