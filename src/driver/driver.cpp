@@ -114,7 +114,10 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     PrintLine(console, "");
     for (const std::string& mapFile : mapList) {
         ReadNotes readNotes;
-        if (ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep) == ReadResult::Ok) {
+        const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
+        if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
+            PrintReadStopReport(console, readNotes);
+        if (read == ReadResult::Ok) {
             if (options.tidy) TidyMap(map);
             MaterialStats stats;
             ApplyMaterials(map, materials, options.report ? &stats : nullptr);

@@ -193,6 +193,13 @@ struct ReadNotes {
     NoteTally textureCut;  // textures longer than their 80 characters
     NoteTally itemSplit;   // items cut at the length limit, their rest read as further items
     NoteTally noNumber;    // number words that held no number, read as 0
+    // "{" or "}" with more text after it on its line: one item, so not a brace.
+    NoteTally braceWithText;
+    std::string firstBraceWithText;
+    // File lines (counted from 1, by the reader's line ends) of the first brace with text and
+    // of the item where reading stopped with an error; 0 when there is none.
+    std::uint64_t braceWithTextLine = 0;
+    std::uint64_t stopLine = 0;
     bool operator==(const ReadNotes&) const = default;
 };
 

@@ -55,6 +55,7 @@ public:
             const std::string_view item = Trim(untrimmed_);
             if (notes_ && items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
             if (item.empty() || item.starts_with("//")) continue;
+            if (notes_ && item.size() > 1 && (item[0] == '{' || item[0] == '}')) NoteBraceWithText(item);
             ReadResult result = ReadResult::Ok;
             if (item == "{") {
                 result = OpenBracket();
@@ -63,12 +64,27 @@ public:
             } else {
                 result = Data(item);
             }
-            if (result != ReadResult::Ok) return result;
+            if (result != ReadResult::Ok) {
+                stopOffset_ = items_.LastItemStart();
+                return result;
+            }
         } while (!items_.AtEnd());
         return ReadResult::Ok;
     }
 
+    // Where the item that stopped reading, and the first brace with text, stand in the source.
+    std::size_t StopOffset() const { return stopOffset_; }
+    std::size_t BraceWithTextOffset() const { return braceOffset_; }
+
 private:
+    void NoteBraceWithText(std::string_view item) {
+        if (notes_->braceWithText.count == 0) {
+            braceOffset_ = items_.LastItemStart();
+            notes_->firstBraceWithText.assign(item);
+        }
+        notes_->braceWithText.Add(itemNumber_);
+    }
+
     ReadResult OpenBracket() {
         RaiseSaturating(depth_);
         if (depth_ == 1) return OpenEntity();
@@ -171,6 +187,8 @@ private:
     ReadNotes* notes_;
     KeepText keep_;
     std::string_view untrimmed_;  // the last item of the loop as read
+    std::size_t stopOffset_ = 0;
+    std::size_t braceOffset_ = 0;
     std::int32_t depth_ = 0;  // below 0 after surplus closing braces
     std::int32_t itemNumber_ = 0;
     // Set whenever the depth allows data: depth 1 is only reached through an opened entity,
@@ -192,6 +210,50 @@ void PrintCannotRead(std::ostream& console, const std::string& fileName, int err
     PrintLine(console, "Cannot read " + fileName + ": " + std::strerror(error));
 }
 
+
+// Counts the reader's line ends (LF, CR LF, a lone CR) in bytes that come a piece at a time, so
+// that an offset in the file can be told as the file line it stands on.
+class LineCounter {
+public:
+    // Feeds bytes from the file's current offset on, up to limit; false once limit is reached.
+    bool Feed(std::string_view bytes, std::size_t limit) {
+        for (const char c : bytes) {
+            if (offset_ == limit) return false;
+            if (c == '\n') {
+                if (!afterCarriageReturn_) ++lineEnds_;
+                afterCarriageReturn_ = false;
+            } else {
+                afterCarriageReturn_ = c == '\r';
+                if (afterCarriageReturn_) ++lineEnds_;
+            }
+            ++offset_;
+        }
+        return offset_ < limit;
+    }
+    std::uint64_t Line() const { return lineEnds_ + 1; }
+
+private:
+    std::size_t offset_ = 0;
+    std::uint64_t lineEnds_ = 0;
+    bool afterCarriageReturn_ = false;
+};
+
+// The file line of offset, read from the start of the file (or of text held in memory).
+std::uint64_t LineOf(int descriptor, const std::string* bytes, std::size_t offset) {
+    LineCounter counter;
+    if (bytes) {
+        counter.Feed(*bytes, offset);
+        return counter.Line();
+    }
+    char chunk[16 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t count = pread(descriptor, chunk, sizeof chunk, at);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0 || !counter.Feed(std::string_view(chunk, static_cast<std::size_t>(count)), offset)) break;
+        at += count;
+    }
+    return counter.Line();
+}
 
 // The whole file, for a map that is written back in its own text.
 int ReadWholeFile(int descriptor, std::size_t sizeHint, std::string& bytes) {
@@ -216,6 +278,14 @@ int ReadWholeFile(int descriptor, std::size_t sizeHint, std::string& bytes) {
         return ENOMEM;
     }
     return 0;
+}
+
+// Item numbers count items, not lines: the file lines of the places a report points to.
+void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, int descriptor,
+               const std::string* bytes) {
+    if (result != ReadResult::Ok) notes.stopLine = LineOf(descriptor, bytes, loop.StopOffset());
+    if (notes.braceWithText.count > 0)
+        notes.braceWithTextLine = LineOf(descriptor, bytes, loop.BraceWithTextOffset());
 }
 
 }  // namespace
@@ -246,15 +316,19 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
             return ReadResult::NotPresent;
         }
         ItemReader items(keep.text->bytes);
-        result = MapItemLoop(items, map, console, notes, keep).Run();
+        MapItemLoop loop(items, map, console, notes, keep);
+        result = loop.Run();
+        if (notes) NoteLines(*notes, result, loop, file.descriptor(), &keep.text->bytes);
     } else {
         ItemReader items(file.descriptor());
-        result = MapItemLoop(items, map, console, notes, keep).Run();
+        MapItemLoop loop(items, map, console, notes, keep);
+        result = loop.Run();
         // A failed read is never taken for the end of a shorter map.
         if (items.ReadError() != 0) {
             PrintCannotRead(console, fileName, items.ReadError());
             return ReadResult::NotPresent;
         }
+        if (notes) NoteLines(*notes, result, loop, file.descriptor(), nullptr);
     }
 
     PrintStatistic(console, "numEntities ", map.numEntities, map.maxEntities);
