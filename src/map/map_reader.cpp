@@ -145,9 +145,7 @@ void PrintCannotRead(std::ostream& console, const std::string& fileName, std::st
     PrintLine(console, "Cannot read " + fileName + ": " + std::string(reason));
 }
 
-}  // namespace
-
-ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes) {
+ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes) {
     PrintLine(console, "---- " + fileName + " ----");
     if (!IsPresent(fileName)) return ReadResult::NotPresent;
 
@@ -170,6 +168,12 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
     PrintStatistic(console, " numBrushes ", map.numBrushes, map.maxBrushes);
     PrintStatistic(console, "  numPlanes ", map.numPlanes, map.maxPlanes);
     return result;
+}
+
+}  // namespace
+
+ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes) {
+    return UnlessOutOfMemory(ReadResult::OutOfMemory, [&] { return ReadWholeMap(fileName, map, console, notes); });
 }
 
 }  // namespace pelmory
