@@ -18,12 +18,6 @@ std::string_view Extension(std::string_view text) {
     return dot == std::string_view::npos ? text : text.substr(dot + 1);
 }
 
-bool OutOfMemory(const MapData& map, std::ostream& console) {
-    if (HasStorage(map)) return false;
-    PrintLine(console, "Out of memory");
-    return true;
-}
-
 // A map read with its own text is written back in it; every other map in the fixed layout. A
 // dry run checks everything a real write checks before the file, and writes nothing.
 WriteResult WriteOneMap(const std::string& target, const MapData& map, const MapText* text,
@@ -32,17 +26,33 @@ WriteResult WriteOneMap(const std::string& target, const MapData& map, const Map
     if (!options.dryRun) {
         return text ? WritePreservedMap(target, map, *text, mode, &edits) : WriteMap(target, map, mode);
     }
-    std::string reason = TextThatWouldNotReadBack(map);
-    if (!text) {
-        reason = FixedLayoutRefusal(map);
-    } else if (reason.empty()) {
-        std::string scratch;
-        reason = FormatPreservedMap(map, *text, scratch, &edits);
-    }
-    return {reason.empty() ? 0 : -1, std::move(reason)};
+    return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
+        std::string reason = TextThatWouldNotReadBack(map);
+        if (!text) {
+            reason = FixedLayoutRefusal(map);
+        } else if (reason.empty()) {
+            std::string scratch;
+            reason = FormatPreservedMap(map, *text, scratch, &edits);
+        }
+        return WriteResult{reason.empty() ? WriteStatus::Written : WriteStatus::NotWritten, std::move(reason)};
+    });
 }
 
 }  // namespace
+
+void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written) {
+    switch (written.status) {
+        case WriteStatus::Written:
+        case WriteStatus::OutOfMemory:
+            return;
+        case WriteStatus::NotWritten:
+            PrintLine(console, "Cannot write " + target + ": " + written.reason);
+            return;
+        case WriteStatus::FolderNotFlushed:
+            PrintLine(console, "Cannot flush the folder of " + target + ": " + written.reason + " (the map was written)");
+            return;
+    }
+}
 
 void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::string>& mapList,
                     std::vector<std::string>& materialList, RunOptions& options) {
@@ -74,7 +84,42 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
     }
 }
 
-int Run(const std::vector<std::string>& arguments, std::ostream& console) {
+namespace {
+
+// One map through reading, the optional tidy pass, materials and writing, with its console
+// lines. With text, the map is read and written in its own text.
+Completion ProcessMap(const std::string& mapFile, MapData& map, MapText* text, const MaterialSet& materials,
+                      const RunOptions& options, std::ostream& console) {
+    ReadNotes readNotes;
+    // Kept text needs only the numbers the run may change; the rest is written as it stands.
+    const KeepText keep = text ? KeepText{text, false} : KeepText{};
+    const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
+    if (read == ReadResult::OutOfMemory) return Completion::OutOfMemory;
+    if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
+        PrintReadStopReport(console, readNotes);
+    if (read != ReadResult::Ok) return Completion::Done;
+    if (options.tidy && TidyMap(map) == Completion::OutOfMemory) return Completion::OutOfMemory;
+    MaterialStats stats;
+    if (ApplyMaterials(map, materials, options.report ? &stats : nullptr) == Completion::OutOfMemory)
+        return Completion::OutOfMemory;
+    const std::string target = options.replace ? mapFile : mapFile + ".new";
+    PreservedEdits edits;
+    const WriteResult written = WriteOneMap(target, map, text, options, edits);
+    if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
+    PrintWriteFailure(console, target, written);
+    if (options.report) {
+        PrintMapReport(console, map.numPlanes, stats, readNotes);
+        PrintTextureAxesReport(console, map.textureAxesFaces);
+        if (text && written.status != WriteStatus::NotWritten) PrintPreservedReport(console, edits);
+        if (options.dryRun) PrintDryRun(console, target);
+    }
+    return Completion::Done;
+}
+
+// The run up to its end; OutOfMemory when an allocation failed on the way, whichever step it
+// was in. The console is flushed whenever a stage is done, so that a run that is interrupted
+// has shown the lines of every map it finished.
+Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& console) {
     SetUpFloatingPoint();
     std::vector<std::string> mapList;
     std::vector<std::string> materialList{"default.txt"};
@@ -85,57 +130,61 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
 
     ParseArguments(arguments, mapList, materialList, options);
     PrintLine(console, kBanner);
-    if (options.version && !options.help) return 0;
+    if (options.version && !options.help) return Completion::Done;
     PrintLine(console, "");
     if (options.help) {
         PrintUsage(console);
-        return 0;
+        return Completion::Done;
     }
-    if (OutOfMemory(map, console)) return 0;
-    if (mapList.empty()) return 0;
+    if (!HasStorage(map)) return Completion::OutOfMemory;
+    if (mapList.empty()) return Completion::Done;
     if (options.preserve) {
-        text.reset(new (std::nothrow) MapText);
-        if (!text || !text->faces || !text->fields) {
-            PrintLine(console, "Out of memory");
-            return 0;
-        }
+        text.reset(new MapText);
+        if (!text->faces || !text->fields) return Completion::OutOfMemory;
     }
-    // Kept text needs only the numbers the run may change; the rest is written as it stands.
-    const KeepText keep{text.get(), false};
 
     PrintLine(console, "Loading material files...");
+    console.flush();
     for (const std::string& materialFile : materialList) {
         std::vector<MaterialNote> notes;
-        LoadMaterialFile(materialFile, materials, options.report ? &notes : nullptr);
+        if (LoadMaterialFile(materialFile, materials, options.report ? &notes : nullptr) == Completion::OutOfMemory)
+            return Completion::OutOfMemory;
         if (options.report) PrintMaterialReport(console, materialFile, notes);
     }
 
     PrintLine(console, "Processing MAP files...");
     PrintLine(console, "");
+    console.flush();
     for (const std::string& mapFile : mapList) {
-        ReadNotes readNotes;
-        const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
-        if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
-            PrintReadStopReport(console, readNotes);
-        if (read == ReadResult::Ok) {
-            if (options.tidy) TidyMap(map);
-            MaterialStats stats;
-            ApplyMaterials(map, materials, options.report ? &stats : nullptr);
-            const std::string target = options.replace ? mapFile : mapFile + ".new";
-            PreservedEdits edits;
-            const WriteResult written = WriteOneMap(target, map, text.get(), options, edits);
-            if (written.status != 0) PrintLine(console, "Cannot write " + target + ": " + written.reason);
-            if (options.report) {
-                PrintMapReport(console, map.numPlanes, stats, readNotes);
-                PrintTextureAxesReport(console, map.textureAxesFaces);
-                if (text && written.status == 0) PrintPreservedReport(console, edits);
-                if (options.dryRun) PrintDryRun(console, target);
-            }
-        }
+        if (ProcessMap(mapFile, map, text.get(), materials, options, console) == Completion::OutOfMemory)
+            return Completion::OutOfMemory;
+        console.flush();
         ResetMapData(map);
-        if (OutOfMemory(map, console)) return 0;
+        if (!HasStorage(map)) return Completion::OutOfMemory;
     }
+    return Completion::Done;
+}
+
+// The end of every run: status 0, after "Out of memory" when that is how it ended.
+int Ended(Completion run, std::ostream& console) {
+    if (run == Completion::OutOfMemory) PrintLine(console, "Out of memory");
     return 0;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& arguments, std::ostream& console) {
+    return Ended(UnlessOutOfMemory(Completion::OutOfMemory, [&] { return RunSequence(arguments, console); }),
+                 console);
+}
+
+int RunProgram(int argc, const char* const* argv, std::ostream& console) {
+    return Ended(UnlessOutOfMemory(Completion::OutOfMemory,
+                                   [&] {
+                                       const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+                                       return RunSequence(arguments, console);
+                                   }),
+                 console);
 }
 
 }  // namespace pelmory

@@ -181,17 +181,15 @@ std::string FormatPreservedMap(const MapData& map, const MapText& text, std::str
 
 WriteResult WritePreservedMap(const std::string& fileName, const MapData& map, const MapText& text,
                               WriteMode mode, PreservedEdits* edits) {
-    std::string unreadable = TextThatWouldNotReadBack(map);
-    if (!unreadable.empty()) return {-1, std::move(unreadable)};
-    std::string out;
-    try {
+    return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
+        std::string unreadable = TextThatWouldNotReadBack(map);
+        if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
+        std::string out;
         out.reserve(text.bytes.size() + 64);
         unreadable = FormatPreservedMap(map, text, out, edits);
-    } catch (const std::bad_alloc&) {
-        return {-1, std::strerror(ENOMEM)};
-    }
-    if (!unreadable.empty()) return {-1, std::move(unreadable)};
-    return WriteFileSafely(fileName, out, mode, SystemFileCalls());
+        if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
+        return WriteFileSafely(fileName, out, mode, SystemFileCalls());
+    });
 }
 
 }  // namespace pelmory
