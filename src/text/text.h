@@ -96,6 +96,10 @@ double ParseNumber(std::string_view text);
 // The same, also telling whether the text began with a number at all (a radix form needs at
 // least one digit of its radix); the value is the same either way.
 double ParseNumber(std::string_view text, bool& holdsNumber);
+// The same, also setting used to the number of characters the number took, the leading spaces
+// included (0 when the text holds no number), so a caller can tell a number followed by other
+// text ("16g") from a number alone.
+double ParseNumber(std::string_view text, bool& holdsNumber, std::size_t& used);
 
 // Round to the nearest integer, ties to even. A result outside the target's range, an infinity
 // and NaN all give the most negative value of the target width.
