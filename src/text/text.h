@@ -54,6 +54,10 @@ std::string_view Trim(std::string_view text);
 void AsciiUpper(std::string& text);
 void AsciiLower(std::string& text);
 
+// The number of single-byte insertions, deletions and replacements that turn a into b, or
+// limit + 1 when more than limit are needed (found without finishing the whole count).
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit);
+
 // Writes one console line: the text and CR LF.
 void PrintLine(std::ostream& console, std::string_view line);
 
