@@ -57,6 +57,12 @@ std::string MaterialProblemText(const MaterialNote& note) {
             return "prefix " + Quoted(note.detail) + " does not end in \"/\" and never matches a texture";
         case MaterialProblem::ExpansionBound:
             return "definitions in " + Quoted(note.detail) + " stopped expanding at the bound";
+        case MaterialProblem::TextAfterNumber:
+            return "operation " + Quoted(note.detail) + " has text after its number, which is ignored: " +
+                   "the operand used is " + UnsignedText(note.count);
+        case MaterialProblem::DirectiveAsNames:
+            return Quoted(note.detail) + " looks like a directive but is read as texture names of the " +
+                   "group above (directives are upper case at the very start of a line)";
     }
     return {};
 }
