@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -130,11 +131,15 @@ struct NoteTally {
     bool operator==(const NoteTally&) const = default;
 };
 
+inline constexpr std::size_t kCutTextsKept = 5;
+
 struct ReadNotes {
     NoteTally rounded;     // face points or offsets that were not whole numbers
     NoteTally outOfRange;  // numbers outside their member's range, stored as its overflow value
     NoteTally keyCut;      // keys longer than their 16 characters
     NoteTally valueCut;    // values longer than their 48 characters
+    std::vector<std::string> cutKeys;    // the first kCutTextsKept of them, as written
+    std::vector<std::string> cutValues;  // the keys of the first kCutTextsKept of them
     NoteTally textureCut;  // textures longer than their 80 characters
     NoteTally itemSplit;   // items cut at the length limit, their rest read as further items
     NoteTally noNumber;    // number words that held no number, read as 0

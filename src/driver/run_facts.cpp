@@ -1,0 +1,191 @@
+// The facts "/REPORT" gives about a run, worked out by comparing the store before and after a
+// step and by looking the run's textures up against the material names.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "driver/driver.h"
+#include "text/text.h"
+
+namespace pelmory {
+
+namespace {
+
+std::uint32_t FaceCount(const MapData& map) { return map.planes ? std::min(map.numPlanes, map.maxPlanes) : 0; }
+
+std::uint32_t FieldCount(const MapData& map) { return map.fields ? std::min(map.numFields, map.maxFields) : 0; }
+
+std::string_view TextureOf(const PlaneRecord& plane) { return Trim(ReadText(plane.texture)); }
+
+// The directory part (up to and including the last "/") and the base name, as the material
+// step splits a texture.
+std::pair<std::string_view, std::string_view> Split(std::string_view texture) {
+    const std::size_t slash = texture.rfind('/');
+    if (slash == std::string_view::npos) return {std::string_view(), texture};
+    return {texture.substr(0, slash + 1), texture.substr(slash + 1)};
+}
+
+std::string JoinedKey(std::string_view prefix, std::string_view name) {
+    std::string key(prefix);
+    key += '\0';
+    key += name;
+    return key;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+std::vector<FaceFlags> FlagsOfFaces(const MapData& map) {
+    std::vector<FaceFlags> flags(FaceCount(map));
+    for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = {map.planes[i].contents, map.planes[i].surfaceFlags};
+    return flags;
+}
+
+std::vector<TextureChange> ChangesByTexture(const MapData& map, const std::vector<FaceFlags>& before) {
+    using Change = std::pair<FaceFlags, FaceFlags>;
+    std::map<std::string, std::map<Change, std::uint32_t>, std::less<>> changes;
+    const std::size_t faces = std::min<std::size_t>(FaceCount(map), before.size());
+    for (std::size_t i = 0; i < faces; ++i) {
+        const PlaneRecord& plane = map.planes[i];
+        const FaceFlags after{plane.contents, plane.surfaceFlags};
+        if (after == before[i]) continue;
+        const std::string_view texture = TextureOf(plane);
+        auto entry = changes.find(texture);
+        if (entry == changes.end()) entry = changes.emplace(std::string(texture), std::map<Change, std::uint32_t>()).first;
+        ++entry->second[{before[i], after}];
+    }
+    std::vector<TextureChange> result;
+    for (const auto& [texture, counts] : changes) {
+        TextureChange change;
+        change.texture = texture;
+        for (const auto& [pair, count] : counts) {
+            change.faces += count;
+            if (count > change.commonFaces) {
+                change.before = pair.first;
+                change.after = pair.second;
+                change.commonFaces = count;
+            }
+        }
+        result.push_back(change);
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TextureChange& a, const TextureChange& b) { return a.faces > b.faces; });
+    return result;
+}
+
+TidySnapshot SnapshotForTidy(const MapData& map) {
+    TidySnapshot snapshot;
+    snapshot.rotations.resize(FaceCount(map));
+    for (std::size_t i = 0; i < snapshot.rotations.size(); ++i) snapshot.rotations[i] = map.planes[i].rotation;
+    snapshot.fields.assign(map.fields.get(), map.fields.get() + FieldCount(map));
+    return snapshot;
+}
+
+TidyChanges CompareTidy(const TidySnapshot& before, const MapData& after) {
+    TidyChanges changes;
+    const std::size_t faces = std::min<std::size_t>(FaceCount(after), before.rotations.size());
+    for (std::size_t i = 0; i < faces; ++i)
+        if (!SameBits(before.rotations[i], after.planes[i].rotation)) ++changes.rotations;
+    const std::size_t fields = std::min<std::size_t>(FieldCount(after), before.fields.size());
+    for (std::size_t i = 0; i < fields; ++i) {
+        const FieldRecord& old = before.fields[i];
+        const FieldRecord& now = after.fields[i];
+        if (old == now) continue;
+        const std::string_view key = Trim(ReadText(old.key));
+        if (key == "angle") {
+            ++(ReadText(now.key).empty() ? changes.anglesRemoved : changes.anglesRewritten);
+        } else if (key == "origin") {
+            ++changes.origins;
+        } else {
+            ++changes.colours;
+        }
+    }
+    return changes;
+}
+
+void CountTextures(const MapData& map, TextureFaces& textures) {
+    const std::uint32_t faces = FaceCount(map);
+    for (std::uint32_t i = 0; i < faces; ++i) {
+        const std::string_view texture = TextureOf(map.planes[i]);
+        auto entry = textures.find(texture);
+        if (entry == textures.end()) entry = textures.emplace(std::string(texture), 0).first;
+        ++entry->second;
+    }
+}
+
+namespace {
+
+// The texture of the run most likely meant by a rule that matched none: the same name in
+// another directory, else the nearest texture within a slip or two (one for names of up to five
+// characters, none for names of one or two), more faces first among equally near ones.
+class MeantTexture {
+public:
+    explicit MeantTexture(const TextureFaces& textures) : textures_(textures) {
+        for (const auto& [texture, faces] : textures) {
+            const std::string_view base = Split(texture).second;
+            if (base.empty()) continue;
+            auto [entry, added] = byBaseName_.emplace(base, &texture);
+            if (!added && textures.at(*entry->second) < faces) entry->second = &texture;
+        }
+    }
+
+    std::string For(std::string_view prefix, std::string_view name) const {
+        const auto sameName = byBaseName_.find(name);
+        if (sameName != byBaseName_.end()) return *sameName->second;
+        const std::size_t allowed = std::min<std::size_t>(2, name.size() / 3);
+        if (allowed == 0) return {};
+        const std::string rule = std::string(prefix) + std::string(name);
+        const std::string* nearest = nullptr;
+        std::size_t nearestSlips = 0;
+        std::uint64_t nearestFaces = 0;
+        for (const auto& [texture, faces] : textures_) {
+            const std::size_t slips = EditDistance(rule, texture, allowed);
+            if (slips > allowed) continue;
+            if (!nearest || slips < nearestSlips || (slips == nearestSlips && faces > nearestFaces)) {
+                nearest = &texture;
+                nearestSlips = slips;
+                nearestFaces = faces;
+            }
+        }
+        return nearest ? *nearest : std::string();
+    }
+
+private:
+    const TextureFaces& textures_;
+    std::unordered_map<std::string_view, const std::string*> byBaseName_;
+};
+
+}  // namespace
+
+std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
+                                    const TextureFaces& textures) {
+    std::unordered_set<std::string> used;
+    for (const auto& [texture, faces] : textures) {
+        const auto [prefix, name] = Split(texture);
+        used.insert(JoinedKey(prefix, name));
+    }
+    const MeantTexture meant(textures);
+    std::vector<UnusedRule> rules;
+    for (const MaterialSource& source : sources) {
+        for (std::size_t n = 0; n < source.lines.size(); ++n) {
+            const std::size_t index = source.firstName + n;
+            if (index >= materials.names.size()) break;
+            const MaterialName& entry = materials.names[index];
+            if (entry.groupIndex >= materials.groups.size()) continue;
+            const std::string_view prefix = ReadText(materials.groups[entry.groupIndex].prefix);
+            const std::string_view name = Trim(ReadText(entry.name));
+            // A name with a "/" can never equal a base name, whatever the textures are.
+            if (name.find('/') == std::string_view::npos && used.contains(JoinedKey(prefix, name))) continue;
+            rules.push_back({source.file, source.lines[n], std::string(prefix) + std::string(name),
+                             meant.For(prefix, name)});
+        }
+    }
+    return rules;
+}
+
+}  // namespace pelmory
