@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kLongestQuote = 60;
 constexpr std::size_t kTexturesListed = 10;
-constexpr std::size_t kCutTextsListed = kCutTextsKept;
 
 // A text from a file, quoted; very long ones are shortened so a line stays readable.
 std::string Quoted(std::string_view text) {
@@ -105,17 +104,20 @@ void PrintTextureChanges(std::ostream& console, const std::vector<TextureChange>
 }
 
 // The keys that were cut, or the keys of the values that were cut, after the tally's line.
-void PrintCutTexts(std::ostream& console, const NoteTally& tally, const std::vector<std::string>& texts,
+void PrintCutTexts(std::ostream& console, const NoteTally& tally, const std::vector<CutText>& texts,
                    std::string_view what) {
     if (tally.count == 0 || texts.empty()) return;
     std::string line = "    ";
     line.append(what);
     line += ' ';
-    for (std::size_t i = 0; i < texts.size() && i < kCutTextsListed; ++i) {
+    std::uint32_t named = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) line += ", ";
-        line += Quoted(texts[i]);
+        line += Quoted(texts[i].text);
+        if (texts[i].count > 1) line += " (" + UnsignedText(texts[i].count) + " times)";
+        named += texts[i].count;
     }
-    if (tally.count > texts.size()) line += " and " + UnsignedText(tally.count - static_cast<std::uint32_t>(texts.size())) + " more";
+    if (tally.count > named) line += " and " + UnsignedText(tally.count - named) + " more";
     PrintLine(console, line);
 }
 

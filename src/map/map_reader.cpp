@@ -111,18 +111,17 @@ private:
         FieldRecord& field = map_.fields[map_.numFields];
         StoreText(field.key, key);
         // The key's bytes are only valid until the next item is read.
-        const bool keyCut = key.size() > sizeof(field.key);
         const std::string keyText = notes_ ? std::string(key) : std::string();
         const std::string_view value = items_.Next();
         StoreText(field.value, value);
         if (notes_) {
-            if (keyCut) {
+            if (keyText.size() > sizeof(field.key)) {
                 notes_->keyCut.Add(itemNumber_);
-                if (notes_->cutKeys.size() < kCutTextsKept) notes_->cutKeys.push_back(keyText);
+                KeepCutText(notes_->cutKeys, keyText);
             }
             if (value.size() > sizeof(field.value)) {
                 notes_->valueCut.Add(itemNumber_);
-                if (notes_->cutValues.size() < kCutTextsKept) notes_->cutValues.push_back(keyText);
+                KeepCutText(notes_->cutValues, keyText);
             }
             if (items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
         }
