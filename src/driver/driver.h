@@ -113,12 +113,14 @@ struct MaterialSource {
 };
 
 // A material name whose group prefix and name together match no texture of the run, and the
-// texture it was most likely meant for: the same name in another directory, or the nearest
-// texture a slip or two away; empty when none is near.
+// texture it was most likely meant for: the same name in a directory that differs by a slip
+// or by a leading part ("textures/e1u1/" for "e1u1/"), or the nearest texture a slip or two
+// away; empty when none is near.
 struct UnusedRule {
     std::string file;
     std::uint64_t line = 0;
-    std::string texture;  // prefix and name
+    std::string prefix;
+    std::string name;
     std::string meant;
     bool operator==(const UnusedRule&) const = default;
 };

@@ -210,15 +210,25 @@ void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rule
         PrintLine(console, "Every material rule matched a face.");
         return;
     }
-    PrintLine(console, "Material rules that matched no face in any map: " + UnsignedText(static_cast<std::uint32_t>(
-                                                                                 std::min<std::size_t>(rules.size(), 0xFFFFFFFFu))));
+    PrintLine(console, "Material rules that matched no face in any map: " +
+                           UnsignedText(static_cast<std::uint32_t>(std::min<std::size_t>(rules.size(), 0xFFFFFFFFu))));
+    // The names of one names line share a line of the report, after their group's prefix.
+    std::string line;
+    const UnusedRule* lineStart = nullptr;
     for (const UnusedRule& rule : rules) {
-        std::string line = "  " + rule.file + " line ";
-        AppendUnsignedText(line, rule.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rule.line));
-        line += ": " + rule.texture;
-        if (!rule.meant.empty()) line += ", probably meant " + rule.meant;
-        PrintLine(console, line);
+        if (!lineStart || rule.file != lineStart->file || rule.line != lineStart->line ||
+            rule.prefix != lineStart->prefix) {
+            if (lineStart) PrintLine(console, line);
+            lineStart = &rule;
+            line = "  " + rule.file + " line ";
+            AppendUnsignedText(line, rule.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rule.line));
+            line += ": " + (rule.prefix.empty() ? std::string("(no prefix)") : rule.prefix);
+        }
+        line += ' ';
+        line += rule.name;
+        if (!rule.meant.empty()) line += " (probably meant " + rule.meant + ")";
     }
+    PrintLine(console, line);
 }
 
 void PrintDryRun(std::ostream& console, const std::string& target) {

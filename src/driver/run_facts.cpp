@@ -120,32 +120,55 @@ void CountTextures(const MapData& map, TextureFaces& textures) {
 
 namespace {
 
-// The texture of the run most likely meant by a rule that matched none: the same name in
-// another directory, else the nearest texture within a slip or two (one for names of up to five
+// Texture families number their members (water1_3, water1_8, baselt_2, baselt_4), and so do
+// the stock directories (e1u1/, e3u1/): texts of one length that differ only in digits are taken
+// as two textures or directories, not as a slip.
+bool DiffersOnlyInDigits(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && !(digit(a[i]) && digit(b[i]))) return false;
+    return true;
+}
+
+// Two directories that one may be written for the other: one the end of the other
+// ("textures/e1u1/" and "e1u1/"), or a slip apart.
+bool NearDirectories(std::string_view a, std::string_view b) {
+    if (a.ends_with(b) || b.ends_with(a)) return true;
+    return EditDistance(a, b, 1) <= 1 && !DiffersOnlyInDigits(a, b);
+}
+
+// The texture of the run most likely meant by a rule that matched none: the same name in a
+// near directory, else the nearest texture within a slip or two (one for names of up to five
 // characters, none for names of one or two), more faces first among equally near ones.
 class MeantTexture {
 public:
     explicit MeantTexture(const TextureFaces& textures) : textures_(textures) {
         for (const auto& [texture, faces] : textures) {
             const std::string_view base = Split(texture).second;
-            if (base.empty()) continue;
-            auto [entry, added] = byBaseName_.emplace(base, &texture);
-            if (!added && textures.at(*entry->second) < faces) entry->second = &texture;
+            if (!base.empty()) byBaseName_.emplace(base, &texture);
         }
     }
 
     std::string For(std::string_view prefix, std::string_view name) const {
-        const auto sameName = byBaseName_.find(name);
-        if (sameName != byBaseName_.end()) return *sameName->second;
+        const std::string* nearest = nullptr;
+        std::uint64_t nearestFaces = 0;
+        const auto [first, last] = byBaseName_.equal_range(name);
+        for (auto entry = first; entry != last; ++entry) {
+            const std::uint64_t faces = textures_.at(*entry->second);
+            if (NearDirectories(prefix, Split(*entry->second).first) && (!nearest || faces > nearestFaces)) {
+                nearest = entry->second;
+                nearestFaces = faces;
+            }
+        }
+        if (nearest) return *nearest;
         const std::size_t allowed = std::min<std::size_t>(2, name.size() / 3);
         if (allowed == 0) return {};
         const std::string rule = std::string(prefix) + std::string(name);
-        const std::string* nearest = nullptr;
         std::size_t nearestSlips = 0;
-        std::uint64_t nearestFaces = 0;
         for (const auto& [texture, faces] : textures_) {
             const std::size_t slips = EditDistance(rule, texture, allowed);
-            if (slips > allowed) continue;
+            if (slips > allowed || DiffersOnlyInDigits(rule, texture)) continue;
             if (!nearest || slips < nearestSlips || (slips == nearestSlips && faces > nearestFaces)) {
                 nearest = &texture;
                 nearestSlips = slips;
@@ -157,7 +180,7 @@ public:
 
 private:
     const TextureFaces& textures_;
-    std::unordered_map<std::string_view, const std::string*> byBaseName_;
+    std::unordered_multimap<std::string_view, const std::string*> byBaseName_;
 };
 
 }  // namespace
@@ -181,7 +204,7 @@ std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vec
             const std::string_view name = Trim(ReadText(entry.name));
             // A name with a "/" can never equal a base name, whatever the textures are.
             if (name.find('/') == std::string_view::npos && used.contains(JoinedKey(prefix, name))) continue;
-            rules.push_back({source.file, source.lines[n], std::string(prefix) + std::string(name),
+            rules.push_back({source.file, source.lines[n], std::string(prefix), std::string(name),
                              meant.For(prefix, name)});
         }
     }

@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,8 @@
 namespace pelmory {
 
 void PrintTo(const UnusedRule& rule, std::ostream* out) {
-    *out << "{" << rule.file << " line " << rule.line << ": " << rule.texture << " -> \"" << rule.meant << "\"}";
+    *out << "{" << rule.file << " line " << rule.line << ": " << rule.prefix << rule.name << " -> \"" << rule.meant
+         << "\"}";
 }
 
 void PrintTo(const TextureChange& change, std::ostream* out) {
@@ -67,25 +69,45 @@ TEST(UnusedRules, NameRulesThatMatchedNoTextureWithTheTextureProbablyMeant) {
     MaterialSet materials;
     std::vector<MaterialSource> sources(2);
     sources[0] = {"default.txt", 0, {}};
-    LoadMaterialText("#DEFAULT e1u1/ 4\nsky1 sky_1\n#DEFAULT textures/e1u1/ 128\nclip\n", materials, nullptr,
-                     &sources[0].lines);
+    LoadMaterialText("#DEFAULT e1u1/ 4\nsky1 sky_1\n#DEFAULT textures/e1u1/ 128\nclip\n#DEFAULT e1ul/ 1\nhint\n",
+                     materials, nullptr, &sources[0].lines);
     sources[1] = {"more.txt", materials.names.size(), {}};
-    LoadMaterialText("#DEFAULT e1u1/ 8\nwatr1 Lava\nxy unrelated a/b\n", materials, nullptr, &sources[1].lines);
+    LoadMaterialText("#DEFAULT e1u1/ 8\nwatr1 Lava water6\nxy unrelated a/b\n#DEFAULT e2u3/ 4\nsky1\n#DEFAULT e3u1/ 4\nsky1\n", materials,
+                     nullptr, &sources[1].lines);
     MapData map;
-    for (const char* texture : {"e1u1/sky1", "e1u1/clip", "e1u1/water1", "e1u1/water1", "e2u1/water1", "e1u1/lava",
-                                "e1u1/xz"})
+    for (const char* texture : {"e1u1/sky1", "e1u1/clip", "e1u1/hint", "e1u1/water1", "e1u1/water1", "e2u1/water1",
+                                "e1u1/water4", "e1u1/lava", "e1u1/xz"})
         AddFace(map, texture);
     TextureFaces textures;
     CountTextures(map, textures);
     EXPECT_EQ(textures.at("e1u1/water1"), 2u);
     EXPECT_EQ(UnusedRules(materials, sources, textures),
-              (std::vector<UnusedRule>{{"default.txt", 2, "e1u1/sky_1", "e1u1/sky1"},
-                                       {"default.txt", 4, "textures/e1u1/clip", "e1u1/clip"},
-                                       {"more.txt", 2, "e1u1/watr1", "e1u1/water1"},
-                                       {"more.txt", 2, "e1u1/Lava", "e1u1/lava"},
-                                       {"more.txt", 3, "e1u1/xy", ""},
-                                       {"more.txt", 3, "e1u1/unrelated", ""},
-                                       {"more.txt", 3, "e1u1/a/b", ""}}));
+              (std::vector<UnusedRule>{
+                  {"default.txt", 2, "e1u1/", "sky_1", "e1u1/sky1"},          // a slip in the name
+                  {"default.txt", 4, "textures/e1u1/", "clip", "e1u1/clip"},  // a leading directory too many
+                  {"default.txt", 6, "e1ul/", "hint", "e1u1/hint"},           // a slip in the directory
+                  {"more.txt", 2, "e1u1/", "watr1", "e1u1/water1"},           // the most used of the near ones
+                  {"more.txt", 2, "e1u1/", "Lava", "e1u1/lava"},
+                  {"more.txt", 2, "e1u1/", "water6", ""},       // another member of the family water4 is in
+                  {"more.txt", 3, "e1u1/", "xy", ""},           // too short to guess
+                  {"more.txt", 3, "e1u1/", "unrelated", ""},
+                  {"more.txt", 3, "e1u1/", "a/b", ""},
+                  {"more.txt", 5, "e2u3/", "sky1", ""},         // a directory of its own, not a slip
+                  {"more.txt", 7, "e3u1/", "sky1", ""},         // nor is one digit in it
+              }));
+}
+
+TEST(PrintUnusedRules, GivesTheNamesOfOneLineTogetherAfterTheirPrefix) {
+    std::ostringstream console;
+    PrintUnusedRules(console, {{"a.txt", 2, "e1u1/", "sky_1", "e1u1/sky1"},
+                               {"a.txt", 2, "e1u1/", "water6", ""},
+                               {"a.txt", 2, "e2u3/", "x", ""},
+                               {"b.txt", 2, "e1u1/", "y", ""}});
+    EXPECT_EQ(console.str(),
+              "Material rules that matched no face in any map: 4\r\n"
+              "  a.txt line 2: e1u1/ sky_1 (probably meant e1u1/sky1) water6\r\n"
+              "  a.txt line 2: e2u3/ x\r\n"
+              "  b.txt line 2: e1u1/ y\r\n");
 }
 
 }  // namespace
