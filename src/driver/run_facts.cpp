@@ -123,9 +123,17 @@ namespace {
 // Texture families number their members (water1_3, water1_8, baselt_2, baselt_4), and so do
 // the stock directories (e1u1/, e3u1/): texts of one length that differ only in digits are taken
 // as two textures or directories, not as a slip.
+// The same holds for a text that is the other with a member number added ("water1_3" and
+// "water1").
 bool DiffersOnlyInDigits(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (a.size() != b.size()) {
+        const std::string_view longer = a.size() > b.size() ? a : b;
+        const std::string_view shorter = a.size() > b.size() ? b : a;
+        if (!longer.starts_with(shorter)) return false;
+        const std::string_view added = longer.substr(shorter.size());
+        return std::all_of(added.begin(), added.end(), [&](char c) { return digit(c) || c == '_'; });
+    }
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i] && !(digit(a[i]) && digit(b[i]))) return false;
     return true;
@@ -139,11 +147,13 @@ bool NearDirectories(std::string_view a, std::string_view b) {
 }
 
 // The texture of the run most likely meant by a rule that matched none: the same name in a
-// near directory, else the nearest texture within a slip or two (one for names of up to five
-// characters, none for names of one or two), more faces first among equally near ones.
+// near directory; else, among the textures no rule covers (a misspelt rule leaves the texture
+// it was meant for uncovered), the nearest within a slip (two for names of eight characters or
+// more, none for names of one or two), more faces first among equally near ones.
 class MeantTexture {
 public:
-    explicit MeantTexture(const TextureFaces& textures) : textures_(textures) {
+    MeantTexture(const TextureFaces& textures, const std::unordered_set<std::string>& covered)
+        : textures_(textures), covered_(covered) {
         for (const auto& [texture, faces] : textures) {
             const std::string_view base = Split(texture).second;
             if (!base.empty()) byBaseName_.emplace(base, &texture);
@@ -162,13 +172,15 @@ public:
             }
         }
         if (nearest) return *nearest;
-        const std::size_t allowed = std::min<std::size_t>(2, name.size() / 3);
+        const std::size_t allowed = name.size() < 3 ? 0 : name.size() < 8 ? 1 : 2;
         if (allowed == 0) return {};
         const std::string rule = std::string(prefix) + std::string(name);
         std::size_t nearestSlips = 0;
         for (const auto& [texture, faces] : textures_) {
             const std::size_t slips = EditDistance(rule, texture, allowed);
             if (slips > allowed || DiffersOnlyInDigits(rule, texture)) continue;
+            const auto [directory, base] = Split(texture);
+            if (covered_.contains(JoinedKey(directory, base))) continue;
             if (!nearest || slips < nearestSlips || (slips == nearestSlips && faces > nearestFaces)) {
                 nearest = &texture;
                 nearestSlips = slips;
@@ -180,6 +192,7 @@ public:
 
 private:
     const TextureFaces& textures_;
+    const std::unordered_set<std::string>& covered_;  // the keys of every rule
     std::unordered_multimap<std::string_view, const std::string*> byBaseName_;
 };
 
@@ -192,7 +205,11 @@ std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vec
         const auto [prefix, name] = Split(texture);
         used.insert(JoinedKey(prefix, name));
     }
-    const MeantTexture meant(textures);
+    std::unordered_set<std::string> covered;
+    for (const MaterialName& entry : materials.names)
+        if (entry.groupIndex < materials.groups.size())
+            covered.insert(JoinedKey(ReadText(materials.groups[entry.groupIndex].prefix), Trim(ReadText(entry.name))));
+    const MeantTexture meant(textures, covered);
     std::vector<UnusedRule> rules;
     for (const MaterialSource& source : sources) {
         for (std::size_t n = 0; n < source.lines.size(); ++n) {

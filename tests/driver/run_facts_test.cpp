@@ -69,10 +69,10 @@ TEST(UnusedRules, NameRulesThatMatchedNoTextureWithTheTextureProbablyMeant) {
     MaterialSet materials;
     std::vector<MaterialSource> sources(2);
     sources[0] = {"default.txt", 0, {}};
-    LoadMaterialText("#DEFAULT e1u1/ 4\nsky1 sky_1\n#DEFAULT textures/e1u1/ 128\nclip\n#DEFAULT e1ul/ 1\nhint\n",
+    LoadMaterialText("#DEFAULT e1u1/ 4\nsky_1\n#DEFAULT textures/e1u1/ 128\nclip\n#DEFAULT e1ul/ 1\nhint\n",
                      materials, nullptr, &sources[0].lines);
     sources[1] = {"more.txt", materials.names.size(), {}};
-    LoadMaterialText("#DEFAULT e1u1/ 8\nwatr1 Lava water6\nxy unrelated a/b\n#DEFAULT e2u3/ 4\nsky1\n#DEFAULT e3u1/ 4\nsky1\n", materials,
+    LoadMaterialText("#DEFAULT e1u1/ 8\nlava\nwatr1 Lava water6 water1_3\nxy unrelated a/b brlava\n#DEFAULT e2u3/ 4\nsky1\n#DEFAULT e3u1/ 4\nsky1\n", materials,
                      nullptr, &sources[1].lines);
     MapData map;
     for (const char* texture : {"e1u1/sky1", "e1u1/clip", "e1u1/hint", "e1u1/water1", "e1u1/water1", "e2u1/water1",
@@ -86,14 +86,16 @@ TEST(UnusedRules, NameRulesThatMatchedNoTextureWithTheTextureProbablyMeant) {
                   {"default.txt", 2, "e1u1/", "sky_1", "e1u1/sky1"},          // a slip in the name
                   {"default.txt", 4, "textures/e1u1/", "clip", "e1u1/clip"},  // a leading directory too many
                   {"default.txt", 6, "e1ul/", "hint", "e1u1/hint"},           // a slip in the directory
-                  {"more.txt", 2, "e1u1/", "watr1", "e1u1/water1"},           // the most used of the near ones
-                  {"more.txt", 2, "e1u1/", "Lava", "e1u1/lava"},
-                  {"more.txt", 2, "e1u1/", "water6", ""},       // another member of the family water4 is in
-                  {"more.txt", 3, "e1u1/", "xy", ""},           // too short to guess
-                  {"more.txt", 3, "e1u1/", "unrelated", ""},
-                  {"more.txt", 3, "e1u1/", "a/b", ""},
-                  {"more.txt", 5, "e2u3/", "sky1", ""},         // a directory of its own, not a slip
-                  {"more.txt", 7, "e3u1/", "sky1", ""},         // nor is one digit in it
+                  {"more.txt", 3, "e1u1/", "watr1", "e1u1/water1"},           // the most used of the near ones
+                  {"more.txt", 3, "e1u1/", "Lava", ""},         // near e1u1/lava, which a rule covers
+                  {"more.txt", 3, "e1u1/", "water6", ""},       // another member of the family water4 is in
+                  {"more.txt", 3, "e1u1/", "water1_3", ""},     // and one of the family of water1
+                  {"more.txt", 4, "e1u1/", "xy", ""},           // too short to guess
+                  {"more.txt", 4, "e1u1/", "unrelated", ""},
+                  {"more.txt", 4, "e1u1/", "a/b", ""},
+                  {"more.txt", 4, "e1u1/", "brlava", ""},
+                  {"more.txt", 6, "e2u3/", "sky1", ""},         // a directory of its own, not a slip
+                  {"more.txt", 8, "e3u1/", "sky1", ""},         // nor is one digit in it
               }));
 }
 
