@@ -5,18 +5,13 @@
 
 #include "map/map.h"
 #include "material/material.h"
+#include "platform/files.h"
 #include "text/text.h"
 #include "tidy/tidy.h"
 
 namespace pelmory {
 
 namespace {
-
-// The part after the last "."; the whole text when it holds none.
-std::string_view Extension(std::string_view text) {
-    const std::size_t dot = text.rfind('.');
-    return dot == std::string_view::npos ? text : text.substr(dot + 1);
-}
 
 // A map read with its own text is written back in it; every other map in the fixed layout. A
 // dry run checks everything a real write checks before the file, and writes nothing.
@@ -38,7 +33,135 @@ WriteResult WriteOneMap(const std::string& target, const MapData& map, const Map
     });
 }
 
+// One map through reading, the optional tidy pass, materials and writing, with its console
+// lines. What the end of the run needs from it goes into outcome.
+Completion ProcessMap(const std::string& mapFile, MapStores& stores, const MaterialSet& materials,
+                      const RunOptions& options, std::ostream& console, MapOutcome& outcome) {
+    MapData& map = stores.map;
+    MapText* const text = stores.text.get();
+    ReadNotes readNotes;
+    // Kept text needs only the numbers the run may change; the rest is written as it stands.
+    const KeepText keep = text ? KeepText{text, false} : KeepText{};
+    const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
+    if (read == ReadResult::OutOfMemory) return Completion::OutOfMemory;
+    if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
+        PrintReadStopReport(console, readNotes);
+    if (options.report && read == ReadResult::NotPresent) {
+        // A present file that could not be read has had its "Cannot read" line already.
+        const std::string_view absence = AbsenceReason(mapFile);
+        if (!absence.empty()) PrintSkippedMap(console, absence);
+    }
+    if (read != ReadResult::Ok) return Completion::Done;
+    return UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        TidySnapshot beforeTidy;
+        if (options.report && options.tidy) beforeTidy = SnapshotForTidy(map);
+        if (options.tidy && TidyMap(map) == Completion::OutOfMemory) return Completion::OutOfMemory;
+        MaterialStats stats;
+        std::vector<FaceFlags> beforeMaterials;
+        if (options.report) beforeMaterials = FlagsOfFaces(map);
+        if (ApplyMaterials(map, materials, options.report ? &stats : nullptr) == Completion::OutOfMemory)
+            return Completion::OutOfMemory;
+        const std::string target = options.replace ? mapFile : mapFile + ".new";
+        PreservedEdits edits;
+        const WriteResult written = WriteOneMap(target, map, text, options, edits);
+        if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
+        PrintWriteFailure(console, target, written);
+        if (options.report) {
+            outcome.read = true;
+            CountTextures(map, outcome.textures);
+            PrintMapReport(console, map.numPlanes, stats, ChangesByTexture(map, beforeMaterials), readNotes);
+            if (options.tidy) PrintTidyReport(console, CompareTidy(beforeTidy, map));
+            PrintTextureAxesReport(console, map.textureAxesFaces);
+            if (text && written.status != WriteStatus::NotWritten) PrintPreservedReport(console, edits);
+            if (options.dryRun) PrintDryRun(console, target);
+        }
+        return Completion::Done;
+    });
+}
+
+// The run up to its end; OutOfMemory when an allocation failed on the way, whichever step it
+// was in. The console is flushed whenever a stage is done, so that a run that is interrupted
+// has shown the lines of every map it finished.
+Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
+    SetUpFloatingPoint();
+    std::vector<std::string> mapList;
+    std::vector<std::string> materialList{"default.txt"};
+    RunOptions options;
+    MaterialSet materials;
+
+    std::vector<IgnoredArgument> ignored;
+    ParseArguments(arguments, mapList, materialList, options, &ignored);
+    PrintIgnoredArguments(errors, ignored);
+    PrintLine(console, kBanner);
+    if (options.version && !options.help) return Completion::Done;
+    PrintLine(console, "");
+    if (options.help) {
+        PrintUsage(console);
+        return Completion::Done;
+    }
+    MapStores stores(options.preserve);
+    if (!stores.Usable()) return Completion::OutOfMemory;
+    if (mapList.empty()) {
+        PrintLine(errors, "pelmory: no map named (NAME.map), so nothing was read or written; "
+                          "pelmory --help shows how to run it");
+        return Completion::Done;
+    }
+
+    // What only the report needs: where every material name came from, and the run's textures.
+    std::vector<MaterialSource> sources;
+    MapOutcome runOutcome;
+
+    PrintLine(console, "Loading material files...");
+    console.flush();
+    for (const std::string& materialFile : materialList) {
+        std::vector<MaterialNote> notes;
+        if (options.report) {
+            sources.push_back({materialFile, materials.names.size(), {}});
+            if (LoadMaterialFile(materialFile, materials, &notes, &sources.back().lines) == Completion::OutOfMemory)
+                return Completion::OutOfMemory;
+            PrintMaterialReport(console, materialFile, notes);
+        } else if (LoadMaterialFile(materialFile, materials) == Completion::OutOfMemory) {
+            return Completion::OutOfMemory;
+        }
+    }
+
+    PrintLine(console, "Processing MAP files...");
+    PrintLine(console, "");
+    console.flush();
+    for (const std::string& mapFile : mapList) {
+        MapOutcome outcome;
+        if (ProcessMap(mapFile, stores, materials, options, console, outcome) == Completion::OutOfMemory)
+            return Completion::OutOfMemory;
+        console.flush();
+        runOutcome.Add(outcome);
+        ResetMapData(stores.map);
+        if (!HasStorage(stores.map)) return Completion::OutOfMemory;
+    }
+    if (options.report && runOutcome.read && !materials.names.empty())
+        PrintUnusedRules(console, UnusedRules(materials, sources, runOutcome.textures));
+    // Without the report the standard output of a dry run stays as it is specified.
+    if (options.dryRun) PrintNothingWritten(options.report ? console : errors);
+    return Completion::Done;
+}
+
+// The end of every run: status 0, after "Out of memory" when that is how it ended.
+int Ended(Completion run, std::ostream& console) {
+    if (run == Completion::OutOfMemory) PrintLine(console, "Out of memory");
+    return 0;
+}
+
 }  // namespace
+
+MapStores::MapStores(bool keepText) {
+    if (keepText) text.reset(new MapText);
+}
+
+bool MapStores::Usable() const { return HasStorage(map) && (!text || (text->faces && text->fields)); }
+
+void MapOutcome::Add(MapOutcome& other) {
+    read = read || other.read;
+    for (auto& [texture, faces] : other.textures) textures[texture] += faces;
+}
 
 void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written) {
     switch (written.status) {
@@ -54,135 +177,18 @@ void PrintWriteFailure(std::ostream& console, const std::string& target, const W
     }
 }
 
-void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::string>& mapList,
-                    std::vector<std::string>& materialList, RunOptions& options) {
-    for (const std::string& argument : arguments) {
-        std::string upper = argument;
-        AsciiUpper(upper);
-        const std::string_view working = Trim(upper);
-        if (working.empty()) return;
-        const std::string_view extension = Extension(working);
-        if (extension == "TXT") {
-            materialList.push_back(argument);
-        } else if (extension == "MAP") {
-            mapList.push_back(argument);
-        } else if (working == "/TIDY" || working == "--TIDY") {
-            options.tidy = true;
-        } else if (working == "/REPLACE" || working == "--REPLACE") {
-            options.replace = true;
-        } else if (working == "/REPORT" || working == "--REPORT") {
-            options.report = true;
-        } else if (working == "/DRYRUN" || working == "--DRY-RUN") {
-            options.dryRun = true;
-        } else if (working == "/PRESERVE" || working == "--PRESERVE") {
-            options.preserve = true;
-        } else if (working == "-H" || working == "--HELP" || working == "/?") {
-            options.help = true;
-        } else if (working == "--VERSION") {
-            options.version = true;
-        }
-    }
-}
-
-namespace {
-
-// One map through reading, the optional tidy pass, materials and writing, with its console
-// lines. With text, the map is read and written in its own text.
-Completion ProcessMap(const std::string& mapFile, MapData& map, MapText* text, const MaterialSet& materials,
-                      const RunOptions& options, std::ostream& console) {
-    ReadNotes readNotes;
-    // Kept text needs only the numbers the run may change; the rest is written as it stands.
-    const KeepText keep = text ? KeepText{text, false} : KeepText{};
-    const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
-    if (read == ReadResult::OutOfMemory) return Completion::OutOfMemory;
-    if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
-        PrintReadStopReport(console, readNotes);
-    if (read != ReadResult::Ok) return Completion::Done;
-    if (options.tidy && TidyMap(map) == Completion::OutOfMemory) return Completion::OutOfMemory;
-    MaterialStats stats;
-    if (ApplyMaterials(map, materials, options.report ? &stats : nullptr) == Completion::OutOfMemory)
-        return Completion::OutOfMemory;
-    const std::string target = options.replace ? mapFile : mapFile + ".new";
-    PreservedEdits edits;
-    const WriteResult written = WriteOneMap(target, map, text, options, edits);
-    if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
-    PrintWriteFailure(console, target, written);
-    if (options.report) {
-        PrintMapReport(console, map.numPlanes, stats, readNotes);
-        PrintTextureAxesReport(console, map.textureAxesFaces);
-        if (text && written.status != WriteStatus::NotWritten) PrintPreservedReport(console, edits);
-        if (options.dryRun) PrintDryRun(console, target);
-    }
-    return Completion::Done;
-}
-
-// The run up to its end; OutOfMemory when an allocation failed on the way, whichever step it
-// was in. The console is flushed whenever a stage is done, so that a run that is interrupted
-// has shown the lines of every map it finished.
-Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& console) {
-    SetUpFloatingPoint();
-    std::vector<std::string> mapList;
-    std::vector<std::string> materialList{"default.txt"};
-    RunOptions options;
-    MaterialSet materials;
-    MapData map;
-    std::unique_ptr<MapText> text;
-
-    ParseArguments(arguments, mapList, materialList, options);
-    PrintLine(console, kBanner);
-    if (options.version && !options.help) return Completion::Done;
-    PrintLine(console, "");
-    if (options.help) {
-        PrintUsage(console);
-        return Completion::Done;
-    }
-    if (!HasStorage(map)) return Completion::OutOfMemory;
-    if (mapList.empty()) return Completion::Done;
-    if (options.preserve) {
-        text.reset(new MapText);
-        if (!text->faces || !text->fields) return Completion::OutOfMemory;
-    }
-
-    PrintLine(console, "Loading material files...");
-    console.flush();
-    for (const std::string& materialFile : materialList) {
-        std::vector<MaterialNote> notes;
-        if (LoadMaterialFile(materialFile, materials, options.report ? &notes : nullptr) == Completion::OutOfMemory)
-            return Completion::OutOfMemory;
-        if (options.report) PrintMaterialReport(console, materialFile, notes);
-    }
-
-    PrintLine(console, "Processing MAP files...");
-    PrintLine(console, "");
-    console.flush();
-    for (const std::string& mapFile : mapList) {
-        if (ProcessMap(mapFile, map, text.get(), materials, options, console) == Completion::OutOfMemory)
-            return Completion::OutOfMemory;
-        console.flush();
-        ResetMapData(map);
-        if (!HasStorage(map)) return Completion::OutOfMemory;
-    }
-    return Completion::Done;
-}
-
-// The end of every run: status 0, after "Out of memory" when that is how it ended.
-int Ended(Completion run, std::ostream& console) {
-    if (run == Completion::OutOfMemory) PrintLine(console, "Out of memory");
-    return 0;
-}
-
-}  // namespace
-
-int Run(const std::vector<std::string>& arguments, std::ostream& console) {
-    return Ended(UnlessOutOfMemory(Completion::OutOfMemory, [&] { return RunSequence(arguments, console); }),
+int Run(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
+    return Ended(UnlessOutOfMemory(Completion::OutOfMemory, [&] { return RunSequence(arguments, console, errors); }),
                  console);
 }
 
-int RunProgram(int argc, const char* const* argv, std::ostream& console) {
+int Run(const std::vector<std::string>& arguments, std::ostream& console) { return Run(arguments, console, console); }
+
+int RunProgram(int argc, const char* const* argv, std::ostream& console, std::ostream& errors) {
     return Ended(UnlessOutOfMemory(Completion::OutOfMemory,
                                    [&] {
                                        const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-                                       return RunSequence(arguments, console);
+                                       return RunSequence(arguments, console, errors);
                                    }),
                  console);
 }

@@ -32,5 +32,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::free(room);
-    return pelmory::RunProgram(argc, argv, std::cout);
+    return pelmory::RunProgram(argc, argv, std::cout, std::cerr);
 }
