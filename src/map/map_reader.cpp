@@ -239,7 +239,7 @@ private:
 };
 
 // The file line of offset, read from the start of the file (or of text held in memory).
-std::uint64_t LineOf(int descriptor, const std::string* bytes, std::size_t offset) {
+std::uint64_t LineOf(int descriptor, const std::string_view* bytes, std::size_t offset) {
     LineCounter counter;
     if (bytes) {
         counter.Feed(*bytes, offset);
@@ -255,15 +255,24 @@ std::uint64_t LineOf(int descriptor, const std::string* bytes, std::size_t offse
     return counter.Line();
 }
 
-// The whole file, for a map that is written back in its own text.
-int ReadWholeFile(int descriptor, std::size_t sizeHint, std::string& bytes) {
-    bytes.clear();
+// The whole file, for a map that is written back in its own text, in the text's buffer: grown
+// (never zero-filled) when the file is larger than any map before it.
+int ReadWholeFile(int descriptor, std::size_t sizeHint, MapText& text) {
+    text.bytes = {};
+    std::size_t used = 0;
     try {
-        bytes.resize(sizeHint + 1);
-        std::size_t used = 0;
+        if (text.capacity < sizeHint + 1) {
+            text.buffer.reset(new char[sizeHint + 1]);
+            text.capacity = sizeHint + 1;
+        }
         for (;;) {
-            if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-            const ssize_t count = read(descriptor, bytes.data() + used, bytes.size() - used);
+            if (used == text.capacity) {
+                std::unique_ptr<char[]> larger(new char[text.capacity * 2]);
+                std::memcpy(larger.get(), text.buffer.get(), used);
+                text.buffer = std::move(larger);
+                text.capacity *= 2;
+            }
+            const ssize_t count = read(descriptor, text.buffer.get() + used, text.capacity - used);
             if (count < 0) {
                 if (errno == EINTR) continue;
                 return errno;
@@ -271,18 +280,18 @@ int ReadWholeFile(int descriptor, std::size_t sizeHint, std::string& bytes) {
             if (count == 0) break;
             used += static_cast<std::size_t>(count);
         }
-        bytes.resize(used);
     } catch (const std::bad_alloc&) {
-        bytes.clear();
-        bytes.shrink_to_fit();
+        text.buffer.reset();
+        text.capacity = 0;
         return ENOMEM;
     }
+    text.bytes = std::string_view(text.buffer.get(), used);
     return 0;
 }
 
 // Item numbers count items, not lines: the file lines of the places a report points to.
 void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, int descriptor,
-               const std::string* bytes) {
+               const std::string_view* bytes) {
     if (result != ReadResult::Ok) notes.stopLine = LineOf(descriptor, bytes, loop.StopOffset());
     if (notes.braceWithText.count > 0)
         notes.braceWithTextLine = LineOf(descriptor, bytes, loop.BraceWithTextOffset());
@@ -309,8 +318,8 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
 
     ReadResult result;
     if (keep.text) {
-        const int error = ReadWholeFile(file.descriptor(), static_cast<std::size_t>(status.st_size),
-                                        keep.text->bytes);
+        const int error =
+            ReadWholeFile(file.descriptor(), static_cast<std::size_t>(status.st_size), *keep.text);
         if (error != 0) {
             PrintCannotRead(console, fileName, error);
             return ReadResult::NotPresent;
