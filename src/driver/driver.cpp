@@ -132,6 +132,8 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
                 if (options.dryRun) PrintDryRun(console, target);
             }
         }
+        // The store is emptied for the next map; after the last one it is released whole.
+        if (&mapFile == &mapList.back()) break;
         ResetMapData(map);
         if (OutOfMemory(map, console)) return 0;
     }
