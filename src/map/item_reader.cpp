@@ -141,7 +141,7 @@ bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
 // and so is the comma of an unquoted item or the closing quote of a quoted one, after which
 // blanks and one comma or line end go too.
 template <bool Quoted>
-void ItemReader::EndItemAtStop() {
+inline void ItemReader::EndItemAtStop() {
     switch (*position_) {
         case kCtrlZ:
             StopAtCtrlZ(position_);
@@ -206,15 +206,9 @@ void ItemReader::SkipBlanks() {
     }
 }
 
-// LF, CR LF or a lone CR; the character after a lone CR is not consumed.
-void ItemReader::ConsumeLineEnd() {
-    const int first = Peek();
-    if (first == '\n') {
-        ++position_;
-    } else if (first == '\r') {
-        ++position_;
-        if (Peek() == '\n') ++position_;
-    }
+// LF, CR LF or a lone CR, at the position; the character after a lone CR is not consumed.
+inline void ItemReader::ConsumeLineEnd() {
+    if (*position_++ == '\r' && Peek() == '\n') ++position_;
 }
 
 // After a closing quote or a full item: blanks, then at most one comma or line end. Anything
