@@ -134,6 +134,8 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
             return Completion::OutOfMemory;
         console.flush();
         runOutcome.Add(outcome);
+        // The store is emptied for the next map; after the last one it is released whole.
+        if (&mapFile == &mapList.back()) break;
         ResetMapData(stores.map);
         if (!HasStorage(stores.map)) return Completion::OutOfMemory;
     }

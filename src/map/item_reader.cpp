@@ -128,26 +128,36 @@ bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
     const std::size_t available = static_cast<std::size_t>(end_ - run);
     const char* const limit = run + (available < kMaxItemLength ? available : kMaxItemLength);
     const char* const stop = FindStop(run, limit, kUnquotedStops, ',');
-    if (stop == limit) return false;
-    switch (*stop) {
-        case ',':
-        case '\n':
-            position_ = stop + 1;
-            break;
-        case '\r':
-            if (stop + 1 == end_) return false;
-            position_ = stop[1] == '\n' ? stop + 2 : stop + 1;
-            break;
-        case kCtrlZ:
-            StopAtCtrlZ(stop);
-            break;
-        default:  // a zero byte
-            return false;
-    }
+    if (stop == limit || *stop == '\0' || (*stop == '\r' && stop + 1 == end_)) return false;
     itemLength_ = static_cast<std::size_t>(stop - run);
     itemEnd_ = itemStart_ + itemLength_;
     item = std::string_view(run, itemLength_);
+    position_ = stop;
+    EndItemAtStop<false>();
     return true;
+}
+
+// The character at the position ends the item: a Ctrl-Z ends the file, a line end is consumed,
+// and so is the comma of an unquoted item or the closing quote of a quoted one, after which
+// blanks and one comma or line end go too.
+template <bool Quoted>
+inline void ItemReader::EndItemAtStop() {
+    switch (*position_) {
+        case kCtrlZ:
+            StopAtCtrlZ(position_);
+            return;
+        case '\r':
+        case '\n':
+            ConsumeLineEnd();
+            return;
+        default:
+            ++position_;
+            if constexpr (Quoted) {
+                itemEnd_ = OffsetOf(position_);
+                FinishAfterItem();
+            }
+            return;
+    }
 }
 
 bool ItemReader::AtEnd() { return Peek() == kEnd; }
@@ -196,15 +206,9 @@ void ItemReader::SkipBlanks() {
     }
 }
 
-// LF, CR LF or a lone CR; the character after a lone CR is not consumed.
-void ItemReader::ConsumeLineEnd() {
-    const int first = Peek();
-    if (first == '\n') {
-        ++position_;
-    } else if (first == '\r') {
-        ++position_;
-        if (Peek() == '\n') ++position_;
-    }
+// LF, CR LF or a lone CR, at the position; the character after a lone CR is not consumed.
+inline void ItemReader::ConsumeLineEnd() {
+    if (*position_++ == '\r' && Peek() == '\n') ++position_;
 }
 
 // After a closing quote or a full item: blanks, then at most one comma or line end. Anything
@@ -260,19 +264,8 @@ void ItemReader::ReadBody() {
                     return;
                 }
                 break;
-            case kCtrlZ:
-                StopAtCtrlZ(stop);
-                return;
-            case '\r':
-            case '\n':
-                ConsumeLineEnd();
-                return;
-            default:  // the comma of an unquoted item, the closing quote of a quoted one
-                ++position_;
-                if constexpr (Quoted) {
-                    itemEnd_ = OffsetOf(position_);
-                    FinishAfterItem();
-                }
+            default:
+                EndItemAtStop<Quoted>();
                 return;
         }
     }

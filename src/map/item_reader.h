@@ -68,6 +68,8 @@ private:
     bool TakeUnquotedInPlace(std::string_view& item);
     template <bool Quoted>
     void ReadBody();
+    template <bool Quoted>
+    void EndItemAtStop();
 
     std::size_t OffsetOf(const char* at) const {
         return baseOffset_ + static_cast<std::size_t>(at - base_);

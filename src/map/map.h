@@ -99,7 +99,8 @@ inline constexpr std::uint32_t kMaxPlanes = 32767;
 inline constexpr std::uint32_t kMaxBrushes = 8192;
 inline constexpr std::uint32_t kMaxFields = 4096;
 
-// Frees the arrays and allocates them anew, whole and zero-filled; all counters 0.
+// Empties the store: the records in use are zeroed and all counters are 0. Arrays that are
+// absent (released, or never allocated) are allocated whole and zero-filled.
 void ResetMapData(MapData& map);
 // Frees every array that is present; counters and capacities become 0. Safe to repeat.
 void ReleaseMapData(MapData& map);
@@ -151,10 +152,12 @@ struct FieldSource {
 // in them: what writing a map with only its changed numbers rewritten needs. The tables have
 // the store's capacities; entry i belongs to planes[i] or fields[i].
 struct MapText {
-    std::string bytes;
-    std::unique_ptr<FaceSource[]> faces;
-    std::unique_ptr<FieldSource[]> fields;
-    MapText();
+    std::string_view bytes;  // the file as read, in buffer
+    std::unique_ptr<char[]> buffer;  // reused from map to map, grown when a map needs more
+    std::size_t capacity = 0;
+    std::unique_ptr<FaceSource[], FreeArray> faces;
+    std::unique_ptr<FieldSource[], FreeArray> fields;
+    MapText();  // the tables are absent when they could not be allocated
 };
 
 // ---- Reading -------------------------------------------------------------------------------

@@ -230,7 +230,7 @@ private:
 };
 
 // The file line of offset, read from the start of the file (or of text held in memory).
-std::uint64_t LineOf(int descriptor, const std::string* bytes, std::size_t offset) {
+std::uint64_t LineOf(int descriptor, const std::string_view* bytes, std::size_t offset) {
     LineCounter counter;
     if (bytes) {
         counter.Feed(*bytes, offset);
@@ -246,15 +246,24 @@ std::uint64_t LineOf(int descriptor, const std::string* bytes, std::size_t offse
     return counter.Line();
 }
 
-// The whole file, for a map that is written back in its own text. Returns 0 or the errno; a
+// The whole file, for a map that is written back in its own text, in the text's buffer: grown
+// (never zero-filled) when the file is larger than any map before it. Returns 0 or the errno; a
 // failed allocation ends the run as everywhere else.
-int ReadWholeFile(int descriptor, std::size_t sizeHint, std::string& bytes) {
-    bytes.clear();
-    bytes.resize(sizeHint + 1);
+int ReadWholeFile(int descriptor, std::size_t sizeHint, MapText& text) {
+    text.bytes = {};
     std::size_t used = 0;
+    if (text.capacity < sizeHint + 1) {
+        text.buffer.reset(new char[sizeHint + 1]);
+        text.capacity = sizeHint + 1;
+    }
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t count = read(descriptor, bytes.data() + used, bytes.size() - used);
+        if (used == text.capacity) {
+            std::unique_ptr<char[]> larger(new char[text.capacity * 2]);
+            std::memcpy(larger.get(), text.buffer.get(), used);
+            text.buffer = std::move(larger);
+            text.capacity *= 2;
+        }
+        const ssize_t count = read(descriptor, text.buffer.get() + used, text.capacity - used);
         if (count < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -262,13 +271,13 @@ int ReadWholeFile(int descriptor, std::size_t sizeHint, std::string& bytes) {
         if (count == 0) break;
         used += static_cast<std::size_t>(count);
     }
-    bytes.resize(used);
+    text.bytes = std::string_view(text.buffer.get(), used);
     return 0;
 }
 
 // Item numbers count items, not lines: the file lines of the places a report points to.
 void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, int descriptor,
-               const std::string* bytes) {
+               const std::string_view* bytes) {
     if (result != ReadResult::Ok) notes.stopLine = LineOf(descriptor, bytes, loop.StopOffset());
     if (notes.braceWithText.count > 0)
         notes.braceWithTextLine = LineOf(descriptor, bytes, loop.BraceWithTextOffset());
@@ -287,8 +296,7 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
 
     ReadResult result;
     if (keep.text) {
-        const int error = ReadWholeFile(file.Descriptor(), static_cast<std::size_t>(file.Size()),
-                                        keep.text->bytes);
+        const int error = ReadWholeFile(file.Descriptor(), static_cast<std::size_t>(file.Size()), *keep.text);
         if (error != 0) {
             PrintCannotRead(console, fileName, std::strerror(error));
             return ReadResult::Unreadable;

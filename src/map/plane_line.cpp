@@ -148,6 +148,19 @@ void NoteWhereWordsStand(std::string_view line, const std::string_view* words, s
                  : 0;
 }
 
+// The members a run may change, from the words of either layout: the texture, the rotation
+// and the three trailing numbers. Nothing else is read.
+void StoreChangeableWords(const std::string_view* words, const double* numbers, std::int32_t used,
+                          bool textureAxes, PlaneRecord& plane) {
+    if (used > kTextureWord) StoreLowerCase(plane.texture, words[kTextureWord]);
+    const std::int32_t rotation = textureAxes ? kAxesWords : 12;
+    for (std::int32_t meaning = 12; meaning < kPlaneWords; ++meaning) {
+        const std::int32_t index = rotation + meaning - 12;
+        if (index >= used) break;
+        if (meaning == 12 || meaning >= 15) StoreWord(meaning, words[index], numbers[index], plane);
+    }
+}
+
 // A line kept with its own text: every word up to the value of either layout is found, and
 // only the words the run may change are read as numbers unless all are wanted.
 bool ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes,
@@ -155,18 +168,25 @@ bool ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* not
     constexpr std::uint32_t kChangeable = (1u << 12) | (7u << 15) | (1u << 22) | (7u << 25);
     constexpr std::uint32_t kAxesNumbers = 0x3Fu << kAxesWords;
     const std::uint32_t wanted = allNumbers ? (kNumberWords | kAxesNumbers) : kChangeable;
-    // The reader gives no zero byte; text after one is not part of the line's words.
-    line = line.substr(0, line.find('\0'));
     std::string_view words[kAxesPlaneWords];
-    double numbers[kAxesPlaneWords] = {};
-    const std::int32_t used = FirstWords(line, words, kAxesPlaneWords, wanted, numbers);
+    double numbers[kAxesPlaneWords];
+    std::int32_t used = FirstWords(line, words, kAxesPlaneWords, wanted, numbers);
+    if (used < 0) {
+        // The reader gives no zero byte; text after one is not part of the line's words.
+        line = line.substr(0, line.find('\0'));
+        used = FirstWords(line, words, kAxesPlaneWords, wanted, numbers);
+    }
     const bool textureAxes = HoldsTextureAxes(words, used);
-    for (std::int32_t index = 0; index < used; ++index) {
-        const std::int32_t meaning = StandardIndex(index, textureAxes);
-        if (meaning < 0 || meaning >= kPlaneWords) continue;
-        const bool read = meaning == kTextureWord || ((wanted >> index) & 1) != 0;
-        if (read) StoreWord(meaning, words[index], numbers[index], plane);
-        if (notes) NoteWord(meaning, words[index], *notes, item);
+    if (allNumbers || notes) {
+        for (std::int32_t index = 0; index < used; ++index) {
+            const std::int32_t meaning = StandardIndex(index, textureAxes);
+            if (meaning < 0 || meaning >= kPlaneWords) continue;
+            const bool read = meaning == kTextureWord || ((wanted >> index) & 1) != 0;
+            if (read) StoreWord(meaning, words[index], numbers[index], plane);
+            if (notes) NoteWord(meaning, words[index], *notes, item);
+        }
+    } else {
+        StoreChangeableWords(words, numbers, used, textureAxes, plane);
     }
     NoteWhereWordsStand(line, words, used, textureAxes, face);
     face.rotation = plane.rotation;

@@ -41,7 +41,7 @@ public:
 
 private:
     void CopyUpTo(std::size_t offset) {
-        out_.append(bytes_, copied_, offset - copied_);
+        out_.append(bytes_.data() + copied_, offset - copied_);
         copied_ = offset;
     }
 
@@ -89,31 +89,32 @@ private:
         if (!any) return {};
         if (append && !face.hasTexture) return FaceProblem(face, "has no texture to keep its numbers after");
 
-        std::string& line = line_;
-        line.clear();
         const std::size_t start = face.lineStart;
+        CopyUpTo(start);
+        const std::size_t lineOut = out_.size();
         std::size_t at = 0;  // copied from the line so far
-        const std::string_view source(bytes_.data() + start, face.lastWordEnd);
+        const char* const source = bytes_.data() + start;
         for (int slot = 0; slot < face.slotsPresent; ++slot) {
             if (!changed[slot]) continue;
-            line.append(source.substr(at, face.wordStart[slot] - at));
-            AppendSlotText(line, plane, slot);
+            out_.append(source + at, face.wordStart[slot] - at);
+            AppendSlotText(out_, plane, slot);
             at = face.wordEnd[slot];
         }
-        line.append(source.substr(at));
+        out_.append(source + at, face.lastWordEnd - at);
         if (append) {
             for (int slot = face.slotsPresent; slot < kFaceSlots; ++slot) {
-                line += ' ';
-                AppendSlotText(line, plane, slot);
+                out_ += ' ';
+                AppendSlotText(out_, plane, slot);
             }
         }
+        copied_ = start + face.lastWordEnd;
         // The line is one item: grown to the item length limit, it would be cut there and read
         // back as another map, and an item that was cut already is followed by its rest.
-        const bool grows = line.size() > face.lastWordEnd;
+        const std::size_t written = out_.size() - lineOut;
+        const bool grows = written > face.lastWordEnd;
         if (face.itemWasSplit ||
-            (grows && face.itemLength + (line.size() - face.lastWordEnd) >= ItemReader::kMaxItemLength))
+            (grows && face.itemLength + (written - face.lastWordEnd) >= ItemReader::kMaxItemLength))
             return FaceProblem(face, "would not read back as one line at the item length limit");
-        Replace(start, start + face.lastWordEnd, line);
         ++edits_.faceLines;
         return {};
     }
@@ -164,11 +165,10 @@ private:
 
     const MapData& map_;
     const MapText& text_;
-    const std::string& bytes_;
+    const std::string_view bytes_;
     std::string& out_;
     PreservedEdits& edits_;
     std::size_t copied_ = 0;  // the source's bytes before this are in out
-    std::string line_;
 };
 
 }  // namespace
