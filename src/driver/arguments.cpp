@@ -43,6 +43,9 @@ constexpr OptionWord kWords[] = {
     {"VERSION", "--version", "--version"},
 };
 
+// The option that chooses the number of workers, as "--JOBS=N" in upper case.
+constexpr std::string_view kJobsOption = "--JOBS=";
+
 // The part after the last "."; the whole text when it holds none.
 std::string_view Extension(std::string_view text) {
     const std::size_t dot = text.rfind('.');
@@ -106,6 +109,12 @@ std::string MeantSpelling(std::string_view argument, std::string_view working) {
 
 }  // namespace
 
+std::uint32_t JobsFromText(std::string_view number) {
+    std::uint32_t jobs = 0;
+    if (!ReadCount(number, jobs)) return 0;
+    return std::min(jobs, kMaxJobs);
+}
+
 void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::string>& mapList,
                     std::vector<std::string>& materialList, RunOptions& options,
                     std::vector<IgnoredArgument>* ignored) {
@@ -127,6 +136,15 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
         }
         if (extension == "MAP") {
             mapList.push_back(argument);
+            continue;
+        }
+        if (working.starts_with(kJobsOption)) {
+            const std::uint32_t jobs = JobsFromText(working.substr(kJobsOption.size()));
+            if (jobs != 0) {
+                options.jobs = jobs;
+            } else if (ignored) {
+                ignored->push_back({argument, {}, false});
+            }
             continue;
         }
         bool known = false;

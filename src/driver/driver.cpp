@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -79,6 +80,19 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const Mater
     });
 }
 
+// The workers asked for: "--jobs=N", else PELMORY_JOBS=N, else 0 for the default. A variable
+// that holds no number of workers is named on the error stream.
+std::uint32_t JobsOfRun(const RunOptions& options, std::ostream& errors) {
+    if (options.jobs != 0) return options.jobs;
+    const char* const variable = std::getenv("PELMORY_JOBS");
+    if (!variable || !*variable) return 0;
+    const std::uint32_t jobs = JobsFromText(variable);
+    if (jobs == 0)
+        PrintLine(errors, std::string("pelmory: PELMORY_JOBS=") + variable +
+                              " is not a number of maps to process at once (1 or more); it was ignored");
+    return jobs;
+}
+
 // The run up to its end; OutOfMemory when an allocation failed on the way, whichever step it
 // was in. The console is flushed whenever a stage is done, so that a run that is interrupted
 // has shown the lines of every map it finished.
@@ -128,14 +142,24 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     PrintLine(console, "Processing MAP files...");
     PrintLine(console, "");
     console.flush();
-    for (const std::string& mapFile : mapList) {
+    const MapWork work = [&](std::size_t map, MapStores& mapStores, std::ostream& mapConsole, MapOutcome& outcome) {
+        return ProcessMap(mapList[map], mapStores, materials, options, mapConsole, outcome);
+    };
+    const std::uint32_t workers = WorkerCount(JobsOfRun(options, errors), mapList.size());
+    ParallelRun parallel = ParallelRun::NotStarted;
+    if (workers > 1) {
+        const MapOrder order = OrderOfMaps(mapList, options);
+        parallel = RunMapsInParallel(mapList.size(), order, workers, stores, options.preserve, work, console,
+                                     runOutcome);
+        if (parallel == ParallelRun::OutOfMemory) return Completion::OutOfMemory;
+    }
+    for (std::size_t map = 0; parallel == ParallelRun::NotStarted && map < mapList.size(); ++map) {
         MapOutcome outcome;
-        if (ProcessMap(mapFile, stores, materials, options, console, outcome) == Completion::OutOfMemory)
-            return Completion::OutOfMemory;
+        if (work(map, stores, console, outcome) == Completion::OutOfMemory) return Completion::OutOfMemory;
         console.flush();
         runOutcome.Add(outcome);
         // The store is emptied for the next map; after the last one it is released whole.
-        if (&mapFile == &mapList.back()) break;
+        if (map + 1 == mapList.size()) break;
         ResetMapData(stores.map);
         if (!HasStorage(stores.map)) return Completion::OutOfMemory;
     }

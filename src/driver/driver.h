@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "map/map.h"
@@ -28,6 +30,9 @@ struct RunOptions {
     bool preserve = false; // "/PRESERVE", "--preserve": the map's own text, only changed numbers
     bool help = false;     // "-h", "--help", "/?"
     bool version = false;  // "--version"
+    // "--jobs=N": how many maps are processed at once; 0 when not given (PELMORY_JOBS, or the
+    // machine's cores up to kDefaultJobs).
+    std::uint32_t jobs = 0;
     bool operator==(const RunOptions&) const = default;
 };
 
@@ -39,6 +44,14 @@ struct IgnoredArgument {
     bool afterEnd = false;    // it follows an empty argument, which ends the list
     bool operator==(const IgnoredArgument&) const = default;
 };
+
+// The most maps processed at once when the number is not chosen, and the most that may be chosen.
+inline constexpr std::uint32_t kDefaultJobs = 8;
+inline constexpr std::uint32_t kMaxJobs = 64;
+
+// The number of workers in "--jobs=N" or PELMORY_JOBS=N: 1 to kMaxJobs (a larger N counts as
+// kMaxJobs); 0 for a text that is not a whole number from 1 up.
+std::uint32_t JobsFromText(std::string_view number);
 
 // Sorts the arguments (program name excluded) into the two lists and the options. Names are
 // appended exactly as given; an empty argument, or one of spaces only, ends the list. Options
@@ -165,6 +178,47 @@ struct MapOutcome {
     // Adds other's facts to these.
     void Add(MapOutcome& other);
 };
+
+// One map through reading, the optional tidy pass, materials and writing, printing its
+// console lines; Completion::OutOfMemory when an allocation failed on the way. It may run on
+// any thread: it reads materials and options only, and changes nothing but stores, console,
+// outcome and the map's files.
+using MapWork = std::function<Completion(std::size_t mapIndex, MapStores& stores, std::ostream& console,
+                                         MapOutcome& outcome)>;
+
+// ---- Maps in parallel ----------------------------------------------------------------------
+
+// Which maps must wait for which when maps are processed at once. Two maps depend on each other
+// when one of them writes a file or a directory entry that the other reads or writes, whatever
+// the names, links, hard links or path aliases that lead there: they keep the order of the
+// command line. A map whose name could not be followed to the end runs alone.
+struct MapOrder {
+    std::vector<std::vector<std::uint32_t>> after;  // for every map, earlier maps it must follow
+    std::vector<bool> alone;  // starts once every earlier map is done; no later map starts before it ends
+};
+
+// Works out the order from the file system as it stands, before any map is processed. A dry
+// run writes nothing, so its maps never depend on each other.
+MapOrder OrderOfMaps(const std::vector<std::string>& mapList, const RunOptions& options);
+
+// The number of workers for a run of mapCount maps: jobs, or when it is 0 the machine's cores up
+// to kDefaultJobs; never more than the maps.
+std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount);
+
+enum class ParallelRun {
+    Done,         // every map was processed
+    OutOfMemory,  // the console ends with the lines of the map that ran out of memory
+    NotStarted,   // no worker thread could be started; nothing was processed
+};
+
+// Processes the maps on up to workers threads, each with its own stores (the first worker uses
+// firstStores), as order allows, and prints every map's console lines to console in map
+// order, each map's as soon as it and every map before it are done, flushing after each; the
+// outcomes are added to runOutcome in map order. After a map that ran out of memory no later map
+// is started, and the run ends once the maps before it are printed.
+ParallelRun RunMapsInParallel(std::size_t mapCount, const MapOrder& order, std::uint32_t workers,
+                              MapStores& firstStores, bool keepText, const MapWork& work,
+                              std::ostream& console, MapOutcome& runOutcome);
 
 // The line after a map's statistics for a write that did not end with the new map in place and
 // flushed as asked: "Cannot write" when the target was left as it was, and a line that says the

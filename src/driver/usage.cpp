@@ -23,6 +23,8 @@ constexpr const char* kUsage[] = {
     "                       keep each map's own text and rewrite only the numbers the",
     "                       run changes: for maps from modern editors, maps under",
     "                       version control and maps with fractional points",
+    "  --jobs=N             process N maps at once (also PELMORY_JOBS=N); the default",
+    "                       is the machine's cores, at most 8; the output is the same",
     "  -h, --help, /?       show this text",
     "  --version            show the version line",
     "",

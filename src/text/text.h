@@ -63,6 +63,10 @@ void AsciiLower(std::string& text);
 // limit + 1 when more than limit are needed (found without finishing the whole count).
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit);
 
+// A count written as ASCII decimal digits only (no sign, no blanks): true with its value, which
+// stays at the largest std::uint32_t when it is larger; false for any other text.
+bool ReadCount(std::string_view text, std::uint32_t& value);
+
 // Writes one console line: the text and CR LF.
 void PrintLine(std::ostream& console, std::string_view line);
 

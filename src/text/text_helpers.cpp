@@ -1,5 +1,6 @@
 // Small text helpers for records and the console.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "text/text.h"
@@ -45,6 +46,19 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
         if (smallest > limit) return beyond;
     }
     return std::min(row[b.size()], beyond);
+}
+
+bool ReadCount(std::string_view text, std::uint32_t& value) {
+    if (text.empty()) return false;
+    constexpr std::uint32_t kLargest = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        const auto digit = static_cast<std::uint32_t>(c - '0');
+        count = count > (kLargest - digit) / 10 ? kLargest : count * 10 + digit;
+    }
+    value = count;
+    return true;
 }
 
 void PrintLine(std::ostream& console, std::string_view line) {

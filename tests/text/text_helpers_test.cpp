@@ -70,6 +70,37 @@ TEST(EditDistance, CountsSingleByteEditsUpToTheLimit) {
     }
 }
 
+TEST(ReadCount, TakesDecimalDigitsOnly) {
+    struct Row {
+        std::string_view text;
+        bool taken;
+        std::uint32_t value;
+    };
+    const Row rows[] = {
+        {"4", true, 4},
+        {"0", true, 0},
+        {"0008", true, 8},
+        {"4294967295", true, 4294967295u},
+        {"4294967296", true, 4294967295u},
+        {"99999999999999999999", true, 4294967295u},
+        {"", false, 77},
+        {"+4", false, 77},
+        {"-1", false, 77},
+        {" 4", false, 77},
+        {"4 ", false, 77},
+        {"4x", false, 77},
+        {"0x10", false, 77},
+        {"1e3", false, 77},
+        {"\xd9\xa4", false, 77},  // a digit of another script
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text));
+        std::uint32_t value = 77;
+        EXPECT_EQ(ReadCount(row.text, value), row.taken);
+        EXPECT_EQ(value, row.value);
+    }
+}
+
 TEST(PrintLine, EndsTheLineWithCarriageReturnAndLineFeed) {
     std::ostringstream console;
     PrintLine(console, "Processing MAP files...");
