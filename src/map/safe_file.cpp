@@ -52,8 +52,13 @@ mode_t TargetMode(const std::string& target) {
     if (lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
         return status.st_mode & 0777;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
+    // The mask can only be read by setting it; it is read once, so that maps written at once
+    // never see one another's zero in between.
+    static const mode_t mask = [] {
+        const mode_t current = umask(0);
+        umask(current);
+        return current;
+    }();
     return 0666 & ~mask;
 }
 

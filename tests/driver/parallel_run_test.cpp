@@ -1,0 +1,265 @@
+// Maps processed at once must leave the console and every file exactly as one map at a time:
+// the same batches run with one worker and with many, in two directories built alike.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+
+namespace pelmory {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/pelmory-jobs-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Runs in dir as the tool would when started there.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& dir) : before_(fs::current_path()) { fs::current_path(dir); }
+    ~InDirectory() { fs::current_path(before_); }
+
+private:
+    fs::path before_;
+};
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A small map of one brush whose texture and offsets make every map's file its own.
+std::string SmallMap(int number) {
+    std::ostringstream text;
+    text << "{\n\"classname\" \"worldspawn\"\n\"message\" \"map " << number << "\"\n{\n"
+         << "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) liquids/water1 " << number << " 0 0 1 1\n"
+         << "( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) common/sky 0 " << number << " 0 1 1 0 0 0\n"
+         << "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) base/floor 0.5 0 15.5 1 1 0 0 0\n}\n}\n";
+    return text.str();
+}
+
+std::string NumberedMap(int number) {
+    std::string name = "m";
+    name += std::to_string(number);
+    name += ".map";
+    return name;
+}
+
+const std::string kMaterials =
+    "#DEFAULT liquids/ :cont 8\nwater1\n#DEFAULT common/ :surf 4\nsky\n#DEFAULT base/ :cont 1\nnothing\n";
+
+// Everything in dir, in name order: a regular file by its bytes, a link by its target, a
+// directory by its mark, and which names share a file (hard links) by a number per file.
+std::string Tree(const fs::path& dir) {
+    std::vector<fs::path> paths;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::map<ino_t, int> files;
+    std::string tree;
+    for (const fs::path& path : paths) {
+        tree += fs::relative(path, dir).string();
+        struct stat status {};
+        ::lstat(path.c_str(), &status);
+        if (S_ISLNK(status.st_mode)) {
+            tree += " -> " + fs::read_symlink(path).string();
+        } else if (S_ISDIR(status.st_mode)) {
+            tree += "/";
+        } else {
+            const int file = files.emplace(status.st_ino, static_cast<int>(files.size())).first->second;
+            tree += " [file " + std::to_string(file) + ", mode " + std::to_string(status.st_mode & 0777) + "]\n" +
+                    ReadFile(path);
+        }
+        tree += "\n";
+    }
+    return tree;
+}
+
+// Where two texts first differ, by line, so that a failure shows the place and not all of both.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream a(expected);
+    std::istringstream b(actual);
+    std::string left;
+    std::string right;
+    for (int line = 1;; ++line) {
+        const bool moreLeft = static_cast<bool>(std::getline(a, left));
+        const bool moreRight = static_cast<bool>(std::getline(b, right));
+        if (!moreLeft && !moreRight) return {};
+        if (!moreLeft || !moreRight || left != right)
+            return "line " + std::to_string(line) + ": expected \"" + (moreLeft ? left : "(end)") +
+                   "\", got \"" + (moreRight ? right : "(end)") + "\"";
+    }
+}
+
+struct RunResult {
+    std::string console;
+    std::string errors;
+    std::string tree;
+};
+
+RunResult RunIn(const std::function<void(const fs::path&)>& build, std::vector<std::string> arguments,
+                const std::string& jobs) {
+    ScratchDirectory dir;
+    if (dir.Path().empty()) return {};
+    build(dir.Path());
+    arguments.push_back(jobs);
+    std::ostringstream console;
+    std::ostringstream errors;
+    {
+        const InDirectory inside(dir.Path());
+        Run(arguments, console, errors);
+    }
+    return {console.str(), errors.str(), Tree(dir.Path())};
+}
+
+// Many maps, some read under several names, links and hard links, a link to a file another map
+// writes, failing maps of every kind, and a folder.
+void BuildBatch(const fs::path& dir) {
+    WriteFile(dir / "q2.txt", kMaterials);
+    for (int i = 0; i < 24; ++i) WriteFile(dir / NumberedMap(i), SmallMap(i));
+    WriteFile(dir / "sub" / "deep.map", SmallMap(100));
+    fs::create_symlink("m1.map", dir / "link.map");
+    fs::create_symlink("link.map", dir / "link-to-link.map");
+    fs::create_symlink("../m2.map", dir / "sub" / "up.map");
+    fs::create_hard_link(dir / "m3.map", dir / "hard.map");
+    // Read before and after m4.map writes m4.map.new: it must see what the order says.
+    fs::create_symlink("m4.map.new", dir / "later.map");
+    // A link planted where a map's ".new" file goes is replaced, never written through.
+    fs::create_symlink("m6.map", dir / "m5.map.new");
+    WriteFile(dir / "broken.map", "{\n\"classname\" \"worldspawn\"\n{\n{\n");
+    WriteFile(dir / "unbalanced.map", "}\n" + SmallMap(7));
+    WriteFile(dir / "refused.map", "{\n\"classname\" \"world\\\"spawn\"\n}\n");
+    WriteFile(dir / "blocked.map", SmallMap(8));
+    fs::create_directory(dir / "blocked.map.new");
+    WriteFile(dir / "readonly.map", SmallMap(9));
+    fs::permissions(dir / "readonly.map", fs::perms::owner_read | fs::perms::group_read);
+    WriteFile(dir / ".hidden.map", SmallMap(10));
+    WriteFile(dir / "empty.map", "");
+}
+
+std::vector<std::string> BatchArguments() {
+    std::vector<std::string> maps = {"later.map", "m4.map", "later.map"};
+    for (int i = 0; i < 24; ++i) maps.push_back(NumberedMap(i));
+    const std::vector<std::string> more = {
+        "./m0.map",        "m1.map",        "link.map",      "link-to-link.map", "sub/up.map", "sub/../m2.map",
+        "hard.map",        "m3.map",        "sub/deep.map",  "broken.map",       "missing.map", "nodir/x.map",
+        "unbalanced.map",  "refused.map",   "blocked.map",   "readonly.map",     ".hidden.map", "empty.map",
+        "M7.MAP",          "m0.map",        "later.map",     "q2.txt",
+    };
+    maps.insert(maps.end(), more.begin(), more.end());
+    return maps;
+}
+
+TEST(ParallelRun, GivesTheConsoleAndFilesOfARunOneMapAtATime) {
+    struct Row {
+        const char* label;
+        std::vector<std::string> options;
+    };
+    const Row rows[] = {
+        {"new files", {}},
+        {"over the maps", {"/REPLACE"}},
+        {"over the maps, tidied, with the report", {"/REPLACE", "/TIDY", "/REPORT"}},
+        {"the maps' own text, over the maps", {"--preserve", "/REPLACE", "/REPORT"}},
+        {"the maps' own text, new files", {"--preserve", "/TIDY"}},
+        {"a dry run with the report", {"--dry-run", "/REPORT"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::vector<std::string> arguments = BatchArguments();
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const RunResult alone = RunIn(BuildBatch, arguments, "--jobs=1");
+        ASSERT_FALSE(alone.console.empty());
+        // Several runs at once, since an ordering fault may only show now and then.
+        for (const char* jobs : {"--jobs=8", "--jobs=3", "--jobs=64", "--jobs=8"}) {
+            SCOPED_TRACE(jobs);
+            const RunResult many = RunIn(BuildBatch, arguments, jobs);
+            EXPECT_EQ(FirstDifference(alone.console, many.console), "") << "on the console";
+            EXPECT_EQ(FirstDifference(alone.errors, many.errors), "") << "on the error stream";
+            EXPECT_EQ(FirstDifference(alone.tree, many.tree), "") << "in the files";
+        }
+    }
+}
+
+// The order itself, on names that lead to the same places in different ways.
+TEST(OrderOfMaps, KeepsTheOrderOfMapsThatMeetWhereOneWrites) {
+    ScratchDirectory dir;
+    ASSERT_FALSE(dir.Path().empty());
+    BuildBatch(dir.Path());
+    const InDirectory inside(dir.Path());
+    struct Row {
+        const char* label;
+        std::vector<std::string> maps;
+        std::vector<std::string> options;
+        std::vector<std::vector<std::uint32_t>> after;
+        std::vector<bool> alone;
+    };
+    const std::vector<Row> rows = {
+        {"different maps are independent", {"m0.map", "m1.map", "sub/deep.map"}, {}, {{}, {}, {}}, {false, false, false}},
+        {"the same name twice", {"m0.map", "m1.map", "m0.map"}, {}, {{}, {}, {0}}, {false, false, false}},
+        {"a path alias", {"m2.map", "sub/../m2.map", "sub/up.map"}, {}, {{}, {0}, {1}}, {false, false, false}},
+        {"a link, also with /REPLACE", {"link-to-link.map", "m1.map", "link.map"}, {"/REPLACE"}, {{}, {0}, {1}},
+         {false, false, false}},
+        {"a hard link with /REPLACE", {"m3.map", "hard.map"}, {"/REPLACE"}, {{}, {0}}, {false, false}},
+        {"a link to another map's new file", {"later.map", "m4.map", "later.map"}, {}, {{}, {0}, {0, 1}},
+         {false, false, false}},
+        {"a link planted at a new file is replaced, not followed", {"m5.map", "m6.map"}, {}, {{}, {}}, {false, false}},
+        {"read twice, written by neither", {"m0.map", "m0.map"}, {"--dry-run"}, {{}, {}}, {false, false}},
+        {"a missing file is a place too", {"missing.map", "missing.map"}, {}, {{}, {0}}, {false, false}},
+        {"a missing folder: alone", {"m0.map", "nodir/x.map", "m1.map"}, {}, {{}, {}, {}}, {false, true, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::vector<std::string> mapList;
+        std::vector<std::string> materials;
+        RunOptions options;
+        ParseArguments(row.options, mapList, materials, options);
+        const MapOrder order = OrderOfMaps(row.maps, options);
+        EXPECT_EQ(order.after, row.after);
+        EXPECT_EQ(order.alone, row.alone);
+    }
+}
+
+TEST(WorkerCount, TakesTheChoiceOrTheCoresUpToEightAndNeverMoreThanTheMaps) {
+    EXPECT_EQ(WorkerCount(1, 200), 1u);
+    EXPECT_EQ(WorkerCount(3, 200), 3u);
+    EXPECT_EQ(WorkerCount(64, 200), 64u);
+    EXPECT_EQ(WorkerCount(8, 2), 2u);
+    EXPECT_GE(WorkerCount(0, 200), 1u);
+    EXPECT_LE(WorkerCount(0, 200), kDefaultJobs);
+    EXPECT_EQ(WorkerCount(0, 1), 1u);
+}
+
+}  // namespace
+}  // namespace pelmory
