@@ -195,6 +195,7 @@ using MapWork = std::function<Completion(std::size_t mapIndex, MapStores& stores
 struct MapOrder {
     std::vector<std::vector<std::uint32_t>> after;  // for every map, earlier maps it must follow
     std::vector<bool> alone;  // starts once every earlier map is done; no later map starts before it ends
+    std::vector<std::uint64_t> bytes;  // every map file's size, 0 when it was not found
 };
 
 // Works out the order from the file system as it stands, before any map is processed. A dry

@@ -52,6 +52,7 @@ bool EntryOf(const std::string& path, Place& entry) {
 
 // What reading and writing one map touches.
 struct Touches {
+    std::uint64_t bytes = 0;  // the size of the file read
     std::vector<Place> reads;
     std::vector<Place> writes;
     bool followed = true;  // false: a name could not be followed to its end
@@ -62,7 +63,8 @@ struct Touches {
 // goes: only a write of that entry could make it exist. Sets last to the last entry's path, and
 // file and exists to the file at the end; false when a directory on the way is missing or the
 // links do not end.
-bool FollowName(const std::string& name, Touches& touches, std::string& last, Place& file, bool& exists) {
+bool FollowName(const std::string& name, Touches& touches, std::string& last, Place& file, bool& exists,
+                std::uint64_t& bytes) {
     std::string path = name;
     exists = false;
     for (int link = 0; link <= kMostLinks; ++link) {
@@ -74,6 +76,7 @@ bool FollowName(const std::string& name, Touches& touches, std::string& last, Pl
         if (lstat(path.c_str(), &status) != 0) return true;
         if (!S_ISLNK(status.st_mode)) {
             file = {Place::Kind::File, status.st_dev, status.st_ino, {}};
+            bytes = static_cast<std::uint64_t>(status.st_size);
             touches.reads.push_back(file);
             exists = true;
             return true;
@@ -92,7 +95,7 @@ Touches TouchesOf(const std::string& name, const RunOptions& options) {
     std::string last;
     Place file;
     bool exists = false;
-    if (!FollowName(name, touches, last, file, exists)) {
+    if (!FollowName(name, touches, last, file, exists, touches.bytes)) {
         touches.followed = false;
         return touches;
     }
@@ -135,9 +138,11 @@ MapOrder OrderOfMaps(const std::vector<std::string>& mapList, const RunOptions& 
     MapOrder order;
     order.after.resize(mapList.size());
     order.alone.assign(mapList.size(), false);
+    order.bytes.assign(mapList.size(), 0);
     std::map<Place, PlaceHistory> history;
     for (std::uint32_t i = 0; i < mapList.size(); ++i) {
         Touches touches = TouchesOf(mapList[i], options);
+        order.bytes[i] = touches.bytes;
         if (!touches.followed) {
             if (!options.dryRun) order.alone[i] = true;
             continue;

@@ -4,7 +4,9 @@
 // go to a buffer of its own and are printed by the calling thread once it and every map before
 // it are done. Workers that cannot get stores or a thread simply leave the maps to the others.
 #include <algorithm>
+#include <cstdlib>  // before the test for the C library below
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -15,6 +17,10 @@
 #include "driver/driver.h"
 #include "text/text.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace pelmory {
 
 namespace {
@@ -23,10 +29,33 @@ namespace {
 // behind a long map stay few.
 constexpr std::size_t kLookAhead = 64;
 
+// What maps processed at the same time may take together, estimated from their file sizes: the
+// store takes about 0.8 bytes per byte of map, the written text one more, and the map's own text
+// with "--preserve" about 1.5 more. One map always runs, however large.
+constexpr std::uint64_t kMemoryForMaps = 22u << 20;
+constexpr std::uint64_t kMapBytesFactor = 2;
+constexpr std::uint64_t kKeptTextBytesFactor = 4;
+
+// The planes a worker's store may have filled and still keep its pages for the next map.
+constexpr std::uint32_t kPlanesKept = 4096;
+
+// Memory freed after a map goes back to the system. The C library would otherwise raise the
+// size from which it maps large blocks on its own after the first large one is freed, and keep
+// every worker's largest buffers in its own heap for the rest of the run.
+void ReturnLargeBlocks() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 class MapSchedule {
 public:
-    MapSchedule(std::size_t mapCount, const MapOrder& order)
+    MapSchedule(std::size_t mapCount, const MapOrder& order, bool keepText)
         : order_(order), slots_(mapCount), previousAlone_(mapCount, kNone) {
+        for (std::size_t i = 0; i < mapCount; ++i) {
+            const std::uint64_t bytes = i < order.bytes.size() ? order.bytes[i] : 0;
+            slots_[i].memory = bytes * (keepText ? kKeptTextBytesFactor : kMapBytesFactor);
+        }
         std::size_t alone = kNone;
         for (std::size_t i = 0; i < mapCount; ++i) {
             previousAlone_[i] = alone;
@@ -44,6 +73,8 @@ public:
             for (std::size_t i = firstWaiting_; i < last; ++i) {
                 if (slots_[i].state == State::Waiting && MayStart(i)) {
                     slots_[i].state = State::Running;
+                    ++running_;
+                    memoryInUse_ += slots_[i].memory;
                     return i;
                 }
             }
@@ -59,6 +90,8 @@ public:
             slot.outcome = std::move(outcome);
             slot.completion = completion;
             slot.state = State::Done;
+            --running_;
+            memoryInUse_ -= slot.memory;
             while (firstUnfinished_ < slots_.size() && slots_[firstUnfinished_].state == State::Done)
                 ++firstUnfinished_;
             if (completion == Completion::OutOfMemory) stopAt_ = std::min(stopAt_, map + 1);
@@ -111,11 +144,13 @@ private:
         std::string lines;
         MapOutcome outcome;
         Completion completion = Completion::Done;
+        std::uint64_t memory = 0;  // the estimate for the map while it runs
     };
 
     std::size_t End() const { return std::min(slots_.size(), stopAt_); }
 
     bool MayStart(std::size_t map) const {
+        if (running_ > 0 && memoryInUse_ + slots_[map].memory > kMemoryForMaps) return false;
         if (order_.alone[map] && firstUnfinished_ < map) return false;
         const std::size_t alone = previousAlone_[map];
         if (alone != kNone && slots_[alone].state != State::Done) return false;
@@ -134,6 +169,8 @@ private:
     std::size_t printed_ = 0;
     std::size_t stopAt_ = static_cast<std::size_t>(-1);  // no map from here on starts
     std::uint32_t workersLeft_ = 0;
+    std::uint32_t running_ = 0;
+    std::uint64_t memoryInUse_ = 0;  // the estimates of the running maps
 };
 
 // One worker: its own stores (or given ones), then maps until none is left.
@@ -159,10 +196,18 @@ void Work(MapSchedule& schedule, MapStores* given, bool keepText, const MapWork&
         });
         std::string lines;
         if (stream) lines = UnlessOutOfMemory(std::string(), [&] { return std::move(*stream).str(); });
+        // A store that a large map filled far gives its pages back, and so does its text: kept,
+        // every worker's stores would stay as large as the largest map it ever took.
+        if (stores->map.numPlanes > kPlanesKept) {
+            ReleaseMapData(stores->map);
+            stores->text.reset();
+            if (keepText)
+                stores->text = UnlessOutOfMemory(std::unique_ptr<MapText>(), [] { return std::make_unique<MapText>(); });
+        }
         ResetMapData(stores->map);
-        // A store that could not be emptied ends the run after this map, as it would one map
-        // at a time.
-        if (!HasStorage(stores->map)) {
+        // Stores that could not be emptied or made again end the run after this map, as they
+        // would one map at a time.
+        if (!stores->Usable() || (keepText && !stores->text)) {
             completion = Completion::OutOfMemory;
             stores = nullptr;
         }
@@ -182,7 +227,8 @@ std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount) {
 ParallelRun RunMapsInParallel(std::size_t mapCount, const MapOrder& order, std::uint32_t workers,
                               MapStores& firstStores, bool keepText, const MapWork& work,
                               std::ostream& console, MapOutcome& runOutcome) {
-    MapSchedule schedule(mapCount, order);
+    ReturnLargeBlocks();
+    MapSchedule schedule(mapCount, order, keepText);
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (std::uint32_t worker = 0; worker < workers; ++worker) {
