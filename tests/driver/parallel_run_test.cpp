@@ -78,6 +78,21 @@ std::string NumberedMap(int number) {
     return name;
 }
 
+// A map of more faces than a worker's store keeps its pages for, so that the store is made
+// again after it.
+std::string LargeMap() {
+    std::ostringstream text;
+    text << "{\n\"classname\" \"worldspawn\"\n";
+    for (int brush = 0; brush < 1100; ++brush) {
+        text << "{\n";
+        for (int face = 0; face < 4; ++face)
+            text << "( " << brush << " 0 0 ) ( 0 " << face << " 0 ) ( 0 0 1 ) liquids/water1 0 0 " << face << " 1 1\n";
+        text << "}\n";
+    }
+    text << "}\n";
+    return text.str();
+}
+
 const std::string kMaterials =
     "#DEFAULT liquids/ :cont 8\nwater1\n#DEFAULT common/ :surf 4\nsky\n#DEFAULT base/ :cont 1\nnothing\n";
 
@@ -150,6 +165,7 @@ void BuildBatch(const fs::path& dir) {
     WriteFile(dir / "q2.txt", kMaterials);
     for (int i = 0; i < 24; ++i) WriteFile(dir / NumberedMap(i), SmallMap(i));
     WriteFile(dir / "sub" / "deep.map", SmallMap(100));
+    WriteFile(dir / "large.map", LargeMap());
     fs::create_symlink("m1.map", dir / "link.map");
     fs::create_symlink("link.map", dir / "link-to-link.map");
     fs::create_symlink("../m2.map", dir / "sub" / "up.map");
@@ -170,13 +186,13 @@ void BuildBatch(const fs::path& dir) {
 }
 
 std::vector<std::string> BatchArguments() {
-    std::vector<std::string> maps = {"later.map", "m4.map", "later.map"};
+    std::vector<std::string> maps = {"later.map", "m4.map", "later.map", "large.map"};
     for (int i = 0; i < 24; ++i) maps.push_back(NumberedMap(i));
     const std::vector<std::string> more = {
         "./m0.map",        "m1.map",        "link.map",      "link-to-link.map", "sub/up.map", "sub/../m2.map",
         "hard.map",        "m3.map",        "sub/deep.map",  "broken.map",       "missing.map", "nodir/x.map",
         "unbalanced.map",  "refused.map",   "blocked.map",   "readonly.map",     ".hidden.map", "empty.map",
-        "M7.MAP",          "m0.map",        "later.map",     "q2.txt",
+        "M7.MAP",          "m0.map",        "later.map",     "large.map",        "q2.txt",
     };
     maps.insert(maps.end(), more.begin(), more.end());
     return maps;
