@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     // ignored, the write fails with EFBIG instead, the temporary file is removed and the run
     // goes on with the next map.
     std::signal(SIGXFSZ, SIG_IGN);
+    pelmory::RemoveTemporaryFileOnInterrupt();
     void* room = std::malloc(kRoomToStart);
     if (room == nullptr) {
         std::fputs("Out of memory\r\n", stdout);

@@ -176,4 +176,10 @@ std::string TextThatWouldNotReadBack(const MapData& map);
 // file is left.
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode);
 
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file that WriteMap is writing, if any,
+// before the signal ends the process as its default action does; the map is then as it was or
+// wholly replaced. A signal that is ignored when this is called stays ignored. Called once, at
+// the start of the program.
+void RemoveTemporaryFileOnInterrupt();
+
 }  // namespace pelmory
