@@ -78,6 +78,12 @@ LimitedOutcome RunLimited(const LimitedRun& run) {
             chdir(run.directory.c_str()) != 0 || (run.addressSpace != 0 && setrlimit(RLIMIT_AS, &space) != 0)) {
             _exit(126);
         }
+        // The tool starts with the interrupts at their default action, as from an interactive
+        // shell, whatever the test was started with (a background job has SIGINT ignored).
+        for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         alarm(kToolSecondsAtMost);
         execve(argv[0], argv.data(), environ);
         _exit(126);

@@ -78,15 +78,6 @@ struct SweepRow {
     std::uint64_t step;  // between two limits tried
 };
 
-// Each entry is as it was or as the whole run left it, and nothing else is there.
-void ExpectEachFileBeforeOrAfter(const Tree& found, const Tree& before, const Tree& after) {
-    for (const TreeEntry& entry : found) {
-        const auto same = [&entry](const TreeEntry& other) { return other == entry; };
-        EXPECT_TRUE(std::any_of(before.begin(), before.end(), same) || std::any_of(after.begin(), after.end(), same))
-            << ::testing::PrintToString(entry) << " is neither as it was nor what the whole run writes";
-    }
-}
-
 // One limited run in a folder of its own, laid out afresh: what it printed and left there.
 struct LimitRun {
     LimitedOutcome outcome;
@@ -165,7 +156,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
                         const std::string start = outcome.out.substr(0, outcome.out.size() - kOutOfMemory.size());
                         EXPECT_TRUE(usual.starts_with(start) && (start.empty() || start.ends_with("\r\n")))
                             << "not the start of the usual lines: " << start;
-                        ExpectEachFileBeforeOrAfter(run.found, before, after);
+                        EXPECT_EQ(NeitherBeforeNorAfter(run.found, before, after), std::vector<TreeEntry>{});
                     }
                 }
                 limit += row.step;
