@@ -20,9 +20,6 @@ namespace pelmory::faults {
 
 namespace {
 
-// A guard against a tool that hangs: it is killed by SIGALRM.
-constexpr unsigned kToolSecondsAtMost = 60;
-
 // Reads both pipes to their ends, whichever the child fills first.
 void Collect(int outPipe, int errPipe, std::string& out, std::string& err) {
     pollfd pipes[2] = {{outPipe, POLLIN, 0}, {errPipe, POLLIN, 0}};
@@ -84,7 +81,7 @@ LimitedOutcome RunLimited(const LimitedRun& run) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        alarm(kToolSecondsAtMost);
+        alarm(run.secondsAtMost);
         execve(argv[0], argv.data(), environ);
         _exit(126);
     }
