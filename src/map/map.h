@@ -4,8 +4,10 @@
 // MapData is four flat arrays of plain records, allocated whole at full capacity and
 // zero-filled; an entity's fields and brushes and a brush's planes are index ranges into them.
 // ReadMap fills an empty store from a file and prints the map's console lines; WriteMap writes
-// a store as map text, replacing the target only when the whole file was written. Nothing here
-// throws; results are values.
+// a store as map text, replacing the target only when the whole file was written. Results are
+// values: ReadMap and WriteMap give running out of memory back as OutOfMemory, and the store
+// reports an allocation that failed through HasStorage; only FormatMap and
+// TextThatWouldNotReadBack, which build texts for their callers, leave std::bad_alloc to them.
 #pragma once
 
 #include <cstdint>
