@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <memory>
+
 #include "map/map.h"
 #include "material/material.h"
 #include "text/text.h"
@@ -13,6 +15,24 @@ namespace {
 std::string_view Extension(std::string_view text) {
     const std::size_t dot = text.rfind('.');
     return dot == std::string_view::npos ? text : text.substr(dot + 1);
+}
+
+// A map read with its own text is written back in it; every other map in the fixed layout. A
+// dry run checks everything a real write checks before the file, and writes nothing.
+WriteResult WriteOneMap(const std::string& target, const MapData& map, const MapText* text,
+                        const RunOptions& options, PreservedEdits& edits) {
+    const WriteMode mode = options.replace ? WriteMode::Replace : WriteMode::NewFile;
+    if (!options.dryRun) {
+        return text ? WritePreservedMap(target, map, *text, mode, &edits) : WriteMap(target, map, mode);
+    }
+    std::string reason = TextThatWouldNotReadBack(map);
+    if (!text) {
+        reason = FixedLayoutRefusal(map);
+    } else if (reason.empty()) {
+        std::string scratch;
+        reason = FormatPreservedMap(map, *text, scratch, &edits);
+    }
+    return {reason.empty() ? WriteStatus::Written : WriteStatus::NotWritten, std::move(reason)};
 }
 
 }  // namespace
@@ -65,23 +85,28 @@ namespace {
 
 // One map through reading, the optional tidy pass, materials and writing, with its console lines.
 Completion ProcessMap(const std::string& mapFile, MapData& map, const MaterialSet& materials,
-                      const RunOptions& options, std::ostream& console) {
+                      MapText* text, const RunOptions& options, std::ostream& console) {
+    // Kept text needs only the numbers the run may change; the rest is written as it stands.
+    const KeepText keep{text, false};
     ReadNotes readNotes;
-    const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr);
+    const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
     if (read == ReadResult::OutOfMemory) return Completion::OutOfMemory;
+    if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
+        PrintReadStopReport(console, readNotes);
     if (read != ReadResult::Ok) return Completion::Done;
     if (options.tidy && TidyMap(map) == Completion::OutOfMemory) return Completion::OutOfMemory;
     MaterialStats stats;
     if (ApplyMaterials(map, materials, options.report ? &stats : nullptr) == Completion::OutOfMemory)
         return Completion::OutOfMemory;
     const std::string target = options.replace ? mapFile : mapFile + ".new";
-    if (!options.dryRun) {
-        const WriteResult written = WriteMap(target, map, options.replace ? WriteMode::Replace : WriteMode::NewFile);
-        if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
-        PrintWriteFailure(console, target, written);
-    }
+    PreservedEdits edits;
+    const WriteResult written = WriteOneMap(target, map, text, options, edits);
+    if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
+    PrintWriteFailure(console, target, written);
     if (options.report) {
         PrintMapReport(console, map.numPlanes, stats, readNotes);
+        PrintTextureAxesReport(console, map.textureAxesFaces);
+        if (text && written.status == WriteStatus::Written) PrintPreservedReport(console, edits);
         if (options.dryRun) PrintDryRun(console, target);
     }
     return Completion::Done;
@@ -97,6 +122,7 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     RunOptions options;
     MaterialSet materials;
     MapData map;
+    std::unique_ptr<MapText> text;
 
     ParseArguments(arguments, mapList, materialList, options);
     PrintLine(console, kBanner);
@@ -108,6 +134,10 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     }
     if (!HasStorage(map)) return Completion::OutOfMemory;
     if (mapList.empty()) return Completion::Done;
+    if (options.preserve) {
+        text = std::make_unique<MapText>();
+        if (!text->faces || !text->fields) return Completion::OutOfMemory;
+    }
 
     PrintLine(console, "Loading material files...");
     console.flush();
@@ -122,9 +152,11 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     PrintLine(console, "");
     console.flush();
     for (const std::string& mapFile : mapList) {
-        if (ProcessMap(mapFile, map, materials, options, console) == Completion::OutOfMemory)
+        if (ProcessMap(mapFile, map, materials, text.get(), options, console) == Completion::OutOfMemory)
             return Completion::OutOfMemory;
         console.flush();
+        // The store is emptied for the next map; after the last one it is released whole.
+        if (&mapFile == &mapList.back()) break;
         ResetMapData(map);
         if (!HasStorage(map)) return Completion::OutOfMemory;
     }

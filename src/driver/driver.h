@@ -44,6 +44,11 @@ void PrintMaterialReport(std::ostream& console, const std::string& fileName,
 void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
                     const ReadNotes& notes);
 void PrintDryRun(std::ostream& console, const std::string& target);
+// After a map whose reading stopped with an error: the file line where it stopped, and a brace
+// with text after it on its line, the usual cause.
+void PrintReadStopReport(std::ostream& console, const ReadNotes& notes);
+void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces);
+void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
 
 // The line after a map's statistics for a write that did not end with the new map in place and
 // flushed as asked: "Cannot write" when the target was left as it was, and a line that says the
