@@ -97,6 +97,8 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
     const std::vector<SweepRow> rows = {
         // The store, the reader and the writer take the most here.
         {"replacing the maps", {"/REPLACE", "big.map", "small.map", "/TIDY", "tidy.map", "missing.map"}, 8 * kKiB},
+        // The map's own text is kept beside the store.
+        {"keeping the maps' own text", {"/PRESERVE", "/REPLACE", "/TIDY", "tidy.map", "big.map"}, 16 * kKiB},
         // Loading the names line takes the most here.
         {"new files, with a large material file and the report",
          {"/REPORT", "tidy.map", "materials.txt", "big.map"}, 16 * kKiB},
