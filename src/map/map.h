@@ -278,7 +278,7 @@ std::string FormatPreservedMap(const MapData& map, const MapText& text, std::str
 WriteResult WritePreservedMap(const std::string& fileName, const MapData& map,
                               const MapText& text, WriteMode mode, PreservedEdits* edits = nullptr);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file that WriteMap is writing, if any,
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file that a write is making, if any,
 // before the signal ends the process as its default action does; the map is then as it was or
 // wholly replaced. A signal that is ignored when this is called stays ignored. Called once, at
 // the start of the program.
