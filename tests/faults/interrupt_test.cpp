@@ -192,5 +192,30 @@ TEST(Interrupts, LeaveNoTemporaryFileEveryMapWholeOrAsItWasAndTheLinesOfEveryFin
     }
 }
 
+// The console is written map by map now, so a reader that went away (a pager quit early, as
+// "pelmory /REPLACE *.map | head") would end the run at the next map with SIGPIPE: the maps
+// after it must still be written, as they were when all lines came at the end.
+TEST(Interrupts, AConsoleWhoseReaderHasGoneDoesNotStopTheBatch) {
+    std::vector<std::string> arguments{"/REPLACE"};
+    for (int i = 0; i < kMaps; ++i) arguments.push_back(MapName(i));
+    const ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::vector<TreeEntry> layout = Layout();
+    folder.Lay(layout);
+    const LimitedOutcome whole = RunLimited({arguments, folder.Path()});
+    ASSERT_EQ(whole.exitStatus, 0);
+    const Tree after = SnapshotTree(folder.Path());
+
+    folder.Lay(layout);
+    LimitedRun gone{arguments, folder.Path()};
+    gone.consoleGone = true;
+    const LimitedOutcome outcome = RunLimited(gone);
+    ASSERT_TRUE(outcome.started) << outcome.why;
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(SnapshotTree(folder.Path()), after);
+}
+
 }  // namespace
 }  // namespace pelmory::faults

@@ -24,7 +24,7 @@ namespace {
 void Collect(int outPipe, int errPipe, std::string& out, std::string& err) {
     pollfd pipes[2] = {{outPipe, POLLIN, 0}, {errPipe, POLLIN, 0}};
     std::string* texts[2] = {&out, &err};
-    int open = 2;
+    int open = (outPipe >= 0) + (errPipe >= 0);
     while (open > 0) {
         if (poll(pipes, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -75,9 +75,9 @@ LimitedOutcome RunLimited(const LimitedRun& run) {
             chdir(run.directory.c_str()) != 0 || (run.addressSpace != 0 && setrlimit(RLIMIT_AS, &space) != 0)) {
             _exit(126);
         }
-        // The tool starts with the interrupts at their default action, as from an interactive
+        // The tool starts with these signals at their default action, as from an interactive
         // shell, whatever the test was started with (a background job has SIGINT ignored).
-        for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
+        for (const int interrupt : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(interrupt, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -87,6 +87,10 @@ LimitedOutcome RunLimited(const LimitedRun& run) {
     }
     close(out[1]);
     close(err[1]);
+    if (run.consoleGone) {
+        close(out[0]);
+        out[0] = -1;
+    }
     if (run.signal != 0) {
         std::this_thread::sleep_for(run.delay);
         kill(tool, run.signal);
