@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -42,6 +43,12 @@ constexpr std::uint64_t kWholeRunsInARow = 1 * kMiB;
 constexpr std::size_t kAtOnce = 4;
 
 const std::string kOutOfMemory = "Out of memory\r\n";
+
+// The step between two limits tried: the row's, or PELMORY_MEMORY_STEP_KIB for a finer sweep.
+std::uint64_t StepFor(std::uint64_t rowStep) {
+    const char* asked = std::getenv("PELMORY_MEMORY_STEP_KIB");
+    return asked && std::atoi(asked) > 0 ? static_cast<std::uint64_t>(std::atoi(asked)) * kKiB : rowStep;
+}
 
 TreeEntry File(std::string path, std::string bytes) {
     return {std::move(path), EntryKind::File, 0644, std::move(bytes)};
@@ -109,6 +116,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
     const std::vector<TreeEntry> layout = Layout();
     for (const SweepRow& row : rows) {
         SCOPED_TRACE(row.label);
+        const std::uint64_t step = StepFor(row.step);
         folders[0].Lay(layout);
         const Tree before = SnapshotTree(folders[0].Path());
         const LimitRun whole = RunUnder(folders[0], layout, row.arguments, 0);
@@ -128,7 +136,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
             std::vector<std::future<LimitRun>> batch;
             for (const ScratchFolder& folder : folders) {
                 batch.push_back(std::async(std::launch::async, RunUnder, std::cref(folder), std::cref(layout),
-                                           std::cref(row.arguments), limit + batch.size() * row.step));
+                                           std::cref(row.arguments), limit + batch.size() * step));
             }
             for (std::future<LimitRun>& pending : batch) {
                 const LimitRun run = pending.get();
@@ -149,7 +157,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
                     if (outcome.out == usual) {
                         EXPECT_EQ(run.found, after);
                         if (firstWhole == 0) firstWhole = limit;
-                        wholeInARow += row.step;
+                        wholeInARow += step;
                     } else {
                         wholeInARow = 0;
                         ++outOfMemory;
@@ -161,7 +169,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
                         EXPECT_EQ(NeitherBeforeNorAfter(run.found, before, after), std::vector<TreeEntry>{});
                     }
                 }
-                limit += row.step;
+                limit += step;
                 if (::testing::Test::HasFailure()) return;
             }
         }
@@ -169,7 +177,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
         EXPECT_GE(wholeInARow, kWholeRunsInARow) << "no limit up to " << kHighestLimit / kMiB << " MiB gave the whole run";
         EXPECT_GT(outOfMemory, 0u) << "no limit ran out of memory";
         std::cout << "[ figures  ] " << row.label << ": " << runs << " runs from " << kLowestLimit / kKiB
-                  << " KiB in steps of " << row.step / kKiB << " KiB; " << loaderFailures
+                  << " KiB in steps of " << step / kKiB << " KiB; " << loaderFailures
                   << " below what the loader needs, first start at " << firstStart / kKiB << " KiB, "
                   << outOfMemory << " out of memory (after " << stops.size()
                   << " different console texts), whole run from " << firstWhole / kKiB << " KiB\n";
