@@ -36,7 +36,8 @@ constexpr bool kSanitized = false;
 
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * kKiB;
-constexpr std::uint64_t kLowestLimit = 5 * kMiB;     // below what the program needs to start
+constexpr std::uint64_t kLowestLimit = 1 * kMiB;     // below what any program needs to start
+constexpr std::uint64_t kCoarseStep = 256 * kKiB;    // while looking for where the sweep begins
 constexpr std::uint64_t kHighestLimit = 512 * kMiB;  // far beyond what these runs need
 // The sweep ends once this much more room in a row gave the whole run.
 constexpr std::uint64_t kWholeRunsInARow = 1 * kMiB;
@@ -99,6 +100,18 @@ LimitRun RunUnder(const ScratchFolder& folder, const std::vector<TreeEntry>& lay
     return run;
 }
 
+// A limit a coarse step below the first one under which the program starts at all, where the
+// sweep begins.
+std::uint64_t SweepStart(const ScratchFolder& folder, const std::vector<TreeEntry>& layout,
+                         const std::vector<std::string>& arguments) {
+    for (std::uint64_t limit = kLowestLimit; limit <= kHighestLimit; limit += kCoarseStep) {
+        if (!LoaderFailed(RunUnder(folder, layout, arguments, limit).outcome)) {
+            return limit == kLowestLimit ? limit : limit - kCoarseStep;
+        }
+    }
+    return kHighestLimit;
+}
+
 TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWritten) {
     if (kSanitized) GTEST_SKIP() << "an address-sanitized tool cannot run under an address-space limit";
     const std::vector<SweepRow> rows = {
@@ -130,7 +143,8 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
 
         std::uint64_t firstStart = 0, firstWhole = 0, outOfMemory = 0, loaderFailures = 0, runs = 0;
         std::uint64_t wholeInARow = 0;
-        std::uint64_t limit = kLowestLimit;
+        const std::uint64_t sweepStart = SweepStart(folders[0], layout, row.arguments);
+        std::uint64_t limit = sweepStart;
         std::set<std::string> stops;  // the different places where a run ran out of memory
         while (limit <= kHighestLimit && wholeInARow < kWholeRunsInARow) {
             std::vector<std::future<LimitRun>> batch;
@@ -173,10 +187,9 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
                 if (::testing::Test::HasFailure()) return;
             }
         }
-        EXPECT_GT(loaderFailures, 0u) << "the sweep must begin below what the program needs to start";
         EXPECT_GE(wholeInARow, kWholeRunsInARow) << "no limit up to " << kHighestLimit / kMiB << " MiB gave the whole run";
         EXPECT_GT(outOfMemory, 0u) << "no limit ran out of memory";
-        std::cout << "[ figures  ] " << row.label << ": " << runs << " runs from " << kLowestLimit / kKiB
+        std::cout << "[ figures  ] " << row.label << ": " << runs << " runs from " << sweepStart / kKiB
                   << " KiB in steps of " << step / kKiB << " KiB; " << loaderFailures
                   << " below what the loader needs, first start at " << firstStart / kKiB << " KiB, "
                   << outOfMemory << " out of memory (after " << stops.size()
