@@ -5,9 +5,10 @@
 // zero-filled; an entity's fields and brushes and a brush's planes are index ranges into them.
 // ReadMap fills an empty store from a file and prints the map's console lines; WriteMap writes
 // a store as map text, replacing the target only when the whole file was written. Results are
-// values: ReadMap and WriteMap give running out of memory back as OutOfMemory, and the store
-// reports an allocation that failed through HasStorage; only FormatMap and
-// TextThatWouldNotReadBack, which build texts for their callers, leave std::bad_alloc to them.
+// values: ReadMap, WriteMap and WritePreservedMap give running out of memory back as
+// OutOfMemory, and the store reports an allocation that failed through HasStorage; only the
+// operations that build texts for their callers (FormatMap, FormatPreservedMap,
+// TextThatWouldNotReadBack, FixedLayoutRefusal) leave std::bad_alloc to them.
 #pragma once
 
 #include <cstdint>
