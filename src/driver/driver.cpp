@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "map/map.h"
 #include "material/material.h"
@@ -73,7 +72,7 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const Mater
             PrintMapReport(console, map.numPlanes, stats, ChangesByTexture(map, beforeMaterials), readNotes);
             if (options.tidy) PrintTidyReport(console, CompareTidy(beforeTidy, map));
             PrintTextureAxesReport(console, map.textureAxesFaces);
-            if (text && written.status != WriteStatus::NotWritten) PrintPreservedReport(console, edits);
+            if (text && written.status == WriteStatus::Written) PrintPreservedReport(console, edits);
             if (options.dryRun) PrintDryRun(console, target);
         }
         return Completion::Done;

@@ -47,7 +47,7 @@ struct IgnoredArgument {
 
 // The most maps processed at once when the number is not chosen, and the most that may be chosen.
 inline constexpr std::uint32_t kDefaultJobs = 8;
-inline constexpr std::uint32_t kMaxJobs = 64;
+inline constexpr std::uint32_t kMaxJobs = kDefaultJobs;
 
 // The number of workers in "--jobs=N" or PELMORY_JOBS=N: 1 to kMaxJobs (a larger N counts as
 // kMaxJobs); 0 for a text that is not a whole number from 1 up.

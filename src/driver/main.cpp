@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     // ignored, the write fails with EFBIG instead, the temporary file is removed and the run
     // goes on with the next map.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The console is written map by map: a reader that has gone (a pager quit early) would end
+    // the run at the next map. Ignored, the lines are lost and every map is still processed.
+    std::signal(SIGPIPE, SIG_IGN);
+    pelmory::RemoveTemporaryFileOnInterrupt();
     void* room = std::malloc(kRoomToStart);
     if (room == nullptr) {
         std::fputs("Out of memory\r\n", stdout);

@@ -39,6 +39,8 @@ constexpr std::uint64_t kKeptTextBytesFactor = 4;
 // The planes a worker's store may have filled and still keep its pages for the next map.
 constexpr std::uint32_t kPlanesKept = 4096;
 
+static_assert(kMaxJobs <= kTemporarySlots, "every worker writes its temporary files in a slot of its own");
+
 // Memory freed after a map goes back to the system. The C library would otherwise raise the
 // size from which it maps large blocks on its own after the first large one is freed, and keep
 // every worker's largest buffers in its own heap for the rest of the run.
@@ -174,9 +176,10 @@ private:
 };
 
 // One worker: its own stores (or given ones), then maps until none is left.
-void Work(MapSchedule& schedule, MapStores* given, bool keepText, const MapWork& work) {
+void Work(MapSchedule& schedule, std::uint32_t worker, MapStores* given, bool keepText, const MapWork& work) {
     // The floating-point environment belongs to each thread.
     SetUpFloatingPoint();
+    UseTemporarySlot(worker);
     std::unique_ptr<MapStores> own;
     MapStores* stores = given;
     if (!stores) {
@@ -234,7 +237,7 @@ ParallelRun RunMapsInParallel(std::size_t mapCount, const MapOrder& order, std::
     for (std::uint32_t worker = 0; worker < workers; ++worker) {
         MapStores* const given = worker == 0 ? &firstStores : nullptr;
         try {
-            threads.emplace_back(Work, std::ref(schedule), given, keepText, std::cref(work));
+            threads.emplace_back(Work, std::ref(schedule), worker, given, keepText, std::cref(work));
         } catch (const std::system_error&) {
             break;  // the system would not start another thread
         } catch (const std::bad_alloc&) {

@@ -4,8 +4,11 @@
 // MapData is four flat arrays of plain records, allocated whole at full capacity and
 // zero-filled; an entity's fields and brushes and a brush's planes are index ranges into them.
 // ReadMap fills an empty store from a file and prints the map's console lines; WriteMap writes
-// a store as map text, replacing the target only when the whole file was written. Nothing here
-// throws; results are values.
+// a store as map text, replacing the target only when the whole file was written. Results are
+// values: ReadMap, WriteMap and WritePreservedMap give running out of memory back as
+// OutOfMemory, and the store reports an allocation that failed through HasStorage; only the
+// operations that build texts for their callers (FormatMap, FormatPreservedMap,
+// TextThatWouldNotReadBack, FixedLayoutRefusal) leave std::bad_alloc to them.
 #pragma once
 
 #include <cstdint>
@@ -291,5 +294,19 @@ std::string FormatPreservedMap(const MapData& map, const MapText& text, std::str
 // Writes the map in its own text as WriteMap does (same safe replacement).
 WriteResult WritePreservedMap(const std::string& fileName, const MapData& map,
                               const MapText& text, WriteMode mode, PreservedEdits* edits = nullptr);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file that a write is making, if any,
+// before the signal ends the process as its default action does; the map is then as it was or
+// wholly replaced. A signal that is ignored when this is called stays ignored. Called once, at
+// the start of the program.
+void RemoveTemporaryFileOnInterrupt();
+
+// The threads that may write maps at the same time: each has a slot of its own for its
+// temporary file, so that an interrupt removes every one of them.
+inline constexpr std::size_t kTemporarySlots = 8;
+
+// The slot of the calling thread's temporary files, from 0 to kTemporarySlots - 1; a thread
+// that chooses none has slot 0. Two threads that write at the same time need different slots.
+void UseTemporarySlot(std::size_t slot);
 
 }  // namespace pelmory

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "map/item_reader.h"
 #include "map/map.h"
@@ -247,8 +246,8 @@ std::uint64_t LineOf(int descriptor, const std::string_view* bytes, std::size_t 
 }
 
 // The whole file, for a map that is written back in its own text, in the text's buffer: grown
-// (never zero-filled) when the file is larger than any map before it. Returns 0 or the errno; a
-// failed allocation ends the run as everywhere else.
+// (never zero-filled) when the file is larger than any map before it. Running out of memory is
+// left to ReadMap, which ends the run; the buffer then stays as it was.
 int ReadWholeFile(int descriptor, std::size_t sizeHint, MapText& text) {
     text.bytes = {};
     std::size_t used = 0;

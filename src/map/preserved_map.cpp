@@ -1,9 +1,6 @@
 // Writing a map in its own text: the file's bytes as read, with only the numbers that the run
 // changed rewritten. The faces and fields of the store are in file order, and so are the places
 // where they stand, so the edits are made in one walk that copies everything between them.
-#include <cerrno>
-#include <cstring>
-#include <new>
 
 #include "map/item_reader.h"
 #include "map/map.h"

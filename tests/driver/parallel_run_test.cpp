@@ -218,7 +218,7 @@ TEST(ParallelRun, GivesTheConsoleAndFilesOfARunOneMapAtATime) {
         const RunResult alone = RunIn(BuildBatch, arguments, "--jobs=1");
         ASSERT_FALSE(alone.console.empty());
         // Several runs at once, since an ordering fault may only show now and then.
-        for (const char* jobs : {"--jobs=8", "--jobs=3", "--jobs=64", "--jobs=8"}) {
+        for (const char* jobs : {"--jobs=8", "--jobs=3", "--jobs=2", "--jobs=8"}) {
             SCOPED_TRACE(jobs);
             const RunResult many = RunIn(BuildBatch, arguments, jobs);
             EXPECT_EQ(FirstDifference(alone.console, many.console), "") << "on the console";
@@ -270,7 +270,7 @@ TEST(OrderOfMaps, KeepsTheOrderOfMapsThatMeetWhereOneWrites) {
 TEST(WorkerCount, TakesTheChoiceOrTheCoresUpToEightAndNeverMoreThanTheMaps) {
     EXPECT_EQ(WorkerCount(1, 200), 1u);
     EXPECT_EQ(WorkerCount(3, 200), 3u);
-    EXPECT_EQ(WorkerCount(64, 200), 64u);
+    EXPECT_EQ(WorkerCount(kMaxJobs, 200), kMaxJobs);
     EXPECT_EQ(WorkerCount(8, 2), 2u);
     EXPECT_GE(WorkerCount(0, 200), 1u);
     EXPECT_LE(WorkerCount(0, 200), kDefaultJobs);

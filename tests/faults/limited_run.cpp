@@ -20,14 +20,11 @@ namespace pelmory::faults {
 
 namespace {
 
-// A guard against a tool that hangs: it is killed by SIGALRM.
-constexpr unsigned kToolSecondsAtMost = 60;
-
 // Reads both pipes to their ends, whichever the child fills first.
 void Collect(int outPipe, int errPipe, std::string& out, std::string& err) {
     pollfd pipes[2] = {{outPipe, POLLIN, 0}, {errPipe, POLLIN, 0}};
     std::string* texts[2] = {&out, &err};
-    int open = 2;
+    int open = (outPipe >= 0) + (errPipe >= 0);
     while (open > 0) {
         if (poll(pipes, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -78,12 +75,22 @@ LimitedOutcome RunLimited(const LimitedRun& run) {
             chdir(run.directory.c_str()) != 0 || (run.addressSpace != 0 && setrlimit(RLIMIT_AS, &space) != 0)) {
             _exit(126);
         }
-        alarm(kToolSecondsAtMost);
+        // The tool starts with these signals at their default action, as from an interactive
+        // shell, whatever the test was started with (a background job has SIGINT ignored).
+        for (const int interrupt : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(interrupt, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        alarm(run.secondsAtMost);
         execve(argv[0], argv.data(), environ);
         _exit(126);
     }
     close(out[1]);
     close(err[1]);
+    if (run.consoleGone) {
+        close(out[0]);
+        out[0] = -1;
+    }
     if (run.signal != 0) {
         std::this_thread::sleep_for(run.delay);
         kill(tool, run.signal);

@@ -21,6 +21,8 @@ struct LimitedRun {
     std::uint64_t addressSpace = 0;   // when not 0, the limit of RLIMIT_AS in bytes
     int signal = 0;                   // when not 0, sent to the tool after the delay
     std::chrono::microseconds delay{0};
+    unsigned secondsAtMost = 60;  // then the tool is ended by SIGALRM, as one that hangs
+    bool consoleGone = false;     // standard output is a pipe whose reader has gone
 };
 
 struct LimitedOutcome {

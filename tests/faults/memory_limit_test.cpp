@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -35,13 +36,20 @@ constexpr bool kSanitized = false;
 
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * kKiB;
-constexpr std::uint64_t kLowestLimit = 5 * kMiB;     // below what the program needs to start
+constexpr std::uint64_t kLowestLimit = 1 * kMiB;     // below what any program needs to start
+constexpr std::uint64_t kCoarseStep = 256 * kKiB;    // while looking for where the sweep begins
 constexpr std::uint64_t kHighestLimit = 512 * kMiB;  // far beyond what these runs need
 // The sweep ends once this much more room in a row gave the whole run.
 constexpr std::uint64_t kWholeRunsInARow = 1 * kMiB;
 constexpr std::size_t kAtOnce = 4;
 
 const std::string kOutOfMemory = "Out of memory\r\n";
+
+// The step between two limits tried: the row's, or PELMORY_MEMORY_STEP_KIB for a finer sweep.
+std::uint64_t StepFor(std::uint64_t rowStep) {
+    const char* asked = std::getenv("PELMORY_MEMORY_STEP_KIB");
+    return asked && std::atoi(asked) > 0 ? static_cast<std::uint64_t>(std::atoi(asked)) * kKiB : rowStep;
+}
 
 TreeEntry File(std::string path, std::string bytes) {
     return {std::move(path), EntryKind::File, 0644, std::move(bytes)};
@@ -78,15 +86,6 @@ struct SweepRow {
     std::uint64_t step;  // between two limits tried
 };
 
-// Each entry is as it was or as the whole run left it, and nothing else is there.
-void ExpectEachFileBeforeOrAfter(const Tree& found, const Tree& before, const Tree& after) {
-    for (const TreeEntry& entry : found) {
-        const auto same = [&entry](const TreeEntry& other) { return other == entry; };
-        EXPECT_TRUE(std::any_of(before.begin(), before.end(), same) || std::any_of(after.begin(), after.end(), same))
-            << ::testing::PrintToString(entry) << " is neither as it was nor what the whole run writes";
-    }
-}
-
 // One limited run in a folder of its own, laid out afresh: what it printed and left there.
 struct LimitRun {
     LimitedOutcome outcome;
@@ -101,11 +100,25 @@ LimitRun RunUnder(const ScratchFolder& folder, const std::vector<TreeEntry>& lay
     return run;
 }
 
+// A limit a coarse step below the first one under which the program starts at all, where the
+// sweep begins.
+std::uint64_t SweepStart(const ScratchFolder& folder, const std::vector<TreeEntry>& layout,
+                         const std::vector<std::string>& arguments) {
+    for (std::uint64_t limit = kLowestLimit; limit <= kHighestLimit; limit += kCoarseStep) {
+        if (!LoaderFailed(RunUnder(folder, layout, arguments, limit).outcome)) {
+            return limit == kLowestLimit ? limit : limit - kCoarseStep;
+        }
+    }
+    return kHighestLimit;
+}
+
 TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWritten) {
     if (kSanitized) GTEST_SKIP() << "an address-sanitized tool cannot run under an address-space limit";
     const std::vector<SweepRow> rows = {
         // The store, the reader and the writer take the most here.
         {"replacing the maps", {"/REPLACE", "big.map", "small.map", "/TIDY", "tidy.map", "missing.map"}, 8 * kKiB},
+        // The map's own text is kept beside the store.
+        {"keeping the maps' own text", {"/PRESERVE", "/REPLACE", "/TIDY", "tidy.map", "big.map"}, 16 * kKiB},
         // Loading the names line takes the most here.
         {"new files, with a large material file and the report",
          {"/REPORT", "tidy.map", "materials.txt", "big.map"}, 16 * kKiB},
@@ -116,6 +129,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
     const std::vector<TreeEntry> layout = Layout();
     for (const SweepRow& row : rows) {
         SCOPED_TRACE(row.label);
+        const std::uint64_t step = StepFor(row.step);
         folders[0].Lay(layout);
         const Tree before = SnapshotTree(folders[0].Path());
         const LimitRun whole = RunUnder(folders[0], layout, row.arguments, 0);
@@ -129,13 +143,14 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
 
         std::uint64_t firstStart = 0, firstWhole = 0, outOfMemory = 0, loaderFailures = 0, runs = 0;
         std::uint64_t wholeInARow = 0;
-        std::uint64_t limit = kLowestLimit;
+        const std::uint64_t sweepStart = SweepStart(folders[0], layout, row.arguments);
+        std::uint64_t limit = sweepStart;
         std::set<std::string> stops;  // the different places where a run ran out of memory
         while (limit <= kHighestLimit && wholeInARow < kWholeRunsInARow) {
             std::vector<std::future<LimitRun>> batch;
             for (const ScratchFolder& folder : folders) {
                 batch.push_back(std::async(std::launch::async, RunUnder, std::cref(folder), std::cref(layout),
-                                           std::cref(row.arguments), limit + batch.size() * row.step));
+                                           std::cref(row.arguments), limit + batch.size() * step));
             }
             for (std::future<LimitRun>& pending : batch) {
                 const LimitRun run = pending.get();
@@ -156,7 +171,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
                     if (outcome.out == usual) {
                         EXPECT_EQ(run.found, after);
                         if (firstWhole == 0) firstWhole = limit;
-                        wholeInARow += row.step;
+                        wholeInARow += step;
                     } else {
                         wholeInARow = 0;
                         ++outOfMemory;
@@ -165,18 +180,17 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
                         const std::string start = outcome.out.substr(0, outcome.out.size() - kOutOfMemory.size());
                         EXPECT_TRUE(usual.starts_with(start) && (start.empty() || start.ends_with("\r\n")))
                             << "not the start of the usual lines: " << start;
-                        ExpectEachFileBeforeOrAfter(run.found, before, after);
+                        EXPECT_EQ(NeitherBeforeNorAfter(run.found, before, after), std::vector<TreeEntry>{});
                     }
                 }
-                limit += row.step;
+                limit += step;
                 if (::testing::Test::HasFailure()) return;
             }
         }
-        EXPECT_GT(loaderFailures, 0u) << "the sweep must begin below what the program needs to start";
         EXPECT_GE(wholeInARow, kWholeRunsInARow) << "no limit up to " << kHighestLimit / kMiB << " MiB gave the whole run";
         EXPECT_GT(outOfMemory, 0u) << "no limit ran out of memory";
-        std::cout << "[ figures  ] " << row.label << ": " << runs << " runs from " << kLowestLimit / kKiB
-                  << " KiB in steps of " << row.step / kKiB << " KiB; " << loaderFailures
+        std::cout << "[ figures  ] " << row.label << ": " << runs << " runs from " << sweepStart / kKiB
+                  << " KiB in steps of " << step / kKiB << " KiB; " << loaderFailures
                   << " below what the loader needs, first start at " << firstStart / kKiB << " KiB, "
                   << outOfMemory << " out of memory (after " << stops.size()
                   << " different console texts), whole run from " << firstWhole / kKiB << " KiB\n";
