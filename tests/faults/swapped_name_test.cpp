@@ -89,7 +89,9 @@ TEST(SwappedNames, AFileSwappedForAFifoAfterThePresenceTestCannotHangTheRun) {
         } else {
             // Not present: the report says why in one line.
             if (after.starts_with("  skipped, ")) after.remove_prefix(after.find("\r\n") + 2);
-            EXPECT_TRUE(after.empty() || after.starts_with(header)) << after.substr(0, 200);
+            // After the last map come the report's lines on the whole run.
+            const bool last = after.find(header) == std::string_view::npos;
+            EXPECT_TRUE(after.empty() || after.starts_with(header) || last) << after.substr(0, 200);
             ++skipped;
         }
     }
