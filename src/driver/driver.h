@@ -141,6 +141,11 @@ void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rule
 void PrintDryRun(std::ostream& console, const std::string& target);
 // The line that ends a dry run.
 void PrintNothingWritten(std::ostream& console);
+// After a map whose reading stopped with an error: the file line where it stopped, and a brace
+// with text after it on its line, the usual cause.
+void PrintReadStopReport(std::ostream& console, const ReadNotes& notes);
+void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces);
+void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
 
 // The whole run. Console lines go to console; warnings about the command line go to errors.
 int Run(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors);
