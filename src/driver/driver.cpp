@@ -21,27 +21,32 @@ WriteResult WriteOneMap(const std::string& target, const MapData& map, const Map
     if (!options.dryRun) {
         return text ? WritePreservedMap(target, map, *text, mode, &edits) : WriteMap(target, map, mode);
     }
-    return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
-        std::string reason = TextThatWouldNotReadBack(map);
-        if (!text) {
-            reason = FixedLayoutRefusal(map);
-        } else if (reason.empty()) {
-            std::string scratch;
-            reason = FormatPreservedMap(map, *text, scratch, &edits);
-        }
-        return WriteResult{reason.empty() ? WriteStatus::Written : WriteStatus::NotWritten, std::move(reason)};
-    });
+    std::string reason = TextThatWouldNotReadBack(map);
+    if (!text) {
+        reason = FixedLayoutRefusal(map);
+    } else if (reason.empty()) {
+        std::string scratch;
+        reason = FormatPreservedMap(map, *text, scratch, &edits);
+    }
+    return {reason.empty() ? WriteStatus::Written : WriteStatus::NotWritten, std::move(reason)};
 }
 
+// What only the report needs across the maps of a run: where every material name came from,
+// and what the maps read gave.
+struct RunReport {
+    std::vector<MaterialSource> sources;
+    MapOutcome maps;
+};
+
 // One map through reading, the optional tidy pass, materials and writing, with its console
-// lines. What the end of the run needs from it goes into outcome.
+// lines; what the end of the run needs from it goes into outcome.
 Completion ProcessMap(const std::string& mapFile, MapStores& stores, const MaterialSet& materials,
-                      const RunOptions& options, std::ostream& console, MapOutcome& outcome) {
+                      const RunOptions& options, MapOutcome& outcome, std::ostream& console) {
     MapData& map = stores.map;
     MapText* const text = stores.text.get();
-    ReadNotes readNotes;
     // Kept text needs only the numbers the run may change; the rest is written as it stands.
-    const KeepText keep = text ? KeepText{text, false} : KeepText{};
+    const KeepText keep{text, false};
+    ReadNotes readNotes;
     const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
     if (read == ReadResult::OutOfMemory) return Completion::OutOfMemory;
     if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
@@ -52,31 +57,30 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const Mater
         if (!absence.empty()) PrintSkippedMap(console, absence);
     }
     if (read != ReadResult::Ok) return Completion::Done;
-    return UnlessOutOfMemory(Completion::OutOfMemory, [&] {
-        TidySnapshot beforeTidy;
-        if (options.report && options.tidy) beforeTidy = SnapshotForTidy(map);
-        if (options.tidy && TidyMap(map) == Completion::OutOfMemory) return Completion::OutOfMemory;
-        MaterialStats stats;
-        std::vector<FaceFlags> beforeMaterials;
-        if (options.report) beforeMaterials = FlagsOfFaces(map);
-        if (ApplyMaterials(map, materials, options.report ? &stats : nullptr) == Completion::OutOfMemory)
-            return Completion::OutOfMemory;
-        const std::string target = options.replace ? mapFile : mapFile + ".new";
-        PreservedEdits edits;
-        const WriteResult written = WriteOneMap(target, map, text, options, edits);
-        if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
-        PrintWriteFailure(console, target, written);
-        if (options.report) {
-            outcome.read = true;
-            CountTextures(map, outcome.textures);
-            PrintMapReport(console, map.numPlanes, stats, ChangesByTexture(map, beforeMaterials), readNotes);
-            if (options.tidy) PrintTidyReport(console, CompareTidy(beforeTidy, map));
-            PrintTextureAxesReport(console, map.textureAxesFaces);
-            if (text && written.status == WriteStatus::Written) PrintPreservedReport(console, edits);
-            if (options.dryRun) PrintDryRun(console, target);
-        }
-        return Completion::Done;
-    });
+
+    TidySnapshot beforeTidy;
+    if (options.report && options.tidy) beforeTidy = SnapshotForTidy(map);
+    if (options.tidy && TidyMap(map) == Completion::OutOfMemory) return Completion::OutOfMemory;
+    MaterialStats stats;
+    std::vector<FaceFlags> beforeMaterials;
+    if (options.report) beforeMaterials = FlagsOfFaces(map);
+    if (ApplyMaterials(map, materials, options.report ? &stats : nullptr) == Completion::OutOfMemory)
+        return Completion::OutOfMemory;
+    const std::string target = options.replace ? mapFile : mapFile + ".new";
+    PreservedEdits edits;
+    const WriteResult written = WriteOneMap(target, map, text, options, edits);
+    if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
+    PrintWriteFailure(console, target, written);
+    if (options.report) {
+        outcome.read = true;
+        CountTextures(map, outcome.textures);
+        PrintMapReport(console, map.numPlanes, stats, ChangesByTexture(map, beforeMaterials), readNotes);
+        if (options.tidy) PrintTidyReport(console, CompareTidy(beforeTidy, map));
+        PrintTextureAxesReport(console, map.textureAxesFaces);
+        if (text && written.status == WriteStatus::Written) PrintPreservedReport(console, edits);
+        if (options.dryRun) PrintDryRun(console, target);
+    }
+    return Completion::Done;
 }
 
 // The workers asked for: "--jobs=N", else PELMORY_JOBS=N, else 0 for the default. A variable
@@ -95,12 +99,14 @@ std::uint32_t JobsOfRun(const RunOptions& options, std::ostream& errors) {
 // The run up to its end; OutOfMemory when an allocation failed on the way, whichever step it
 // was in. The console is flushed whenever a stage is done, so that a run that is interrupted
 // has shown the lines of every map it finished.
-Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
+Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& console,
+                       std::ostream& errors) {
     SetUpFloatingPoint();
     std::vector<std::string> mapList;
     std::vector<std::string> materialList{"default.txt"};
     RunOptions options;
     MaterialSet materials;
+    MapStores stores(false);
 
     std::vector<IgnoredArgument> ignored;
     ParseArguments(arguments, mapList, materialList, options, &ignored);
@@ -112,58 +118,60 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
         PrintUsage(console);
         return Completion::Done;
     }
-    MapStores stores(options.preserve);
-    if (!stores.Usable()) return Completion::OutOfMemory;
+    if (!HasStorage(stores.map)) return Completion::OutOfMemory;
     if (mapList.empty()) {
         PrintLine(errors, "pelmory: no map named (NAME.map), so nothing was read or written; "
                           "pelmory --help shows how to run it");
         return Completion::Done;
     }
+    if (options.preserve) {
+        stores.text = std::make_unique<MapText>();
+        if (!stores.Usable()) return Completion::OutOfMemory;
+    }
 
-    // What only the report needs: where every material name came from, and the run's textures.
-    std::vector<MaterialSource> sources;
-    MapOutcome runOutcome;
-
+    RunReport report;
     PrintLine(console, "Loading material files...");
     console.flush();
     for (const std::string& materialFile : materialList) {
         std::vector<MaterialNote> notes;
+        Completion loaded;
         if (options.report) {
-            sources.push_back({materialFile, materials.names.size(), {}});
-            if (LoadMaterialFile(materialFile, materials, &notes, &sources.back().lines) == Completion::OutOfMemory)
-                return Completion::OutOfMemory;
-            PrintMaterialReport(console, materialFile, notes);
-        } else if (LoadMaterialFile(materialFile, materials) == Completion::OutOfMemory) {
-            return Completion::OutOfMemory;
+            report.sources.push_back({materialFile, materials.names.size(), {}});
+            loaded = LoadMaterialFile(materialFile, materials, &notes, &report.sources.back().lines);
+        } else {
+            loaded = LoadMaterialFile(materialFile, materials);
         }
+        if (loaded == Completion::OutOfMemory) return Completion::OutOfMemory;
+        if (options.report) PrintMaterialReport(console, materialFile, notes);
     }
 
     PrintLine(console, "Processing MAP files...");
     PrintLine(console, "");
     console.flush();
     const MapWork work = [&](std::size_t map, MapStores& mapStores, std::ostream& mapConsole, MapOutcome& outcome) {
-        return ProcessMap(mapList[map], mapStores, materials, options, mapConsole, outcome);
+        return ProcessMap(mapList[map], mapStores, materials, options, outcome, mapConsole);
     };
+    // Several maps at once when the run has several; their lines still come in map order.
     const std::uint32_t workers = WorkerCount(JobsOfRun(options, errors), mapList.size());
     ParallelRun parallel = ParallelRun::NotStarted;
     if (workers > 1) {
         const MapOrder order = OrderOfMaps(mapList, options);
         parallel = RunMapsInParallel(mapList.size(), order, workers, stores, options.preserve, work, console,
-                                     runOutcome);
+                                     report.maps);
         if (parallel == ParallelRun::OutOfMemory) return Completion::OutOfMemory;
     }
     for (std::size_t map = 0; parallel == ParallelRun::NotStarted && map < mapList.size(); ++map) {
         MapOutcome outcome;
         if (work(map, stores, console, outcome) == Completion::OutOfMemory) return Completion::OutOfMemory;
         console.flush();
-        runOutcome.Add(outcome);
+        report.maps.Add(outcome);
         // The store is emptied for the next map; after the last one it is released whole.
         if (map + 1 == mapList.size()) break;
         ResetMapData(stores.map);
         if (!HasStorage(stores.map)) return Completion::OutOfMemory;
     }
-    if (options.report && runOutcome.read && !materials.names.empty())
-        PrintUnusedRules(console, UnusedRules(materials, sources, runOutcome.textures));
+    if (options.report && report.maps.read && !materials.names.empty())
+        PrintUnusedRules(console, UnusedRules(materials, report.sources, report.maps.textures));
     // Without the report the standard output of a dry run stays as it is specified.
     if (options.dryRun) PrintNothingWritten(options.report ? console : errors);
     return Completion::Done;
@@ -178,14 +186,14 @@ int Ended(Completion run, std::ostream& console) {
 }  // namespace
 
 MapStores::MapStores(bool keepText) {
-    if (keepText) text.reset(new MapText);
+    if (keepText) text = std::make_unique<MapText>();
 }
 
 bool MapStores::Usable() const { return HasStorage(map) && (!text || (text->faces && text->fields)); }
 
-void MapOutcome::Add(MapOutcome& other) {
+void MapOutcome::Add(const MapOutcome& other) {
     read = read || other.read;
-    for (auto& [texture, faces] : other.textures) textures[texture] += faces;
+    for (const auto& [texture, faces] : other.textures) textures[texture] += faces;
 }
 
 void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written) {
@@ -203,11 +211,14 @@ void PrintWriteFailure(std::ostream& console, const std::string& target, const W
 }
 
 int Run(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
-    return Ended(UnlessOutOfMemory(Completion::OutOfMemory, [&] { return RunSequence(arguments, console, errors); }),
+    return Ended(UnlessOutOfMemory(Completion::OutOfMemory,
+                                   [&] { return RunSequence(arguments, console, errors); }),
                  console);
 }
 
-int Run(const std::vector<std::string>& arguments, std::ostream& console) { return Run(arguments, console, console); }
+int Run(const std::vector<std::string>& arguments, std::ostream& console) {
+    return Run(arguments, console, console);
+}
 
 int RunProgram(int argc, const char* const* argv, std::ostream& console, std::ostream& errors) {
     return Ended(UnlessOutOfMemory(Completion::OutOfMemory,

@@ -153,6 +153,8 @@ void PrintTidyReport(std::ostream& console, const TidyChanges& changes);
 void PrintSkippedMap(std::ostream& console, std::string_view reason);
 void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rules);
 void PrintDryRun(std::ostream& console, const std::string& target);
+// The line that ends a dry run.
+void PrintNothingWritten(std::ostream& console);
 // After a map whose reading stopped with an error: the file line where it stopped, and a brace
 // with text after it on its line, the usual cause.
 void PrintReadStopReport(std::ostream& console, const ReadNotes& notes);
@@ -176,7 +178,7 @@ struct MapOutcome {
     bool read = false;
     TextureFaces textures;
     // Adds other's facts to these.
-    void Add(MapOutcome& other);
+    void Add(const MapOutcome& other);
 };
 
 // One map through reading, the optional tidy pass, materials and writing, printing its
@@ -225,9 +227,6 @@ ParallelRun RunMapsInParallel(std::size_t mapCount, const MapOrder& order, std::
 // flushed as asked: "Cannot write" when the target was left as it was, and a line that says the
 // map was written when only the flush of its folder failed. Nothing for Written and OutOfMemory.
 void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written);
-
-// The line that ends a dry run.
-void PrintNothingWritten(std::ostream& console);
 
 // The whole run. Console lines go to console; warnings about the command line go to errors.
 // Whatever runs out of memory, at any step, ends the run with the line "Out of memory".

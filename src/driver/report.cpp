@@ -259,6 +259,10 @@ void PrintDryRun(std::ostream& console, const std::string& target) {
     PrintLine(console, "  dry run: " + target + " not written");
 }
 
+void PrintNothingWritten(std::ostream& console) {
+    PrintLine(console, "Dry run: no file was written.");
+}
+
 void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces) {
     if (faces == 0) return;
     PrintLine(console, "  texture axes: " + Counted(faces, "face holds them", "faces hold them"));
@@ -271,10 +275,6 @@ void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits) {
                            Counted(edits.fieldsRemoved, "field", "fields"));
     PrintLine(console, "  nothing else of the file changed: the counts above describe the records read,"
                        " not the written file");
-}
-
-void PrintNothingWritten(std::ostream& console) {
-    PrintLine(console, "Dry run: no file was written.");
 }
 
 }  // namespace pelmory

@@ -147,16 +147,21 @@ bool NearDirectories(std::string_view a, std::string_view b) {
 }
 
 // The texture of the run most likely meant by a rule that matched none: the same name in a
-// near directory; else, among the textures no rule covers (a misspelt rule leaves the texture
-// it was meant for uncovered), the nearest within a slip (two for names of eight characters or
-// more, none for names of one or two), more faces first among equally near ones.
+// near directory; else, among the textures of the rule's own directory that no rule covers (a
+// misspelt rule leaves the texture it was meant for uncovered), the nearest name within a slip
+// (two for names of eight characters or more, none for names of one or two), more faces first
+// among equally near ones. Names are only compared with names of about their length, so a
+// large file costs a few comparisons per rule, not one per texture of the run.
 class MeantTexture {
 public:
     MeantTexture(const TextureFaces& textures, const std::unordered_set<std::string>& covered)
-        : textures_(textures), covered_(covered) {
+        : textures_(textures) {
         for (const auto& [texture, faces] : textures) {
-            const std::string_view base = Split(texture).second;
-            if (!base.empty()) byBaseName_.emplace(base, &texture);
+            const auto [directory, base] = Split(texture);
+            if (base.empty()) continue;
+            byBaseName_.emplace(base, &texture);
+            if (!covered.contains(JoinedKey(directory, base)))
+                uncovered_[LengthKey(directory, base.size())].push_back(&texture);
         }
     }
 
@@ -173,27 +178,37 @@ public:
         }
         if (nearest) return *nearest;
         const std::size_t allowed = name.size() < 3 ? 0 : name.size() < 8 ? 1 : 2;
-        if (allowed == 0) return {};
-        const std::string rule = std::string(prefix) + std::string(name);
         std::size_t nearestSlips = 0;
-        for (const auto& [texture, faces] : textures_) {
-            const std::size_t slips = EditDistance(rule, texture, allowed);
-            if (slips > allowed || DiffersOnlyInDigits(rule, texture)) continue;
-            const auto [directory, base] = Split(texture);
-            if (covered_.contains(JoinedKey(directory, base))) continue;
-            if (!nearest || slips < nearestSlips || (slips == nearestSlips && faces > nearestFaces)) {
-                nearest = &texture;
-                nearestSlips = slips;
-                nearestFaces = faces;
+        for (std::size_t length = name.size() - allowed; length <= name.size() + allowed; ++length) {
+            const auto bucket = uncovered_.find(LengthKey(prefix, length));
+            if (bucket == uncovered_.end()) continue;
+            for (const std::string* texture : bucket->second) {
+                const std::string_view base = Split(*texture).second;
+                const std::size_t slips = EditDistance(name, base, allowed);
+                if (slips > allowed || DiffersOnlyInDigits(name, base)) continue;
+                const std::uint64_t faces = textures_.at(*texture);
+                if (!nearest || slips < nearestSlips || (slips == nearestSlips && faces > nearestFaces)) {
+                    nearest = texture;
+                    nearestSlips = slips;
+                    nearestFaces = faces;
+                }
             }
         }
         return nearest ? *nearest : std::string();
     }
 
 private:
+    static std::string LengthKey(std::string_view directory, std::size_t length) {
+        std::string key(directory);
+        key += '\0';
+        AppendUnsignedText(key, static_cast<std::uint32_t>(std::min<std::size_t>(length, 0xFFFFFFFFu)));
+        return key;
+    }
+
     const TextureFaces& textures_;
-    const std::unordered_set<std::string>& covered_;  // the keys of every rule
     std::unordered_multimap<std::string_view, const std::string*> byBaseName_;
+    // The textures no rule covers, by directory and length of the base name, in name order.
+    std::unordered_map<std::string, std::vector<const std::string*>> uncovered_;
 };
 
 }  // namespace

@@ -111,9 +111,9 @@ private:
         if (map_.numFields == map_.maxFields) return Exhausted("Field", map_.numFields);
         FieldRecord& field = map_.fields[map_.numFields];
         StoreText(field.key, key);
-        const std::size_t keyStart = items_.LastItemStart();
         // The key's bytes are only valid until the next item is read.
         const std::string keyText = notes_ ? std::string(key) : std::string();
+        const std::size_t keyStart = items_.LastItemStart();
         const std::string_view value = items_.Next();
         StoreText(field.value, value);
         if (keep_.text) {
