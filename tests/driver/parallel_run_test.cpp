@@ -267,6 +267,30 @@ TEST(OrderOfMaps, KeepsTheOrderOfMapsThatMeetWhereOneWrites) {
     }
 }
 
+TEST(ParallelRun, NamesAWorkerVariableThatHoldsNoNumberAndGoesOn) {
+    ScratchDirectory dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const InDirectory inside(dir.Path());
+    for (const char* value : {"many", "0", "-2"}) {
+        SCOPED_TRACE(value);
+        ::setenv("PELMORY_JOBS", value, 1);
+        std::ostringstream console;
+        std::ostringstream errors;
+        pelmory::Run({"missing.map", "other.map"}, console, errors);
+        ::unsetenv("PELMORY_JOBS");
+        EXPECT_EQ(errors.str(), "pelmory: PELMORY_JOBS=" + std::string(value) +
+                                    " is not a number of maps to process at once (1 or more); it was ignored\r\n");
+        EXPECT_NE(console.str().find("---- other.map ----\r\n"), std::string::npos);
+    }
+    // "--jobs=N" comes first: the variable is not even read.
+    ::setenv("PELMORY_JOBS", "many", 1);
+    std::ostringstream console;
+    std::ostringstream errors;
+    pelmory::Run({"missing.map", "--jobs=2"}, console, errors);
+    ::unsetenv("PELMORY_JOBS");
+    EXPECT_EQ(errors.str(), "");
+}
+
 TEST(WorkerCount, TakesTheChoiceOrTheCoresUpToEightAndNeverMoreThanTheMaps) {
     EXPECT_EQ(WorkerCount(1, 200), 1u);
     EXPECT_EQ(WorkerCount(3, 200), 3u);

@@ -122,6 +122,12 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
         {"help forms in capitals", {"-H", "--HELP"}, {.help = true}, {}},
         {"help as a question", {"/?"}, {.help = true}, {}},
         {"version", {"--version"}, {.version = true}, {}},
+        {"the number of maps at once", {"--jobs=3"}, {.jobs = 3}, {}},
+        {"jobs in any letter case, with blanks around", {" --JOBS=2 "}, {.jobs = 2}, {}},
+        {"the last number of jobs counts", {"--jobs=3", "--jobs=1"}, {.jobs = 1}, {}},
+        {"more jobs than workers there can be", {"--jobs=4000000000000"}, {.jobs = kMaxJobs}, {}},
+        {"no number of jobs", {"--jobs=0", "--jobs=", "--jobs=-1", "--jobs=2x", "--jobs= 2", "--jobs"}, {}, {}},
+        {"a jobs option that is a map name", {"--jobs=4.map"}, {}, {"--jobs=4.map"}},
         {"the extension still decides first", {"--tidy.map", "--help.txt"}, {}, {"--tidy.map"}},
         {"single-dash and unknown forms are ignored", {"-tidy", "/DRY-RUN", "-help", "--verbose", "/HELP"}, {}, {}},
         {"options after the end of the list are not set", {"--tidy", "", "--report"}, {.tidy = true}, {}},
@@ -141,7 +147,8 @@ TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
         std::vector<IgnoredArgument> ignored;
     };
     const std::vector<Row> rows = {
-        {"nothing ignored", {"a.map", "b.txt", "/TIDY", "--dryrun", "-n", "--help"}, {}},
+        {"nothing ignored", {"a.map", "b.txt", "/TIDY", "--dryrun", "-n", "--help", "--jobs=2"}, {}},
+        {"a number of jobs that is none", {"--jobs=0", "--jobs=many"}, {{"--jobs=0", ""}, {"--jobs=many", ""}}},
         {"an option with a dash too many", {"/DRY-RUN"}, {{"/DRY-RUN", "/DRYRUN"}}},
         {"a doubled letter", {"--tidyy"}, {{"--tidyy", "--tidy"}}},
         {"a single dash", {"-replace", "-Report"}, {{"-replace", "--replace"}, {"-Report", "--report"}}},
