@@ -1,6 +1,8 @@
 // The run driver: turns the command line into the map list, the material list and the options,
 // loads every material file into one set, and takes each map through reading, the optional tidy
-// pass, material application and writing, reusing one store for all maps.
+// pass, material application and writing. A run of several maps processes them on worker
+// threads, each reusing stores of its own, and prints their lines in command-line order: the
+// console and the files end exactly as with one map at a time.
 //
 // Run is the whole program apart from turning argv into strings: it prints to the console it is
 // given and returns the exit status, which is 0 on every path, out of memory included.
@@ -217,8 +219,10 @@ enum class ParallelRun {
 // Processes the maps on up to workers threads, each with its own stores (the first worker uses
 // firstStores), as order allows, and prints every map's console lines to console in map
 // order, each map's as soon as it and every map before it are done, flushing after each; the
-// outcomes are added to runOutcome in map order. After a map that ran out of memory no later map
-// is started, and the run ends once the maps before it are printed.
+// outcomes are added to runOutcome in map order. A map starts only while what the maps running
+// take, estimated from their sizes, stays within a bound, so that memory stays about that of a
+// few maps however many workers run. After a map that ran out of memory no later map is started,
+// and the run ends once the maps before it and its own lines are printed.
 ParallelRun RunMapsInParallel(std::size_t mapCount, const MapOrder& order, std::uint32_t workers,
                               MapStores& firstStores, bool keepText, const MapWork& work,
                               std::ostream& console, MapOutcome& runOutcome);
