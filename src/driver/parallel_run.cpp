@@ -30,11 +30,11 @@ namespace {
 constexpr std::size_t kLookAhead = 64;
 
 // What maps processed at the same time may take together, estimated from their file sizes: the
-// store takes about 0.8 bytes per byte of map, the written text one more, and the map's own text
-// with "--preserve" about 1.5 more. One map always runs, however large.
-constexpr std::uint64_t kMemoryForMaps = 22u << 20;
-constexpr std::uint64_t kMapBytesFactor = 2;
-constexpr std::uint64_t kKeptTextBytesFactor = 4;
+// store takes about 0.8 bytes per byte of map and the written text one more. One map always
+// runs, however large. (With "--preserve" a map takes about 1.5 bytes per byte more, for its own
+// text; counted in, the maps' large files would run one by one.)
+constexpr std::uint64_t kMemoryForMaps = 28u << 20;
+constexpr std::uint64_t kBytesFactor = 2;
 
 // The planes a worker's store may have filled and still keep its pages for the next map.
 constexpr std::uint32_t kPlanesKept = 4096;
@@ -52,11 +52,11 @@ void ReturnLargeBlocks() {
 
 class MapSchedule {
 public:
-    MapSchedule(std::size_t mapCount, const MapOrder& order, bool keepText)
+    MapSchedule(std::size_t mapCount, const MapOrder& order)
         : order_(order), slots_(mapCount), previousAlone_(mapCount, kNone) {
         for (std::size_t i = 0; i < mapCount; ++i) {
             const std::uint64_t bytes = i < order.bytes.size() ? order.bytes[i] : 0;
-            slots_[i].memory = bytes * (keepText ? kKeptTextBytesFactor : kMapBytesFactor);
+            slots_[i].memory = bytes * kBytesFactor;
         }
         std::size_t alone = kNone;
         for (std::size_t i = 0; i < mapCount; ++i) {
@@ -231,7 +231,7 @@ ParallelRun RunMapsInParallel(std::size_t mapCount, const MapOrder& order, std::
                               MapStores& firstStores, bool keepText, const MapWork& work,
                               std::ostream& console, MapOutcome& runOutcome) {
     ReturnLargeBlocks();
-    MapSchedule schedule(mapCount, order, keepText);
+    MapSchedule schedule(mapCount, order);
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (std::uint32_t worker = 0; worker < workers; ++worker) {
