@@ -4,9 +4,9 @@
 // go to a buffer of its own and are printed by the calling thread once it and every map before
 // it are done. Workers that cannot get stores or a thread simply leave the maps to the others.
 #include <algorithm>
-#include <cstdlib>  // before the test for the C library below
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <optional>
