@@ -56,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream console;
     Require(ReadMap(input, second, console, &notes) == result && SameRecords(first, second),
             "noting what reading changes gave another store");
-    ClearStore(second);
+    ResetMapData(second);
     if (result == ReadResult::Ok) {
         std::string text;
         FormatMap(first, text);
         if (!RequireWrittenAs(output, first, text)) {
-            ClearStore(first);
+            ResetMapData(first);
             return 0;
         }
         const ReadResult again = ReadChecked(output, second);
@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FormatMap(second, rewritten);
             Require(rewritten == text, "the written text is not a fixed point of read and write");
         }
-        ClearStore(second);
+        ResetMapData(second);
         RemoveFile(output);
     }
-    ClearStore(first);
+    ResetMapData(first);
     return 0;
 }

@@ -180,6 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ApplyMaterials(map, materials);
     for (std::uint32_t p = 0; p < map.numPlanes; ++p)
         Require(map.planes[p] == expected[p], "ApplyMaterials differs from the literal walk");
-    ClearStore(map);
+    ResetMapData(map);
     return 0;
 }

@@ -84,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(ReadMap(path, map, console) == ReadResult::Ok && map.numPlanes == 1, "the one-plane map did not read");
     Require(SameFloat(map.planes[0].rotation, ExpectedRotation(rotation)),
             "rotation " + text + " is not what adding 360 in single precision gives");
-    ClearStore(map);
+    ResetMapData(map);
     return 0;
 }

@@ -77,7 +77,7 @@ std::optional<Written> Process(std::string_view mapText, bool tidy, const Materi
         written->refused = !TextThatWouldNotReadBack(map).empty();
         if (!written->refused) FormatMap(map, written->text);
     }
-    ClearStore(map);
+    ResetMapData(map);
     RemoveFile(path);
     return written;
 }
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static MapData readBack;
         std::ostringstream ignored;
         Require(ReadMap(mapPath, readBack, ignored) == ReadResult::Ok, "the replaced map does not read back");
-        ClearStore(readBack);
+        ResetMapData(readBack);
     }
 
     RemoveFile(mapPath);
