@@ -24,10 +24,11 @@ ReadResult ReadChecked(const std::string& path, MapData& map) {
     return result;
 }
 
-// A map whose text would read back as another map is refused without a file; any other map is
-// written as its formatted text. Returns whether it was written.
+// A map whose text would read back as another map, or whose faces the layout cannot keep, is
+// refused without a file; any other map is written as its formatted text. Returns whether it
+// was written.
 bool RequireWrittenAs(const std::string& path, const MapData& map, const std::string& text) {
-    const std::string unreadable = TextThatWouldNotReadBack(map);
+    const std::string unreadable = FixedLayoutRefusal(map);
     const WriteResult written = WriteMap(path, map, WriteMode::NewFile);
     if (!unreadable.empty()) {
         Require(written.status != 0 && written.reason == unreadable, "a map that would not read back was written");
