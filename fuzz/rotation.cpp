@@ -1,8 +1,8 @@
 // Fuzzes the rotation rule of the map reader: a plane's rotation is brought to 0 or above by
 // adding 360 in single precision while it is below 0. The reader computes that loop instead of
 // running it; here the loop is run with the hardware's own single-precision additions (see
-// ExpectedRotation) and must give the same bits. The input's first
-// four bytes are the rotation; it reaches the reader as exact decimal text in a one-plane map.
+// ExpectedRotation) and must give the same bits. The input's first four bytes are the rotation;
+// it reaches the reader as exact decimal text in a one-plane map.
 #include <bit>
 #include <cmath>
 #include <cstddef>
