@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "material/material.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -92,7 +93,7 @@ constexpr std::size_t kIndexedFrom = 128;
 constexpr std::size_t kFirstSlots = 16;  // the name index is kept at most half full
 
 // Any good hash of a short text will do; the material key's is at hand and cheap.
-std::uint64_t NameHash(std::string_view name) { return MaterialKeyHash()(MaterialKey{{}, name}); }
+std::uint64_t NameHash(std::string_view name) { return byte_scan::HashBytes(name); }
 
 // The text as it is being expanded: bytes [0, gapAt_) of buffer_ are its first part, the bytes
 // after the gap of gap_ bytes are the rest. A replacement first moves the gap to just past the

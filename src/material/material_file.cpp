@@ -9,13 +9,12 @@
 
 #include "map/map.h"
 #include "material/material.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace pelmory {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -56,7 +55,7 @@ bool ReadWholeFile(const std::string& fileName, FileBytes& bytes) {
 // A byte 26 ends the file; a CR that is then the very last byte is dropped. Any other lone CR
 // stays an ordinary character of its line.
 std::string_view ReadableText(std::string_view bytes) {
-    const std::size_t end = bytes.find(kCtrlZ);
+    const std::size_t end = bytes.find(byte_scan::kCtrlZ);
     if (end != std::string_view::npos) bytes = bytes.substr(0, end);
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     return bytes;
@@ -159,7 +158,7 @@ void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
     if (names.size() + expected > names.capacity()) {
         names.reserve(std::max(names.size() + expected, 2 * names.capacity()));  // still geometric
     }
-    if (IndexIsCurrent(materials)) materials.index.runs.Reserve(expected);
+    materials.index.Reserve(expected);
 }
 
 }  // namespace
