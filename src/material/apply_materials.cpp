@@ -135,18 +135,20 @@ public:
         // are that key: the plane's first zero byte then lies in the same word.
         if (last_ && SameWords(*last_->first, plane, last_->key.words)) return *last_;
         const TextureKey key = KeyOf(plane);
-        slots_.MakeRoom(entries_.size() + 1, [&](std::uint32_t e) { return entries_[e].key.hash; });
-        std::uint32_t& slot = slots_.Probe(key.hash, [&](std::uint32_t e) {
+        const material_detail::HashSlots::Place place = slots_.Look(key.hash, [&](std::uint32_t e) {
             const Entry& entry = entries_[e];
             return entry.key.hash == key.hash && entry.key.words == key.words &&
                    SameWords(*entry.first, plane, key.words);
         });
-        if (slot == 0) {
-            const MaterialKey split = SplitTexture(Trim(ReadText(plane.texture)));
-            entries_.push_back({key, &plane, EffectOf(materials_.index.Find(split), materials_), 0});
-            slot = static_cast<std::uint32_t>(entries_.size());
+        if (place.item != material_detail::kNoItem) {
+            last_ = &entries_[place.item];
+            return *last_;
         }
-        last_ = &entries_[slot - 1];
+        const auto item = static_cast<std::uint32_t>(entries_.size());
+        const MaterialKey split = SplitTexture(Trim(ReadText(plane.texture)));
+        entries_.push_back({key, &plane, EffectOf(materials_.index.Find(split), materials_), 0});
+        slots_.Insert(place, key.hash, item, [&](std::uint32_t e) { return entries_[e].key.hash; });
+        last_ = &entries_.back();
         return *last_;
     }
 

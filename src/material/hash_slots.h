@@ -22,50 +22,65 @@ public:
     // firstSlots: a power of two, the size when the first item comes.
     explicit HashSlots(std::size_t firstSlots) : firstSlots_(firstSlots) {}
 
-    // The slot that holds the item with this hash that same(item) accepts, or the free slot
-    // where such an item goes (then set it to the item's position + 1). Make room first.
-    template <typename Same>
-    std::uint32_t& Probe(std::uint64_t hash, Same same) {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
-            std::uint32_t& held = slots_[slot];
-            if (held == 0 || same(held - 1)) return held;
-        }
-    }
+    // Where a probe for a key ended: the item that holds it, or kNoItem and the free slot where
+    // it goes.
+    struct Place {
+        std::uint32_t item = kNoItem;
+        std::size_t slot = 0;
+    };
 
-    // The item with this hash that same(item) accepts, or kNoItem.
+    // The item with this hash that same(item) accepts.
     template <typename Same>
-    std::uint32_t Find(std::uint64_t hash, Same same) const {
-        if (slots_.empty()) return kNoItem;
+    Place Look(std::uint64_t hash, Same same) const {
+        if (slots_.empty()) return {};
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
             const std::uint32_t held = slots_[slot];
-            if (held == 0) return kNoItem;
-            if (same(held - 1)) return held - 1;
+            if (held == 0) return {kNoItem, slot};
+            if (same(held - 1)) return {held - 1, slot};
         }
     }
 
-    // Makes room for `items` taken slots in all; hashOf(item) gives the hash of each item held.
+    // Adds the item at the free slot that Look found for its key, with no item added since;
+    // hashOf(item) gives the hash of each item held, should the slots grow first.
     template <typename HashOf>
-    void MakeRoom(std::size_t items, HashOf hashOf) {
-        if (2 * items <= slots_.size()) return;
-        std::size_t size = slots_.empty() ? firstSlots_ : slots_.size() * 4;
-        while (size < 2 * items) size *= 2;
-        std::vector<std::uint32_t> slots(size, 0);
-        const std::size_t mask = size - 1;
-        for (const std::uint32_t held : slots_) {
-            if (held == 0) continue;
-            std::size_t slot = static_cast<std::size_t>(hashOf(held - 1)) & mask;
-            while (slots[slot] != 0) slot = (slot + 1) & mask;
-            slots[slot] = held;
+    void Insert(const Place& place, std::uint64_t hash, std::uint32_t item, HashOf hashOf) {
+        std::size_t slot = place.slot;
+        if (2 * (count_ + 1) > slots_.size()) {
+            Grow(count_ + 1, hashOf);
+            slot = FreeSlot(hash);
         }
-        slots_ = std::move(slots);
+        slots_[slot] = item + 1;
+        ++count_;
     }
 
-    std::size_t SlotCount() const { return slots_.size(); }
+    // Makes room for that many more items, so that adding them moves none.
+    template <typename HashOf>
+    void Reserve(std::size_t moreItems, HashOf hashOf) {
+        if (2 * (count_ + moreItems) > slots_.size()) Grow(count_ + moreItems, hashOf);
+    }
 
 private:
+    std::size_t FreeSlot(std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(hash) & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    template <typename HashOf>
+    void Grow(std::size_t items, HashOf hashOf) {
+        std::size_t size = slots_.empty() ? firstSlots_ : slots_.size() * 4;
+        while (size < 2 * items) size *= 2;
+        std::vector<std::uint32_t> held(size, 0);
+        std::swap(held, slots_);
+        for (const std::uint32_t item : held) {
+            if (item != 0) slots_[FreeSlot(hashOf(item - 1))] = item;
+        }
+    }
+
     std::size_t firstSlots_;
+    std::size_t count_ = 0;
     std::vector<std::uint32_t> slots_;
 };
 

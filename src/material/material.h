@@ -69,9 +69,9 @@ struct MaterialKey {
 // The groups that list each (prefix, trimmed name), kept beside the tables: every group is added
 // with its prefix and every name with its group, in table order, so that applying the set costs
 // one lookup per texture however many groups and names it holds. Each distinct prefix gets a
-// number once, and a key is its prefix number and the name's bytes. A key's groups are a chain
-// of listings in one shared vector, so that one more group costs one listing whatever the key
-// holds already, and a name costs nothing beyond its key and listing.
+// number once, and a key is its prefix number and the name's bytes. A key holds its first group,
+// and further groups are a chain of listings in one shared vector, so that one more group costs
+// one listing whatever the key holds already.
 class MaterialIndex {
 public:
     struct Listing {
@@ -84,26 +84,26 @@ public:
     public:
         class Iterator {
         public:
-            Iterator(const Listing* listings, std::uint32_t at) : listings_(listings), at_(at) {}
-            std::uint32_t operator*() const { return listings_[at_].group; }
+            Iterator(const Listing* listings, const Listing* at) : listings_(listings), at_(at) {}
+            std::uint32_t operator*() const { return at_->group; }
             Iterator& operator++() {
-                at_ = listings_[at_].next;
+                at_ = at_->next == material_detail::kNoItem ? nullptr : listings_ + at_->next;
                 return *this;
             }
             bool operator==(const Iterator& other) const { return at_ == other.at_; }
 
         private:
             const Listing* listings_;
-            std::uint32_t at_;
+            const Listing* at_;
         };
-        Groups(const Listing* listings, std::uint32_t first) : listings_(listings), first_(first) {}
+        Groups(const Listing* listings, const Listing* first) : listings_(listings), first_(first) {}
         Iterator begin() const { return {listings_, first_}; }
-        Iterator end() const { return {listings_, material_detail::kNoItem}; }
-        bool empty() const { return first_ == material_detail::kNoItem; }
+        Iterator end() const { return {listings_, nullptr}; }
+        bool empty() const { return first_ == nullptr; }
 
     private:
         const Listing* listings_;
-        std::uint32_t first_;
+        const Listing* first_;  // nullptr when no group lists the key
     };
 
     void AddGroup(std::string_view prefix);
@@ -117,29 +117,31 @@ public:
     Groups Find(MaterialKey key) const;
 
 private:
-    // A key's bytes, prefix text or name, in bytes_.
-    struct Text {
-        std::uint64_t at = 0;
-        std::uint32_t hash = 0;  // the low bits of the key's hash
-        std::uint32_t size = 0;
+    static constexpr std::size_t kPrefixBytes = sizeof(MaterialGroup::prefix);
+    static constexpr std::size_t kNameBytes = sizeof(MaterialName::name);
+    struct Prefix {
+        std::uint32_t hash = 0;  // the low bits of the text's hash
+        std::uint8_t size = 0;
+        char text[kPrefixBytes] = {};
     };
     struct Key {
-        Text name;
+        std::uint32_t hash = 0;  // the low bits of the key's hash
         std::uint32_t prefix = 0;  // the prefix number
-        std::uint32_t firstListing = 0;
-        std::uint32_t lastListing = 0;
+        Listing first;             // the first group, held here: most keys have only one
+        std::uint32_t lastListing = material_detail::kNoItem;  // in listings_, or kNoItem for first
+        std::uint8_t nameSize = 0;
+        char name[kNameBytes] = {};
     };
-    std::string_view TextOf(const Text& text) const { return {bytes_.data() + text.at, text.size}; }
-    Text Keep(std::string_view text, std::uint64_t hash);
-    std::uint32_t PrefixNumber(std::string_view prefix) const;
+    material_detail::HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
+    material_detail::HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
+                                              std::uint64_t hash) const;
 
-    std::string bytes_;                       // the prefixes and names, back to back
-    std::vector<Text> prefixes_;              // by prefix number
+    std::vector<Prefix> prefixes_;  // by prefix number
     material_detail::HashSlots prefixSlots_{16};
     std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
     std::vector<Key> keys_;
     material_detail::HashSlots keySlots_{64};
-    std::vector<Listing> listings_;
+    std::vector<Listing> listings_;  // the groups after each key's first
 };
 
 struct MaterialSet {

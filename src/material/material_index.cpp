@@ -37,13 +37,13 @@ inline void CopyShort(char* to, const char* from, std::size_t size) {
     }
 }
 
-constexpr std::size_t kNameBytes = sizeof(MaterialName::name);
+constexpr std::size_t kStoredNameBytes = sizeof(MaterialName::name);
 
 // The name as its record would hold it, trimmed: the first 30 bytes, up to a zero byte among
 // them. A word of a names line holds no blank and no zero byte, so this is nearly always those
 // bytes themselves.
-std::string_view StoredName(std::string_view name) {
-    name = name.substr(0, kNameBytes);
+inline std::string_view StoredName(std::string_view name) {
+    name = name.substr(0, kStoredNameBytes);
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ' || byte_scan::HasZeroByte(name))) {
         name = Trim(name.substr(0, std::min(name.find('\0'), name.size())));
     }
@@ -54,27 +54,45 @@ std::string_view StoredName(std::string_view name) {
 
 // ---- The index -----------------------------------------------------------------------------
 
-MaterialIndex::Text MaterialIndex::Keep(std::string_view text, std::uint64_t hash) {
-    const Text kept{bytes_.size(), static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(text.size())};
-    bytes_.append(text);
-    return kept;
+namespace {
+
+template <std::size_t Width>
+bool SameText(const char (&held)[Width], std::uint8_t heldSize, std::string_view text) {
+    return heldSize == text.size() && std::memcmp(held, text.data(), text.size()) == 0;
 }
 
-std::uint32_t MaterialIndex::PrefixNumber(std::string_view prefix) const {
-    return prefixSlots_.Find(byte_scan::HashBytes(prefix),
-                             [&](std::uint32_t number) { return TextOf(prefixes_[number]) == prefix; });
+}  // namespace
+
+material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view prefix, std::uint64_t hash) const {
+    return prefixSlots_.Look(hash, [&](std::uint32_t number) {
+        const Prefix& held = prefixes_[number];
+        return held.hash == static_cast<std::uint32_t>(hash) && SameText(held.text, held.size, prefix);
+    });
+}
+
+material_detail::HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
+                                                         std::uint64_t hash) const {
+    return keySlots_.Look(hash, [&](std::uint32_t key) {
+        const Key& held = keys_[key];
+        return held.hash == static_cast<std::uint32_t>(hash) && held.prefix == prefix &&
+               SameText(held.name, held.nameSize, name);
+    });
 }
 
 void MaterialIndex::AddGroup(std::string_view prefix) {
+    prefix = prefix.substr(0, kPrefixBytes);
     const std::uint64_t hash = byte_scan::HashBytes(prefix);
-    prefixSlots_.MakeRoom(prefixes_.size() + 1, [&](std::uint32_t number) { return prefixes_[number].hash; });
-    std::uint32_t& slot =
-        prefixSlots_.Probe(hash, [&](std::uint32_t number) { return TextOf(prefixes_[number]) == prefix; });
-    if (slot == 0) {
-        prefixes_.push_back(Keep(prefix, hash));
-        slot = static_cast<std::uint32_t>(prefixes_.size());
+    const material_detail::HashSlots::Place place = LookPrefix(prefix, hash);
+    std::uint32_t number = place.item;
+    if (number == kNoItem) {
+        number = static_cast<std::uint32_t>(prefixes_.size());
+        Prefix& added = prefixes_.emplace_back();
+        added.hash = static_cast<std::uint32_t>(hash);
+        added.size = static_cast<std::uint8_t>(prefix.size());
+        CopyShort(added.text, prefix.data(), prefix.size());
+        prefixSlots_.Insert(place, hash, number, [&](std::uint32_t held) { return prefixes_[held].hash; });
     }
-    groupPrefixes_.push_back(slot - 1);
+    groupPrefixes_.push_back(number);
 }
 
 // Names join only the newest group and groups are only appended, so a key's listings come in
@@ -83,45 +101,39 @@ bool MaterialIndex::AddName(std::uint32_t group, std::string_view name) {
     name = name.substr(0, kNameBytes);
     const std::uint32_t prefix = groupPrefixes_[group];
     const std::uint64_t hash = KeyHash(prefix, name);
-    keySlots_.MakeRoom(keys_.size() + 1, [&](std::uint32_t key) { return keys_[key].name.hash; });
-    std::uint32_t& slot = keySlots_.Probe(hash, [&](std::uint32_t key) {
-        const Key& held = keys_[key];
-        return held.name.hash == static_cast<std::uint32_t>(hash) && held.prefix == prefix &&
-               TextOf(held.name) == name;
-    });
-    const auto listing = static_cast<std::uint32_t>(listings_.size());
-    if (slot == 0) {
-        keys_.push_back({Keep(name, hash), prefix, listing, listing});
-        slot = static_cast<std::uint32_t>(keys_.size());
-    } else {
-        Key& key = keys_[slot - 1];
-        if (listings_[key.lastListing].group == group) return false;
-        listings_[key.lastListing].next = listing;
-        key.lastListing = listing;
+    const material_detail::HashSlots::Place place = LookKey(prefix, name, hash);
+    if (place.item == kNoItem) {
+        const auto number = static_cast<std::uint32_t>(keys_.size());
+        Key& added = keys_.emplace_back();
+        added.hash = static_cast<std::uint32_t>(hash);
+        added.prefix = prefix;
+        added.first = {group, kNoItem};
+        added.nameSize = static_cast<std::uint8_t>(name.size());
+        CopyShort(added.name, name.data(), name.size());
+        keySlots_.Insert(place, hash, number, [&](std::uint32_t key) { return keys_[key].hash; });
+        return true;
     }
+    Key& key = keys_[place.item];
+    Listing& last = key.lastListing == kNoItem ? key.first : listings_[key.lastListing];
+    if (last.group == group) return false;
+    last.next = key.lastListing = static_cast<std::uint32_t>(listings_.size());
     listings_.push_back({group, kNoItem});
     return true;
 }
 
 void MaterialIndex::Reserve(std::size_t moreNames) {
-    keySlots_.MakeRoom(keys_.size() + moreNames, [&](std::uint32_t key) { return keys_[key].name.hash; });
+    keySlots_.Reserve(moreNames, [&](std::uint32_t key) { return keys_[key].hash; });
     keys_.reserve(keys_.size() + moreNames);
-    listings_.reserve(listings_.size() + moreNames);
 }
 
 MaterialIndex::Groups MaterialIndex::Find(MaterialKey key) const {
-    const Groups none(listings_.data(), kNoItem);
+    const Groups none(listings_.data(), nullptr);
     // No stored prefix or name is longer than its field, so longer parts never match.
-    if (key.prefix.size() > sizeof(MaterialGroup::prefix) || key.name.size() > kNameBytes) return none;
-    const std::uint32_t prefix = PrefixNumber(key.prefix);
+    if (key.prefix.size() > kPrefixBytes || key.name.size() > kNameBytes) return none;
+    const std::uint32_t prefix = LookPrefix(key.prefix, byte_scan::HashBytes(key.prefix)).item;
     if (prefix == kNoItem) return none;
-    const std::uint64_t hash = KeyHash(prefix, key.name);
-    const std::uint32_t found = keySlots_.Find(hash, [&](std::uint32_t k) {
-        const Key& held = keys_[k];
-        return held.name.hash == static_cast<std::uint32_t>(hash) && held.prefix == prefix &&
-               TextOf(held.name) == key.name;
-    });
-    return found == kNoItem ? none : Groups(listings_.data(), keys_[found].firstListing);
+    const std::uint32_t found = LookKey(prefix, key.name, KeyHash(prefix, key.name)).item;
+    return found == kNoItem ? none : Groups(listings_.data(), &keys_[found].first);
 }
 
 // ---- The set -------------------------------------------------------------------------------
@@ -139,7 +151,7 @@ bool AddMaterialName(MaterialSet& materials, std::string_view name) {
     if (!materials.index.AddName(group, StoredName(name))) return true;
     // A new record is all zero, so copying the kept bytes leaves the field as StoreText would.
     MaterialName& added = materials.names.emplace_back();
-    CopyShort(added.name.bytes, name.data(), std::min(name.size(), kNameBytes));
+    CopyShort(added.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
     added.groupIndex = group;
     ++materials.groups.back().nameCount;
     return true;
