@@ -212,14 +212,16 @@ bool AddMaterialName(MaterialSet& materials, std::string_view name);
 
 // ---- Definitions ---------------------------------------------------------------------------
 
-// Substitutes the definitions into text in place, then trims it. Every line ends: expansion
-// stops after 1024 replacements, or once a replacement has made the text longer than 16384
-// bytes, and the text as it then stands is trimmed. The result tells whether a bound stopped it.
-bool ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines);
-
-// A file's definitions, prepared for expansion as they are added: names and values trimmed
-// once, and an index of the names, so that a line is only searched for the names it can hold.
-// Expanding with the table gives what ExpandDefines gives with the same entries.
+// A file's definitions, in the order of their lines; a line is expanded with those above it.
+// Names and values are used trimmed, as stored (cut to their widths).
+//
+// ExpandDefines substitutes them into text in place, then trims it: a pass takes the entries in
+// table order, and each replaces the first occurrence of its name (byte by byte, also inside a
+// longer word) by its value and searches again from the first character, until the name no
+// longer occurs; passes repeat until one changes nothing. Every line ends: expansion stops after
+// 1024 replacements, or once a replacement that lengthens the text has made it longer than
+// 16384 bytes, and the text as it then stands is trimmed. The result tells whether a bound
+// stopped it.
 struct DefineTable;
 using DefineTablePointer = std::unique_ptr<DefineTable, void (*)(DefineTable*)>;
 DefineTablePointer NewDefineTable();
