@@ -55,8 +55,10 @@ struct DefineTable {
         });
     }
 
-    // A cheap test that rules out nearly every window that starts no name: bit b for the names of
-    // one byte b, bit 256 + (b1 << 8 | b2) for the longer names that begin with b1 b2.
+    // Cheap tests that rule out nearly every window that starts no name, before a name is
+    // hashed: whether some name begins with the window's first byte; then bit b for the names
+    // of one byte b, bit 256 + (b1 << 8 | b2) for the longer names that begin with b1 b2.
+    bool MayStartName(unsigned char first) const { return firstBytes[first / 64] >> (first % 64) & 1; }
     static std::size_t LeadingBit(std::string_view text) {
         const std::size_t first = static_cast<unsigned char>(text[0]);
         return text.size() < 2 ? first : 256 + (first << 8 | static_cast<unsigned char>(text[1]));
@@ -74,6 +76,7 @@ struct DefineTable {
     material_detail::HashSlots names{16};  // the first entry of each name
     std::uint64_t nameLengths = 0;         // bit n: some name has n bytes (1 to kNameWidth)
     std::size_t longestName = 0;
+    std::uint64_t firstBytes[256 / 64] = {};
     std::vector<std::uint64_t> leading = std::vector<std::uint64_t>((256 + 65536) / 64, 0);
 };
 
@@ -100,16 +103,18 @@ void DefineTable::Add(const DefineEntry& entry) {
     }
     nameLengths |= std::uint64_t{1} << name.size();
     longestName = std::max(longestName, name.size());
+    const auto first = static_cast<unsigned char>(name[0]);
+    firstBytes[first / 64] |= std::uint64_t{1} << (first % 64);
     const std::size_t bit = LeadingBit(name);
     leading[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 namespace {
 
-// The text as it is being expanded: the bytes before the gap, then those after it. Searches
-// look only at the bytes after the gap, so the gap is first moved to where a search starts;
-// a replacement is made right after the gap, where it moves only the bytes of the name and
-// the value.
+// The text as it is being expanded: the bytes before the gap, then those after it. A search
+// looks at the bytes before the gap, then at those after it with the gap moved back over the
+// few bytes an occurrence across it could start with; a replacement is made right after the
+// gap, where it moves only the bytes of the name and the value.
 class GapText {
 public:
     explicit GapText(std::string&& text) : buffer_(std::move(text)) {}
@@ -129,6 +134,18 @@ public:
         }
         gapAt_ = at;
         return {buffer_.data() + backAt_, buffer_.size() - backAt_};
+    }
+
+    // The first occurrence of name (not empty) that starts at or after byte `from`, or npos.
+    std::size_t Find(std::string_view name, std::size_t from) {
+        if (from + name.size() <= gapAt_) {
+            const std::size_t inFront = std::string_view(buffer_.data(), gapAt_).find(name, from);
+            if (inFront != std::string_view::npos) return inFront;
+            // One that does not lie wholly before the gap reaches past it.
+            from = gapAt_ + 1 - name.size();
+        }
+        const std::size_t inBack = From(from).find(name);
+        return inBack == std::string_view::npos ? inBack : from + inBack;
     }
 
     // Replaces the `length` bytes right after the gap by value (which lies outside this text).
@@ -161,55 +178,111 @@ private:
     std::size_t backAt_ = 0;  // and those after it buffer_[backAt_, end)
 };
 
-// The entries that may hold a name found in the text: bit e for entry e.
+// Rough costs in instructions, to choose between visiting every entry and keeping candidates:
+// searching a text for a name (memchr and memcmp take about eight bytes an instruction), and
+// looking up one window of the text among the names.
+constexpr std::size_t kSearchCost = 20;
+constexpr std::size_t kSearchBytesPerCost = 8;
+constexpr std::size_t kWindowCost = 30;
+
+// Below this many entries every entry is visited from the start: a replacement then costs
+// nothing beyond itself, while candidates look up every window around each inserted value.
+constexpr std::size_t kCandidatesFrom = 128;
+
+// The entries that may hold a name found in the text: bit e for entry e, none outside
+// [lowest_, end_). Or, while that is cheaper, every entry.
 class Candidates {
 public:
-    explicit Candidates(const DefineTable& table) : table_(table), bits_((table.entries.size() + 63) / 64, 0) {}
+    // With many entries and a short text the candidates are found at once; otherwise every
+    // entry is visited until the passes have cost as much as finding them (StartPass).
+    Candidates(const DefineTable& table, std::string_view text) : table_(table) {
+        everyEntry_ = table.entries.size() < kCandidatesFrom || WindowsCost(text.size()) >= PassCost(text.size());
+        if (!everyEntry_) MarkWindows(text, 0, 0, text.size(), 0);
+    }
+
+    // Before every pass after the first. Visiting every entry costs the same again on each
+    // pass, while the windows are looked up once: a chain that makes one replacement a pass
+    // would otherwise search the whole text for every entry a thousand times.
+    void StartPass(GapText& text) {
+        if (!everyEntry_) return;
+        spent_ += PassCost(text.size());
+        if (spent_ < WindowsCost(text.size())) return;
+        everyEntry_ = false;
+        const std::string_view whole = text.From(0);
+        MarkWindows(whole, 0, 0, whole.size(), 0);
+    }
 
     // The first candidate from entry `from` on, in table order, or kNoItem.
     std::uint32_t Next(std::uint32_t from) const {
-        for (std::size_t word = from / 64; word < bits_.size(); ++word) {
+        if (everyEntry_) return from < table_.entries.size() ? from : kNoItem;
+        from = std::max(from, lowest_);
+        for (std::size_t word = from / 64; word * 64 < end_; ++word) {
             const std::uint64_t bits = bits_[word] & (word == from / 64 ? ~0ull << (from % 64) : ~0ull);
             if (bits != 0) return static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
         }
         return kNoItem;
     }
 
-    void Drop(std::uint32_t entry) { bits_[entry / 64] &= ~(1ull << (entry % 64)); }
+    void Drop(std::uint32_t entry) {
+        if (!everyEntry_) bits_[entry / 64] &= ~(1ull << (entry % 64));
+    }
+
+    // After a replacement that put value at byte `at` of the text: the gap goes back to where
+    // the windows that reach it start, and they are looked up.
+    void Changed(GapText& text, std::size_t at, std::size_t valueSize) {
+        if (everyEntry_) return;
+        const std::size_t reach = table_.longestName - 1;  // every name has one byte or more
+        const std::size_t from = at > reach ? at - reach : 0;
+        MarkWindows(text.From(from), from, from, at + valueSize, at);
+    }
 
     // Every name found in a window of text (text begins at byte `offset` of the whole text) that
     // starts in [from, to) and does not end at or before byte `past`: those that start before
     // `past` reach beyond it, those that start from it on may have any length.
-    void MarkWindows(std::string_view text, std::size_t offset, std::size_t from, std::size_t to, std::size_t past) {
+    void MarkWindows(std::string_view text, std::size_t offset, std::size_t from, std::size_t to,
+                     std::size_t past) {
         to = std::min(to, offset + text.size());
         for (std::size_t start = from; start < to; ++start) {
+            if (!table_.MayStartName(static_cast<unsigned char>(text[start - offset]))) continue;
             const std::string_view window = text.substr(start - offset);
             std::uint64_t lengths = table_.nameLengths;
             if (start < past) lengths &= ~0ull << (past - start + 1);  // a length that reaches past `past`
             if (window.size() < 63) lengths &= (2ull << window.size()) - 1;  // a length that fits
-            if ((lengths & 2) && table_.MayStartName(window.substr(0, 1))) {
-                Mark(table_.Look(window.substr(0, 1), byte_scan::HashBytes(window.substr(0, 1))).item);
-            }
+            if ((lengths & 2) && table_.MayStartName(window.substr(0, 1))) Mark(window.substr(0, 1));
             lengths &= ~3ull;  // the longer names, which the test of the first two bytes rules out
             if (lengths == 0 || !table_.MayStartName(window)) continue;
             for (; lengths != 0; lengths &= lengths - 1) {
-                const auto length = static_cast<std::size_t>(std::countr_zero(lengths));
-                const std::string_view name = window.substr(0, length);
-                Mark(table_.Look(name, byte_scan::HashBytes(name)).item);
+                Mark(window.substr(0, static_cast<std::size_t>(std::countr_zero(lengths))));
             }
         }
     }
 
 private:
-    // Every entry with the name of entry `first` (kNoItem: no name).
-    void Mark(std::uint32_t first) {
+    std::size_t PassCost(std::size_t textSize) const {
+        return table_.entries.size() * (textSize / kSearchBytesPerCost + kSearchCost);
+    }
+    std::size_t WindowsCost(std::size_t textSize) const {
+        return static_cast<std::size_t>(std::popcount(table_.nameLengths)) * textSize * kWindowCost;
+    }
+
+    // Every entry with this name, if it is one.
+    void Mark(std::string_view name) {
+        const std::uint32_t first = table_.Look(name, byte_scan::HashBytes(name)).item;
+        if (first == kNoItem) return;
+        if (bits_.empty()) bits_.assign((table_.entries.size() + 63) / 64, 0);
         for (std::uint32_t e = first; e != kNoItem; e = table_.entries[e].nextWithName) {
             bits_[e / 64] |= 1ull << (e % 64);
+            lowest_ = std::min(lowest_, e);
+            end_ = std::max<std::size_t>(end_, e + 1);
         }
     }
 
     const DefineTable& table_;
-    std::vector<std::uint64_t> bits_;
+    bool everyEntry_ = true;
+    std::size_t spent_ = 0;            // what the passes that visited every entry cost
+    std::vector<std::uint64_t> bits_;  // made when the first candidate is found
+    std::uint32_t lowest_ = kNoItem;
+    std::size_t end_ = 0;
 };
 
 }  // namespace
@@ -217,23 +290,20 @@ private:
 bool DefineTable::Expand(std::string& text) const {
     bool bounded = false;
     if (!entries.empty()) {
-        // A window that reaches a changed byte starts at most this many bytes before it.
-        const std::size_t reach = longestName - 1;  // every entry's name has one byte or more
-        Candidates candidates(*this);
-        candidates.MarkWindows(text, 0, 0, text.size(), 0);
+        Candidates candidates(*this, text);
         GapText gapped(std::move(text));
         int budget = kMaxReplacements;
         bool changed = true;
-        while (changed && !bounded) {
+        for (bool first = true; changed && !bounded; first = false) {
             changed = false;
+            if (!first) candidates.StartPass(gapped);
             for (std::uint32_t e = candidates.Next(0); e != kNoItem && !bounded; e = candidates.Next(e + 1)) {
                 const std::string_view name = Name(entries[e]);
                 const std::string_view value = Value(entries[e]);
                 std::size_t from = 0;  // no occurrence starts before this byte
                 for (;;) {
-                    const std::size_t found = gapped.From(from).find(name);
-                    if (found == std::string_view::npos) break;
-                    const std::size_t at = from + found;
+                    const std::size_t at = gapped.Find(name, from);
+                    if (at == std::string_view::npos) break;
                     gapped.From(at);
                     gapped.ReplaceAfterGap(name.size(), value);
                     changed = true;
@@ -243,8 +313,7 @@ bool DefineTable::Expand(std::string& text) const {
                         bounded = true;
                         break;
                     }
-                    const std::size_t windowsFrom = at > reach ? at - reach : 0;
-                    candidates.MarkWindows(gapped.From(windowsFrom), windowsFrom, windowsFrom, at + value.size(), at);
+                    candidates.Changed(gapped, at, value.size());
                     // The first occurrence now cannot start before at + 1 - name.size(): one that
                     // did would lie wholly before at, where the text is unchanged and held none.
                     from = at + 1 > name.size() ? at + 1 - name.size() : 0;

@@ -85,6 +85,10 @@ inline std::uint64_t MixHash(std::uint64_t hash, std::uint64_t block) {
     return hash ^ (hash >> 29);
 }
 
+// The last step of a hash: a product's low bits depend only on the low bits of what was
+// multiplied, so the high half is folded down first, and every bit then reaches the low bits.
+inline std::uint64_t FinishHash(std::uint64_t hash) { return MixHash(hash ^ (hash >> 32), 0); }
+
 // A hash of a byte string in which every byte and the size count: whole blocks, then the last
 // eight bytes (overlapping the block before them), or for fewer than eight bytes the first and
 // last four, or the bytes one by one below four; no loop over single bytes for longer strings.
@@ -94,12 +98,14 @@ inline std::uint64_t HashBytes(std::string_view bytes) {
     std::uint64_t hash = size;
     if (size >= 8) {
         for (std::size_t at = 0; at + 8 < size; at += 8) hash = MixHash(hash, LoadBlock(data + at));
-        return MixHash(hash, LoadBlock(data + size - 8));
+        return FinishHash(MixHash(hash, LoadBlock(data + size - 8)));
     }
-    if (size >= 4) return MixHash(hash, LoadShortBlock(data, 4) | LoadShortBlock(data + size - 4, 4) << 32);
+    if (size >= 4) {
+        return FinishHash(MixHash(hash, LoadShortBlock(data, 4) | LoadShortBlock(data + size - 4, 4) << 32));
+    }
     std::uint64_t tail = 0;
     for (std::size_t at = 0; at < size; ++at) tail = tail << 8 | static_cast<unsigned char>(data[at]);
-    return MixHash(hash, tail);
+    return FinishHash(MixHash(hash, tail));
 }
 
 }  // namespace pelmory::byte_scan

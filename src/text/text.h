@@ -50,9 +50,8 @@ std::string_view ReadText(const FixedText<Width>& field) {
 // Removes leading spaces, and trailing spaces and zero bytes. Tabs and other bytes stay.
 std::string_view Trim(std::string_view text);
 
-// Change only the ASCII letters; bytes 128 to 255 stay as they are.
+// Changes only the ASCII letters; bytes 128 to 255 stay as they are.
 void AsciiUpper(std::string& text);
-void AsciiLower(std::string& text);
 
 // Writes one console line: the text and CR LF.
 void PrintLine(std::ostream& console, std::string_view line);

@@ -16,11 +16,6 @@ void AsciiUpper(std::string& text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-void AsciiLower(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
 void PrintLine(std::ostream& console, std::string_view line) {
     // CR LF on every platform: the console lines are part of the tool's fixed output.
     console << line << "\r\n";
