@@ -29,8 +29,10 @@ using material_detail::kNoItem;
 
 namespace {
 
-// The longest name a definition can have: its field's width.
+// The longest name a definition can have: its field's width. The lengths of the names are
+// kept as the bits of one word.
 constexpr std::size_t kNameWidth = sizeof(DefineEntry::name);
+static_assert(kNameWidth < 64, "a name's length is a bit of DefineTable::nameLengths");
 
 }  // namespace
 
@@ -103,8 +105,8 @@ void DefineTable::Add(const DefineEntry& entry) {
     }
     nameLengths |= std::uint64_t{1} << name.size();
     longestName = std::max(longestName, name.size());
-    const auto first = static_cast<unsigned char>(name[0]);
-    firstBytes[first / 64] |= std::uint64_t{1} << (first % 64);
+    const auto firstByte = static_cast<unsigned char>(name[0]);
+    firstBytes[firstByte / 64] |= std::uint64_t{1} << (firstByte % 64);
     const std::size_t bit = LeadingBit(name);
     leading[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
@@ -231,7 +233,9 @@ public:
     // the windows that reach it start, and they are looked up.
     void Changed(GapText& text, std::size_t at, std::size_t valueSize) {
         if (everyEntry_) return;
-        const std::size_t reach = table_.longestName - 1;  // every name has one byte or more
+        // A window that reaches byte `at` starts at most this many bytes before it. Candidates
+        // are kept only for a table with entries, and every entry's name has a byte or more.
+        const std::size_t reach = table_.longestName - 1;
         const std::size_t from = at > reach ? at - reach : 0;
         MarkWindows(text.From(from), from, from, at + valueSize, at);
     }
