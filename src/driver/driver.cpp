@@ -1,5 +1,8 @@
 #include "driver/driver.h"
 
+#include <memory>
+#include <new>
+
 #include "map/map.h"
 #include "material/material.h"
 #include "text/text.h"
@@ -19,6 +22,24 @@ bool OutOfMemory(const MapData& map, std::ostream& console) {
     if (HasStorage(map)) return false;
     PrintLine(console, "Out of memory");
     return true;
+}
+
+// A map read with its own text is written back in it; every other map in the fixed layout. A
+// dry run checks everything a real write checks before the file, and writes nothing.
+WriteResult WriteOneMap(const std::string& target, const MapData& map, const MapText* text,
+                        const RunOptions& options, PreservedEdits& edits) {
+    const WriteMode mode = options.replace ? WriteMode::Replace : WriteMode::NewFile;
+    if (!options.dryRun) {
+        return text ? WritePreservedMap(target, map, *text, mode, &edits) : WriteMap(target, map, mode);
+    }
+    std::string reason = TextThatWouldNotReadBack(map);
+    if (!text) {
+        reason = FixedLayoutRefusal(map);
+    } else if (reason.empty()) {
+        std::string scratch;
+        reason = FormatPreservedMap(map, *text, scratch, &edits);
+    }
+    return {reason.empty() ? 0 : -1, std::move(reason)};
 }
 
 }  // namespace
@@ -60,6 +81,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     RunOptions options;
     MaterialSet materials;
     MapData map;
+    std::unique_ptr<MapText> text;
 
     ParseArguments(arguments, mapList, materialList, options);
     PrintLine(console, kBanner);
@@ -71,6 +93,15 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     }
     if (OutOfMemory(map, console)) return 0;
     if (mapList.empty()) return 0;
+    if (options.preserve) {
+        text.reset(new (std::nothrow) MapText);
+        if (!text || !text->faces || !text->fields) {
+            PrintLine(console, "Out of memory");
+            return 0;
+        }
+    }
+    // Kept text needs only the numbers the run may change; the rest is written as it stands.
+    const KeepText keep{text.get(), false};
 
     PrintLine(console, "Loading material files...");
     for (const std::string& materialFile : materialList) {
@@ -83,22 +114,26 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     PrintLine(console, "");
     for (const std::string& mapFile : mapList) {
         ReadNotes readNotes;
-        if (ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr) == ReadResult::Ok) {
+        const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
+        if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
+            PrintReadStopReport(console, readNotes);
+        if (read == ReadResult::Ok) {
             if (options.tidy) TidyMap(map);
             MaterialStats stats;
             ApplyMaterials(map, materials, options.report ? &stats : nullptr);
             const std::string target = options.replace ? mapFile : mapFile + ".new";
-            if (!options.dryRun) {
-                const WriteResult written =
-                    WriteMap(target, map, options.replace ? WriteMode::Replace : WriteMode::NewFile);
-                if (written.status != 0)
-                    PrintLine(console, "Cannot write " + target + ": " + written.reason);
-            }
+            PreservedEdits edits;
+            const WriteResult written = WriteOneMap(target, map, text.get(), options, edits);
+            if (written.status != 0) PrintLine(console, "Cannot write " + target + ": " + written.reason);
             if (options.report) {
                 PrintMapReport(console, map.numPlanes, stats, readNotes);
+                PrintTextureAxesReport(console, map.textureAxesFaces);
+                if (text && written.status == 0) PrintPreservedReport(console, edits);
                 if (options.dryRun) PrintDryRun(console, target);
             }
         }
+        // The store is emptied for the next map; after the last one it is released whole.
+        if (&mapFile == &mapList.back()) break;
         ResetMapData(map);
         if (OutOfMemory(map, console)) return 0;
     }

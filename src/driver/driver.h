@@ -44,6 +44,11 @@ void PrintMaterialReport(std::ostream& console, const std::string& fileName,
 void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
                     const ReadNotes& notes);
 void PrintDryRun(std::ostream& console, const std::string& target);
+// After a map whose reading stopped with an error: the file line where it stopped, and a brace
+// with text after it on its line, the usual cause.
+void PrintReadStopReport(std::ostream& console, const ReadNotes& notes);
+void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces);
+void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
 
 int Run(const std::vector<std::string>& arguments, std::ostream& console);
 

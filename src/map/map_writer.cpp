@@ -20,10 +20,16 @@ std::size_t EstimatedSize(const MapData& map) {
 
 }  // namespace
 
+std::string FixedLayoutRefusal(const MapData& map) {
+    std::string reason = TextureAxesRefusal(map);
+    if (reason.empty()) reason = TextThatWouldNotReadBack(map);
+    return reason;
+}
+
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode) {
     // A map whose text would read back as another map is not written: with "/REPLACE" the
     // written text is all the user keeps.
-    std::string unreadable = TextThatWouldNotReadBack(map);
+    std::string unreadable = FixedLayoutRefusal(map);
     if (!unreadable.empty()) return {-1, std::move(unreadable)};
     std::string text;
     try {
