@@ -15,7 +15,7 @@ namespace {
 // A key is its prefix number and its name, hashed in one: the number stands for the prefix
 // text, since equal prefixes get one number.
 std::uint64_t KeyHash(std::uint32_t prefix, std::string_view name) {
-    return byte_scan::MixHash((prefix + 1) * byte_scan::kHashFactor, byte_scan::HashBytes(name));
+    return byte_scan::HashBytes(name, prefix + 1);
 }
 
 // Copies a text of at most 32 bytes with two overlapping moves of a fixed size: a name is

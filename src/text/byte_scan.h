@@ -92,10 +92,11 @@ inline std::uint64_t FinishHash(std::uint64_t hash) { return MixHash(hash ^ (has
 // A hash of a byte string in which every byte and the size count: whole blocks, then the last
 // eight bytes (overlapping the block before them), or for fewer than eight bytes the first and
 // last four, or the bytes one by one below four; no loop over single bytes for longer strings.
-inline std::uint64_t HashBytes(std::string_view bytes) {
+// A seed (a number that stands for the rest of a key) gives another hash of the same bytes.
+inline std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0) {
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
-    std::uint64_t hash = size;
+    std::uint64_t hash = seed * kHashFactor ^ size;
     if (size >= 8) {
         for (std::size_t at = 0; at + 8 < size; at += 8) hash = MixHash(hash, LoadBlock(data + at));
         return FinishHash(MixHash(hash, LoadBlock(data + size - 8)));

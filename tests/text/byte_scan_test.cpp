@@ -96,6 +96,10 @@ TEST(ByteScan, EveryByteAndTheSizeChangeTheHash) {
     }
     EXPECT_EQ(hashes.size(), texts);
     EXPECT_GE(lowBits.size(), texts - 2);  // 20 bits for about 900 texts: a collision or two at most
+    // Seeds give other hashes of the same bytes.
+    EXPECT_NE(HashBytes("lava1", 1), HashBytes("lava1", 2));
+    EXPECT_NE(HashBytes("lava1", 1), HashBytes("lava1"));
+    EXPECT_NE(HashBytes("", 1), HashBytes(""));
 }
 
 TEST(ByteScan, NamesThatDifferInTheirLastBytesSpreadOverTheSlots) {
