@@ -115,8 +115,8 @@ namespace {
 
 // The text as it is being expanded: the bytes before the gap, then those after it. A search
 // looks at the bytes before the gap, then at those after it with the gap moved back over the
-// few bytes an occurrence across it could start with; a replacement is made right after the
-// gap, where it moves only the bytes of the name and the value.
+// few bytes an occurrence across it could start with; a replacement is made right before the
+// gap, where it moves only the bytes between the gap and the name.
 class GapText {
 public:
     explicit GapText(std::string&& text) : buffer_(std::move(text)) {}
@@ -150,12 +150,14 @@ public:
         return inBack == std::string_view::npos ? inBack : from + inBack;
     }
 
-    // Replaces the `length` bytes right after the gap by value (which lies outside this text).
-    void ReplaceAfterGap(std::size_t length, std::string_view value) {
-        backAt_ += length;
+    // Replaces the `length` bytes right before the gap by value (which lies outside this text).
+    // The gap stays after the value, where the search for the name goes on: a value that holds
+    // its own name, replaced a thousand times in a row, moves no other byte.
+    void ReplaceBeforeGap(std::size_t length, std::string_view value) {
+        gapAt_ -= length;
         if (backAt_ - gapAt_ < value.size()) Widen(value.size());
-        backAt_ -= value.size();
-        std::memcpy(buffer_.data() + backAt_, value.data(), value.size());
+        std::memcpy(buffer_.data() + gapAt_, value.data(), value.size());
+        gapAt_ += value.size();
     }
 
     std::string Take() {
@@ -308,8 +310,8 @@ bool DefineTable::Expand(std::string& text) const {
                 for (;;) {
                     const std::size_t at = gapped.Find(name, from);
                     if (at == std::string_view::npos) break;
-                    gapped.From(at);
-                    gapped.ReplaceAfterGap(name.size(), value);
+                    gapped.From(at + name.size());
+                    gapped.ReplaceBeforeGap(name.size(), value);
                     changed = true;
                     // A value that holds its own name, or names that lead back to each other,
                     // never stop producing a name again: the bounds end such a line.
