@@ -16,6 +16,8 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "map/map.h"
 #include "map_checks.h"
@@ -129,6 +131,83 @@ void RequireFieldsKept(const MapData& read, const MapData& changed, const MapTex
     Require(next == back.numFields, "a field was added");
 }
 
+// A stretch of text that an edit may change: in the input, and where the same edit stands in
+// the written text.
+struct Span {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A cleared field's key and value, with its line when nothing else stands on it.
+Span RemovedField(std::string_view bytes, const FieldSource& field) {
+    Span span{field.keyStart, field.fieldEnd};
+    std::size_t before = span.from;
+    while (before > 0 && IsBlank(bytes[before - 1])) --before;
+    std::size_t after = span.to;
+    while (after < bytes.size() && IsBlank(bytes[after])) ++after;
+    const bool starts = before == 0 || bytes[before - 1] == '\n' || bytes[before - 1] == '\r';
+    const bool ends = after == bytes.size() || bytes[after] == '\n' || bytes[after] == '\r' ||
+                      bytes[after] == '\x1a';
+    if (!starts || !ends) return span;
+    if (after < bytes.size() && bytes[after] == '\r') ++after;
+    if (after < bytes.size() && bytes[after] == '\n' && (after == span.to || bytes[after - 1] != '\n')) ++after;
+    return {before, after};
+}
+
+// Outside the face lines and field values that the run changed (and the fields it cleared),
+// the written text is the input byte for byte: the stretches between the edits are compared
+// in order.
+void RequireOnlyEditsDiffer(const MapData& read, const MapData& changed, const MapText& text,
+                            const MapText& backText, const std::string& written) {
+    std::vector<std::pair<Span, Span>> edits;
+    std::uint32_t backField = 0;
+    std::uint32_t face = 0;
+    std::uint32_t field = 0;
+    while (face < changed.numPlanes || field < changed.numFields) {
+        const bool faceFirst = field == changed.numFields ||
+                               (face < changed.numPlanes &&
+                                text.faces[face].lineStart < text.fields[field].keyStart);
+        if (faceFirst) {
+            const FaceSource& was = text.faces[face];
+            const FaceSource& now = backText.faces[face];
+            if (!(std::memcmp(&read.planes[face], &changed.planes[face], sizeof(PlaneRecord)) == 0))
+                edits.push_back({{was.lineStart, was.lineStart + was.lastWordEnd},
+                                 {now.lineStart, now.lineStart + now.lastWordEnd}});
+            ++face;
+            continue;
+        }
+        const FieldSource& was = text.fields[field];
+        const bool removed = !was.keptAsRead && ReadText(changed.fields[field].key).empty();
+        if (removed) {
+            const Span gone = RemovedField(text.bytes, was);
+            edits.push_back({gone, {std::string::npos, std::string::npos}});
+        } else {
+            const FieldSource& now = backText.fields[backField++];
+            if (!was.keptAsRead && !(changed.fields[field] == read.fields[field]))
+                edits.push_back({{was.valueStart, was.valueEnd}, {now.valueStart, now.valueEnd}});
+        }
+        ++field;
+    }
+    std::size_t in = 0;
+    std::size_t out = 0;
+    for (const auto& [was, now] : edits) {
+        const std::size_t length = was.from - in;
+        Require(written.compare(out, length, text.bytes, in, length) == 0,
+                "the written text differs outside the edits");
+        out += length;
+        in = was.to;
+        if (now.from != std::string::npos) {
+            Require(now.from == out, "an edit stands elsewhere in the written text");
+            out = now.to;
+        }
+    }
+    Require(written.size() - out == text.bytes.size() - in &&
+                written.compare(out, std::string::npos, text.bytes, in, std::string::npos) == 0,
+            "the written text differs after the last edit");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -183,6 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "the written text reads back with another structure");
             RequireFacesKept(kept, text, back, backText);
             RequireFieldsKept(read, kept, text, back);
+            RequireOnlyEditsDiffer(read, kept, text, backText, written);
             ClearStore(back);
             RemoveFile(output);
         } else {

@@ -12,12 +12,6 @@ namespace pelmory {
 
 namespace {
 
-// The part after the last "."; the whole text when it holds none.
-std::string_view Extension(std::string_view text) {
-    const std::size_t dot = text.rfind('.');
-    return dot == std::string_view::npos ? text : text.substr(dot + 1);
-}
-
 bool OutOfMemory(const MapData& map, std::ostream& console) {
     if (HasStorage(map)) return false;
     PrintLine(console, "Out of memory");
@@ -44,37 +38,7 @@ WriteResult WriteOneMap(const std::string& target, const MapData& map, const Map
 
 }  // namespace
 
-void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::string>& mapList,
-                    std::vector<std::string>& materialList, RunOptions& options) {
-    for (const std::string& argument : arguments) {
-        std::string upper = argument;
-        AsciiUpper(upper);
-        const std::string_view working = Trim(upper);
-        if (working.empty()) return;
-        const std::string_view extension = Extension(working);
-        if (extension == "TXT") {
-            materialList.push_back(argument);
-        } else if (extension == "MAP") {
-            mapList.push_back(argument);
-        } else if (working == "/TIDY" || working == "--TIDY") {
-            options.tidy = true;
-        } else if (working == "/REPLACE" || working == "--REPLACE") {
-            options.replace = true;
-        } else if (working == "/REPORT" || working == "--REPORT") {
-            options.report = true;
-        } else if (working == "/DRYRUN" || working == "--DRY-RUN") {
-            options.dryRun = true;
-        } else if (working == "/PRESERVE" || working == "--PRESERVE") {
-            options.preserve = true;
-        } else if (working == "-H" || working == "--HELP" || working == "/?") {
-            options.help = true;
-        } else if (working == "--VERSION") {
-            options.version = true;
-        }
-    }
-}
-
-int Run(const std::vector<std::string>& arguments, std::ostream& console) {
+int Run(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
     SetUpFloatingPoint();
     std::vector<std::string> mapList;
     std::vector<std::string> materialList{"default.txt"};
@@ -83,7 +47,9 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     MapData map;
     std::unique_ptr<MapText> text;
 
-    ParseArguments(arguments, mapList, materialList, options);
+    std::vector<IgnoredArgument> ignored;
+    ParseArguments(arguments, mapList, materialList, options, &ignored);
+    PrintIgnoredArguments(errors, ignored);
     PrintLine(console, kBanner);
     if (options.version && !options.help) return 0;
     PrintLine(console, "");
@@ -92,7 +58,16 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
         return 0;
     }
     if (OutOfMemory(map, console)) return 0;
-    if (mapList.empty()) return 0;
+    if (mapList.empty()) {
+        PrintLine(errors, "pelmory: no map named (NAME.map), so nothing was read or written; "
+                          "pelmory --help shows how to run it");
+        return 0;
+    }
+
+    // What only the report needs: where every material name came from, and the run's textures.
+    std::vector<MaterialSource> sources;
+    TextureFaces textures;
+    bool anyMapRead = false;
     if (options.preserve) {
         text.reset(new (std::nothrow) MapText);
         if (!text || !text->faces || !text->fields) {
@@ -106,8 +81,13 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     PrintLine(console, "Loading material files...");
     for (const std::string& materialFile : materialList) {
         std::vector<MaterialNote> notes;
-        LoadMaterialFile(materialFile, materials, options.report ? &notes : nullptr);
-        if (options.report) PrintMaterialReport(console, materialFile, notes);
+        if (options.report) {
+            sources.push_back({materialFile, materials.names.size(), {}});
+            LoadMaterialFile(materialFile, materials, &notes, &sources.back().lines);
+            PrintMaterialReport(console, materialFile, notes);
+        } else {
+            LoadMaterialFile(materialFile, materials);
+        }
     }
 
     PrintLine(console, "Processing MAP files...");
@@ -118,26 +98,45 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
         if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
             PrintReadStopReport(console, readNotes);
         if (read == ReadResult::Ok) {
+            TidySnapshot beforeTidy;
+            if (options.report && options.tidy) beforeTidy = SnapshotForTidy(map);
             if (options.tidy) TidyMap(map);
             MaterialStats stats;
+            std::vector<FaceFlags> beforeMaterials;
+            if (options.report) beforeMaterials = FlagsOfFaces(map);
             ApplyMaterials(map, materials, options.report ? &stats : nullptr);
             const std::string target = options.replace ? mapFile : mapFile + ".new";
             PreservedEdits edits;
             const WriteResult written = WriteOneMap(target, map, text.get(), options, edits);
             if (written.status != 0) PrintLine(console, "Cannot write " + target + ": " + written.reason);
             if (options.report) {
-                PrintMapReport(console, map.numPlanes, stats, readNotes);
+                anyMapRead = true;
+                CountTextures(map, textures);
+                PrintMapReport(console, map.numPlanes, stats, ChangesByTexture(map, beforeMaterials), readNotes);
+                if (options.tidy) PrintTidyReport(console, CompareTidy(beforeTidy, map));
                 PrintTextureAxesReport(console, map.textureAxesFaces);
                 if (text && written.status == 0) PrintPreservedReport(console, edits);
                 if (options.dryRun) PrintDryRun(console, target);
             }
+        } else if (options.report && read == ReadResult::NotPresent) {
+            // A present file that could not be read has had its "Cannot read" line already.
+            const std::string_view absence = AbsenceReason(mapFile);
+            if (!absence.empty()) PrintSkippedMap(console, absence);
         }
         // The store is emptied for the next map; after the last one it is released whole.
         if (&mapFile == &mapList.back()) break;
         ResetMapData(map);
         if (OutOfMemory(map, console)) return 0;
     }
+    if (options.report && anyMapRead && !materials.names.empty())
+        PrintUnusedRules(console, UnusedRules(materials, sources, textures));
+    // Without the report the standard output of a dry run stays as it is specified.
+    if (options.dryRun) PrintNothingWritten(options.report ? console : errors);
     return 0;
+}
+
+int Run(const std::vector<std::string>& arguments, std::ostream& console) {
+    return Run(arguments, console, console);
 }
 
 }  // namespace pelmory

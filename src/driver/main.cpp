@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::ios::sync_with_stdio(false);
-    const int status = pelmory::Run(arguments, std::cout);
+    const int status = pelmory::Run(arguments, std::cout, std::cerr);
     std::cout.flush();
     return status;
 }

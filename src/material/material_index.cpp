@@ -58,7 +58,7 @@ namespace {
 
 template <std::size_t Width>
 bool SameText(const char (&held)[Width], std::uint8_t heldSize, std::string_view text) {
-    return heldSize == text.size() && std::memcmp(held, text.data(), text.size()) == 0;
+    return std::string_view(held, heldSize) == text;
 }
 
 }  // namespace
@@ -145,16 +145,16 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     materials.index.AddGroup(ReadText(added.prefix));
 }
 
-bool AddMaterialName(MaterialSet& materials, std::string_view name) {
-    if (materials.groups.empty()) return false;  // no group to join yet: the name changes nothing
+NameAdded AddMaterialName(MaterialSet& materials, std::string_view name) {
+    if (materials.groups.empty()) return NameAdded::WithoutGroup;  // the name changes nothing
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    if (!materials.index.AddName(group, StoredName(name))) return true;
+    if (!materials.index.AddName(group, StoredName(name))) return NameAdded::AlreadyListed;
     // A new record is all zero, so copying the kept bytes leaves the field as StoreText would.
     MaterialName& added = materials.names.emplace_back();
     CopyShort(added.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
     added.groupIndex = group;
     ++materials.groups.back().nameCount;
-    return true;
+    return NameAdded::Stored;
 }
 
 }  // namespace pelmory

@@ -553,8 +553,8 @@ TEST(MaterialIndexQuickly, StoresAndKeysEachNameAsTheFieldRulesGive) {
         SCOPED_TRACE(row.label);
         MaterialSet materials;
         AddMaterialGroup(materials, ReadGroupLine("x/"));
-        ASSERT_TRUE(AddMaterialName(materials, row.name));
-        ASSERT_TRUE(AddMaterialName(materials, row.name));  // a repeat: no second record
+        ASSERT_EQ(AddMaterialName(materials, row.name), NameAdded::Stored);
+        ASSERT_EQ(AddMaterialName(materials, row.name), NameAdded::AlreadyListed);
         MaterialName expected;
         StoreText(expected.name, row.name);
         ASSERT_EQ(materials.names.size(), 1u);

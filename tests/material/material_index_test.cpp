@@ -42,7 +42,7 @@ TEST(MaterialIndex, OneNameInManyGroupsListsThemAll) {
 
 TEST(MaterialIndex, NamesWithoutAGroupStayOutOfTheTables) {
     MaterialSet materials;
-    EXPECT_FALSE(AddMaterialName(materials, "lava1"));
+    EXPECT_EQ(AddMaterialName(materials, "lava1"), NameAdded::WithoutGroup);
     EXPECT_TRUE(materials.names.empty());
     EXPECT_EQ(GroupsOf(materials, "", "lava1"), Groups{});
 }
