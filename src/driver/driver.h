@@ -3,7 +3,7 @@
 // pass, material application and writing, reusing one store for all maps.
 //
 // Run is the whole program apart from turning argv into strings: it prints to the console it is
-// given and returns the exit status, which is 0 on every path.
+// given and returns the exit status, which is 0 on every path, out of memory included.
 #pragma once
 
 #include <cstdint>
@@ -147,9 +147,18 @@ void PrintReadStopReport(std::ostream& console, const ReadNotes& notes);
 void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces);
 void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
 
+// The line after a map's statistics for a write that did not end with the new map in place and
+// flushed as asked: "Cannot write" when the target was left as it was, and a line that says the
+// map was written when only the flush of its folder failed. Nothing for Written and OutOfMemory.
+void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written);
+
 // The whole run. Console lines go to console; warnings about the command line go to errors.
+// Whatever runs out of memory, at any step, ends the run with the line "Out of memory".
 int Run(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors);
 // The same with the warnings among the console lines, for callers that keep one stream.
 int Run(const std::vector<std::string>& arguments, std::ostream& console);
+
+// Run for the arguments as main receives them, the program's name first.
+int RunProgram(int argc, const char* const* argv, std::ostream& console, std::ostream& errors);
 
 }  // namespace pelmory

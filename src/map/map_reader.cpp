@@ -1,37 +1,19 @@
 // The reading loop: items become entities, fields, brushes and planes, and the map's console
 // lines are printed.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "map/item_reader.h"
 #include "map/map.h"
 #include "map/plane_line.h"
+#include "platform/files.h"
 
 namespace pelmory {
 
 namespace {
-
-// Closes the map file on every way out of ReadMap.
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& fileName)
-        : descriptor_(open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    ~OpenFile() {
-        if (descriptor_ >= 0) close(descriptor_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 // Counts that cannot wrap: past 2^31 - 1 items (a file of gigabytes of commas) they stay at the
 // largest value instead of overflowing.
@@ -214,8 +196,8 @@ void PrintStatistic(std::ostream& console, std::string_view label, std::uint32_t
     PrintLine(console, line);
 }
 
-void PrintCannotRead(std::ostream& console, const std::string& fileName, int error) {
-    PrintLine(console, "Cannot read " + fileName + ": " + std::strerror(error));
+void PrintCannotRead(std::ostream& console, const std::string& fileName, std::string_view reason) {
+    PrintLine(console, "Cannot read " + fileName + ": " + std::string(reason));
 }
 
 
@@ -264,34 +246,29 @@ std::uint64_t LineOf(int descriptor, const std::string_view* bytes, std::size_t 
 }
 
 // The whole file, for a map that is written back in its own text, in the text's buffer: grown
-// (never zero-filled) when the file is larger than any map before it.
+// (never zero-filled) when the file is larger than any map before it. Running out of memory is
+// left to ReadMap, which ends the run; the buffer then stays as it was.
 int ReadWholeFile(int descriptor, std::size_t sizeHint, MapText& text) {
     text.bytes = {};
     std::size_t used = 0;
-    try {
-        if (text.capacity < sizeHint + 1) {
-            text.buffer.reset(new char[sizeHint + 1]);
-            text.capacity = sizeHint + 1;
+    if (text.capacity < sizeHint + 1) {
+        text.buffer.reset(new char[sizeHint + 1]);
+        text.capacity = sizeHint + 1;
+    }
+    for (;;) {
+        if (used == text.capacity) {
+            std::unique_ptr<char[]> larger(new char[text.capacity * 2]);
+            std::memcpy(larger.get(), text.buffer.get(), used);
+            text.buffer = std::move(larger);
+            text.capacity *= 2;
         }
-        for (;;) {
-            if (used == text.capacity) {
-                std::unique_ptr<char[]> larger(new char[text.capacity * 2]);
-                std::memcpy(larger.get(), text.buffer.get(), used);
-                text.buffer = std::move(larger);
-                text.capacity *= 2;
-            }
-            const ssize_t count = read(descriptor, text.buffer.get() + used, text.capacity - used);
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            if (count == 0) break;
-            used += static_cast<std::size_t>(count);
+        const ssize_t count = read(descriptor, text.buffer.get() + used, text.capacity - used);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errno;
         }
-    } catch (const std::bad_alloc&) {
-        text.buffer.reset();
-        text.capacity = 0;
-        return ENOMEM;
+        if (count == 0) break;
+        used += static_cast<std::size_t>(count);
     }
     text.bytes = std::string_view(text.buffer.get(), used);
     return 0;
@@ -305,47 +282,38 @@ void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, int
         notes.braceWithTextLine = LineOf(descriptor, bytes, loop.BraceWithTextOffset());
 }
 
-}  // namespace
-
-ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
-                   KeepText keep) {
+ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
+                        KeepText keep) {
     PrintLine(console, "---- " + fileName + " ----");
     if (!IsPresent(fileName)) return ReadResult::NotPresent;
 
-    // Opened without blocking and checked again, so that a name swapped for a FIFO after the
-    // presence test cannot hang the run.
-    const OpenFile file(fileName);
-    if (file.descriptor() < 0) {
-        PrintCannotRead(console, fileName, errno);
-        return ReadResult::NotPresent;
-    }
-    struct stat status {};
-    if (fstat(file.descriptor(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return ReadResult::NotPresent;
+    const ReadableFile file(fileName);
+    if (!file.IsOpen()) {
+        PrintCannotRead(console, fileName, file.Failure());
+        return ReadResult::Unreadable;
     }
 
     ReadResult result;
     if (keep.text) {
-        const int error =
-            ReadWholeFile(file.descriptor(), static_cast<std::size_t>(status.st_size), *keep.text);
+        const int error = ReadWholeFile(file.Descriptor(), static_cast<std::size_t>(file.Size()), *keep.text);
         if (error != 0) {
-            PrintCannotRead(console, fileName, error);
-            return ReadResult::NotPresent;
+            PrintCannotRead(console, fileName, std::strerror(error));
+            return ReadResult::Unreadable;
         }
         ItemReader items(keep.text->bytes);
         MapItemLoop loop(items, map, console, notes, keep);
         result = loop.Run();
-        if (notes) NoteLines(*notes, result, loop, file.descriptor(), &keep.text->bytes);
+        if (notes) NoteLines(*notes, result, loop, file.Descriptor(), &keep.text->bytes);
     } else {
-        ItemReader items(file.descriptor());
+        ItemReader items(file.Descriptor());
         MapItemLoop loop(items, map, console, notes, keep);
         result = loop.Run();
         // A failed read is never taken for the end of a shorter map.
         if (items.ReadError() != 0) {
-            PrintCannotRead(console, fileName, items.ReadError());
-            return ReadResult::NotPresent;
+            PrintCannotRead(console, fileName, std::strerror(items.ReadError()));
+            return ReadResult::Unreadable;
         }
-        if (notes) NoteLines(*notes, result, loop, file.descriptor(), nullptr);
+        if (notes) NoteLines(*notes, result, loop, file.Descriptor(), nullptr);
     }
 
     PrintStatistic(console, "numEntities ", map.numEntities, map.maxEntities);
@@ -353,6 +321,14 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
     PrintStatistic(console, " numBrushes ", map.numBrushes, map.maxBrushes);
     PrintStatistic(console, "  numPlanes ", map.numPlanes, map.maxPlanes);
     return result;
+}
+
+}  // namespace
+
+ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
+                   KeepText keep) {
+    return UnlessOutOfMemory(ReadResult::OutOfMemory,
+                             [&] { return ReadWholeMap(fileName, map, console, notes, keep); });
 }
 
 }  // namespace pelmory

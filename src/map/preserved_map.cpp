@@ -1,9 +1,6 @@
 // Writing a map in its own text: the file's bytes as read, with only the numbers that the run
 // changed rewritten. The faces and fields of the store are in file order, and so are the places
 // where they stand, so the edits are made in one walk that copies everything between them.
-#include <cerrno>
-#include <cstring>
-#include <new>
 
 #include "map/item_reader.h"
 #include "map/map.h"
@@ -181,17 +178,15 @@ std::string FormatPreservedMap(const MapData& map, const MapText& text, std::str
 
 WriteResult WritePreservedMap(const std::string& fileName, const MapData& map, const MapText& text,
                               WriteMode mode, PreservedEdits* edits) {
-    std::string unreadable = TextThatWouldNotReadBack(map);
-    if (!unreadable.empty()) return {-1, std::move(unreadable)};
-    std::string out;
-    try {
+    return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
+        std::string unreadable = TextThatWouldNotReadBack(map);
+        if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
+        std::string out;
         out.reserve(text.bytes.size() + 64);
         unreadable = FormatPreservedMap(map, text, out, edits);
-    } catch (const std::bad_alloc&) {
-        return {-1, std::strerror(ENOMEM)};
-    }
-    if (!unreadable.empty()) return {-1, std::move(unreadable)};
-    return WriteFileSafely(fileName, out, mode, SystemFileCalls());
+        if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
+        return WriteFileSafely(fileName, out, mode, SystemFileCalls());
+    });
 }
 
 }  // namespace pelmory

@@ -4,17 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "map/temporary_file.h"
+
 namespace pelmory {
 
 namespace {
 
-// Keeps the temporary name within the usual 255-byte limit of one name, whatever the target's.
-constexpr std::size_t kMaxNameInTemporary = 200;
 constexpr std::size_t kMaxWrite = std::size_t{1} << 30;
 
 int SyncDirectory(const char* directory) {
@@ -27,7 +28,7 @@ int SyncDirectory(const char* directory) {
     return synced;
 }
 
-WriteResult Failure(int error) { return {-1, std::strerror(error)}; }
+WriteResult Failure(int error) { return {WriteStatus::NotWritten, std::strerror(error)}; }
 
 // The file that is finally replaced: with Replace, a symbolic link (a chain of them included)
 // is resolved to the file it names.
@@ -62,11 +63,24 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A hidden name that no map can have: maps end in ".map" and are never hidden.
-std::string TemporaryTemplate(const std::string& target) {
-    const std::string directory = DirectoryOf(target);
-    const std::string name = target.substr(directory.size(), kMaxNameInTemporary);
-    return directory + "." + name + ".pelmory-XXXXXX";
+// "." + the target's own name + ".pelmory-XXXXXX" beside it: a hidden name that no map can have
+// (maps are never hidden). Where that would pass the folder's limit for one name, or the
+// system's for a whole path, the target's name in it is cut to fit, and left out when none of it
+// fits.
+std::string TemporaryTemplate(const std::string& directory, std::string_view name) {
+    constexpr std::string_view kSuffix = ".pelmory-XXXXXX";
+    const long folderLimit = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    const std::size_t nameLimit = folderLimit > 0 ? static_cast<std::size_t>(folderLimit) : NAME_MAX;
+    const std::size_t pathRoom = kMaxTemporaryPath > directory.size() ? kMaxTemporaryPath - directory.size() : 0;
+    const std::size_t room = std::min(nameLimit, pathRoom);
+    const std::size_t kept = room > kSuffix.size() + 1 ? std::min(name.size(), room - kSuffix.size() - 1) : 0;
+    std::string nameTemplate = directory;
+    if (kept > 0) {
+        nameTemplate += '.';
+        nameTemplate += name.substr(0, kept);
+    }
+    nameTemplate += kSuffix;
+    return nameTemplate;
 }
 
 int WriteAll(int descriptor, std::string_view bytes, const FileSystemCalls& calls) {
@@ -117,26 +131,28 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
     if (!ResolveTarget(fileName, mode, target, error)) return Failure(error);
     const mode_t targetMode = TargetMode(target);
 
-    std::string temporary = TemporaryTemplate(target);
-    const int descriptor = calls.makeTemporary(temporary.data());
-    if (descriptor < 0) return Failure(errno);
+    const std::string directory = DirectoryOf(target);
+    const std::string nameTemplate = TemporaryTemplate(directory, std::string_view(target).substr(directory.size()));
 
+    // From here to the rename or the removal nothing allocates, so that running out of memory
+    // cannot leave the temporary file behind.
+    const int descriptor = CreateTemporary(nameTemplate, calls.makeTemporary);
+    if (descriptor < 0) return Failure(errno);
     error = FillTemporary(descriptor, bytes, targetMode, mode, calls);
     // A failed close can be the first report of a failed write (on network file systems).
     if (calls.closeFile(descriptor) != 0 && error == 0) error = errno;
-    if (error == 0 && calls.renameFile(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error == 0 && RenameTemporary(target.c_str(), calls.renameFile) != 0) error = errno;
     if (error != 0) {
-        calls.removeFile(temporary.c_str());
+        RemoveTemporary(calls.removeFile);
         return Failure(error);
     }
 
     if (mode == WriteMode::Replace) {
         // The new file is in place by now, but without this flush the rename itself may not
         // survive a crash; a failure here is still reported, since the write was asked to be
-        // durable.
-        const std::string directory = DirectoryOf(target);
+        // durable, but as what it is: the map was replaced.
         if (calls.syncDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
-            return Failure(errno);
+            return {WriteStatus::FolderNotFlushed, std::strerror(errno)};
         }
     }
     return {};

@@ -184,9 +184,7 @@ std::vector<TextureCount> UnmatchedMostUsedFirst(const TextureEffects& effects) 
     return merged;
 }
 
-}  // namespace
-
-void ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
+void ApplyToEveryPlane(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
     if (!map.planes) return;
     TextureEffects effects(materials);
     const std::uint32_t planeCount = std::min(map.numPlanes, map.maxPlanes);
@@ -205,6 +203,15 @@ void ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* s
         plane.surfaceFlags = surfaceFlags;
     }
     if (stats) stats->unmatched = UnmatchedMostUsedFirst(effects);
+}
+
+}  // namespace
+
+Completion ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
+    return UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        ApplyToEveryPlane(map, materials, stats);
+        return Completion::Done;
+    });
 }
 
 }  // namespace pelmory

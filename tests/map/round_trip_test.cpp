@@ -83,7 +83,7 @@ protected:
         if (result != ReadResult::Ok) return result;
         const std::string written = dir_.File("written.map");
         const WriteResult write = WriteMap(written, first_, WriteMode::NewFile);
-        EXPECT_EQ(write.status, 0) << write.reason;
+        EXPECT_EQ(write.status, WriteStatus::Written) << write.reason;
         return Read(written, second_);
     }
 
@@ -224,12 +224,12 @@ int CarryEveryMapIn(const std::filesystem::path& folder, const testing::TempDir&
         std::filesystem::remove(written, error);
         const WriteResult write = WriteMap(written, first, WriteMode::NewFile);
         if (first.textureAxesFaces > 0) {
-            EXPECT_NE(write.status, 0);
+            EXPECT_EQ(write.status, WriteStatus::NotWritten);
             EXPECT_TRUE(write.reason.find("holds texture axes") != std::string::npos) << write.reason;
             EXPECT_FALSE(std::filesystem::exists(written));
             continue;
         }
-        EXPECT_EQ(write.status, 0) << write.reason;
+        EXPECT_EQ(write.status, WriteStatus::Written) << write.reason;
         MapData second;
         EXPECT_EQ(ReadMap(written, second, console), ReadResult::Ok);
         const MapView expected = View(first, true);
