@@ -30,11 +30,12 @@ namespace {
 constexpr std::size_t kLookAhead = 64;
 
 // What maps processed at the same time may take together, estimated from their file sizes: the
-// store takes about 0.8 bytes per byte of map and the written text one more. One map always
-// runs, however large. (With "--preserve" a map takes about 1.5 bytes per byte more, for its own
-// text; counted in, the maps' large files would run one by one.)
+// store takes about 0.8 bytes per byte of map, the written text one more, and the buffers and the
+// heap around them the rest of the factor, as measured on batches of maps up to 5 MB. One map
+// always runs, however large. (With "--preserve" a map takes about 1.5 bytes per byte more, for
+// its own text; counted in, the largest maps would run one by one.)
 constexpr std::uint64_t kMemoryForMaps = 28u << 20;
-constexpr std::uint64_t kBytesFactor = 2;
+constexpr std::uint64_t kBytesFactor = 3;
 
 // The planes a worker's store may have filled and still keep its pages for the next map.
 constexpr std::uint32_t kPlanesKept = 4096;
