@@ -11,7 +11,11 @@
 //
 // Exit status: 0 passed, 1 failed, 2 the case folder or the command line is unusable, 77 skipped
 // (the case needs a directory that refuses new files, which cannot be had when running as
-// root). A failed case keeps its scratch directory and prints its path.
+// root, or a setup instruction that the system cannot carry out). A failed case keeps its
+// scratch directory and prints its path.
+//
+// Built for Windows, the runner takes `stdout.windows` instead of `stdout` where a case has
+// one: the system's own error texts differ there.
 //
 // With PELMORY_UPDATE_CASES=1 the case's `stdout` and `expected/` are rewritten from the run
 // instead, so a change of behaviour can be reviewed as a diff of the case folders.
@@ -19,6 +23,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <random>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -58,12 +63,25 @@ std::vector<std::string> ReadArguments(const fs::path& path) {
     return arguments;
 }
 
+#ifdef _WIN32
+fs::path MakeScratchDirectory() {
+    std::random_device seed;
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = base / ("pelmory-case-" + std::to_string(seed()));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) return candidate;
+    }
+    throw std::runtime_error("cannot make a scratch directory in " + base.string());
+}
+#else
 fs::path MakeScratchDirectory() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/pelmory-case-XXXXXX";
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory in " + pattern);
     return pattern;
 }
+#endif
 
 // Everything that went wrong with the run itself, before its output is looked at.
 std::vector<std::string> RunProblems(const cases::ProcessResult& run) {
@@ -91,8 +109,9 @@ cases::Tree ExpectedTree(const fs::path& caseFolder, const cases::Tree& createdB
     return expected;
 }
 
-void UpdateCase(const fs::path& caseFolder, const std::string& out, const cases::Tree& actual) {
-    cases::WriteFile(caseFolder / "stdout", out);
+void UpdateCase(const fs::path& caseFolder, const fs::path& stdoutFile, const std::string& out,
+                const cases::Tree& actual) {
+    cases::WriteFile(stdoutFile, out);
     cases::RemoveTree(caseFolder / "expected");
     bool keepsSomething = false;
     for (const auto& [path, entry] : actual)
@@ -106,7 +125,13 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
         return kUnusable;
     }
     const std::vector<std::string> arguments = ReadArguments(caseFolder / "args");
-    const std::string expectedOut = cases::ReadFile(caseFolder / "stdout");
+#ifdef _WIN32
+    const fs::path stdoutFile = fs::is_regular_file(caseFolder / "stdout.windows") ? caseFolder / "stdout.windows"
+                                                                                  : caseFolder / "stdout";
+#else
+    const fs::path stdoutFile = caseFolder / "stdout";
+#endif
+    const std::string expectedOut = cases::ReadFile(stdoutFile);
 
     const fs::path scratch = MakeScratchDirectory();
     if (fs::is_directory(caseFolder / "input")) cases::CopyContents(caseFolder / "input", scratch);
@@ -115,6 +140,12 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
         std::cout << label << ": " << setup.error << "\n";
         cases::RemoveTree(scratch);
         return kUnusable;
+    }
+    if (!setup.unsupported.empty()) {
+        std::cout << label << ": skipped, the setup instruction \"" << setup.unsupported
+                  << "\" cannot be carried out on this system\n";
+        cases::RemoveTree(scratch);
+        return kSkipped;
     }
     if (!setup.writingBlocked) {
         std::cout << label << ": skipped, a directory without write permission still accepts new files"
@@ -129,7 +160,7 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
 
     const char* update = std::getenv("PELMORY_UPDATE_CASES");
     if (problems.empty() && update && std::string(update) == "1") {
-        UpdateCase(caseFolder, run.out, actual);
+        UpdateCase(caseFolder, stdoutFile, run.out, actual);
         std::cout << label << ": updated stdout and expected/ from this run\n";
         cases::RemoveTree(scratch);
         return kPassed;
