@@ -95,7 +95,7 @@ void BM_WriteMap_MaxSize(benchmark::State& state) {
     }
     const std::string target = Scratch::Get().Path("max.map.new");
     for (auto _ : state) {
-        if (WriteMap(target, map, WriteMode::NewFile).status != 0) {
+        if (WriteMap(target, map, WriteMode::NewFile).status != WriteStatus::Written) {
             state.SkipWithError("map not written");
             break;
         }

@@ -30,12 +30,12 @@ bool RequireWrittenAs(const std::string& path, const MapData& map, const std::st
     const std::string unreadable = TextThatWouldNotReadBack(map);
     const WriteResult written = WriteMap(path, map, WriteMode::NewFile);
     if (!unreadable.empty()) {
-        Require(written.status != 0 && written.reason == unreadable, "a map that would not read back was written");
+        Require(written.status != WriteStatus::Written && written.reason == unreadable, "a map that would not read back was written");
         Require(ListDirectory(ScratchDir()) == std::vector<std::string>{"input.map"},
                 "a refused write left a file behind");
         return false;
     }
-    Require(written.status == 0, "writing to the scratch directory failed: " + written.reason);
+    Require(written.status == WriteStatus::Written, "writing to the scratch directory failed: " + written.reason);
     Require(ReadFile(path) == text, "the written file is not the formatted text");
     Require(ListDirectory(ScratchDir()) == std::vector<std::string>{"input.map", "output.map"},
             "writing left another file behind");

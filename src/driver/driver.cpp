@@ -23,6 +23,20 @@ bool OutOfMemory(const MapData& map, std::ostream& console) {
 
 }  // namespace
 
+void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written) {
+    switch (written.status) {
+        case WriteStatus::Written:
+        case WriteStatus::OutOfMemory:
+            return;
+        case WriteStatus::NotWritten:
+            PrintLine(console, "Cannot write " + target + ": " + written.reason);
+            return;
+        case WriteStatus::FolderNotFlushed:
+            PrintLine(console, "Cannot flush the folder of " + target + ": " + written.reason + " (the map was written)");
+            return;
+    }
+}
+
 void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::string>& mapList,
                     std::vector<std::string>& materialList, RunOptions& options) {
     for (const std::string& argument : arguments) {
@@ -91,8 +105,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
             if (!options.dryRun) {
                 const WriteResult written =
                     WriteMap(target, map, options.replace ? WriteMode::Replace : WriteMode::NewFile);
-                if (written.status != 0)
-                    PrintLine(console, "Cannot write " + target + ": " + written.reason);
+                PrintWriteFailure(console, target, written);
             }
             if (options.report) {
                 PrintMapReport(console, map.numPlanes, stats, readNotes);

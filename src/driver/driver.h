@@ -45,6 +45,11 @@ void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialSt
                     const ReadNotes& notes);
 void PrintDryRun(std::ostream& console, const std::string& target);
 
+// The line after a map's statistics for a write that did not end with the new map in place and
+// flushed as asked: "Cannot write" when the target was left as it was, and a line that says the
+// map was written when only the flush of its folder failed. Nothing for Written and OutOfMemory.
+void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written);
+
 int Run(const std::vector<std::string>& arguments, std::ostream& console);
 
 }  // namespace pelmory

@@ -101,22 +101,17 @@ void ReleaseMapData(MapData& map);
 // False when the arrays could not be allocated (or were released).
 bool HasStorage(const MapData& map);
 
-// ---- Files ---------------------------------------------------------------------------------
-
-// A name is present when it finds a regular file (symbolic links followed) whose owner write
-// bit is set and whose own name, after the last "/", does not begin with ".".
-bool IsPresent(const std::string& fileName);
-// Why a name is not present ("not found", "not a regular file", "read-only", "hidden"), or an
-// empty text when it is.
-std::string_view AbsenceReason(const std::string& fileName);
-
 // ---- Reading -------------------------------------------------------------------------------
 
+// The values 0 to -3 are the reader's fixed codes. A present file that cannot be opened or read
+// has the code of a missing one, since nothing but Ok lets a map go on, but its own name.
 enum class ReadResult : std::int32_t {
     Ok = 0,
-    NotPresent = -1,  // also a present file that could not be opened or read
+    NotPresent = -1,  // silently skipped
+    Unreadable = -1,  // present, but opening or reading it failed: "Cannot read NAME: REASON"
     CapacityReached = -2,
     StructureError = -3,
+    OutOfMemory = -4,  // nothing more is printed; the run ends with "Out of memory"
 };
 
 // What reading changed or lost without a message, for the run's report: each kind counted,
@@ -157,9 +152,18 @@ enum class WriteMode {
     Replace,  // the map itself: flushed to disk, and a symbolic link's target is replaced
 };
 
+enum class WriteStatus {
+    Written,           // the new file is in place
+    NotWritten,        // the target is exactly as it was; reason tells why
+    // The new file is in place, but its folder could not be flushed to disk, so the replacement
+    // may not survive a crash of the system; reason tells why.
+    FolderNotFlushed,
+    OutOfMemory,  // the target is exactly as it was
+};
+
 struct WriteResult {
-    std::int32_t status = 0;  // 0 when the file was written and is in place
-    std::string reason;       // the system's error text when status is not 0
+    WriteStatus status = WriteStatus::Written;
+    std::string reason;  // the system's error text, or why the map would not read back
 };
 
 // Why the map's text would not read back as the same map (a key that trims to a brace or

@@ -1,36 +1,16 @@
 // The reading loop: items become entities, fields, brushes and planes, and the map's console
 // lines are printed.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "map/item_reader.h"
 #include "map/map.h"
 #include "map/plane_line.h"
+#include "platform/files.h"
 
 namespace pelmory {
 
 namespace {
-
-// Closes the map file on every way out of ReadMap.
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& fileName)
-        : descriptor_(open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    ~OpenFile() {
-        if (descriptor_ >= 0) close(descriptor_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 // Counts that cannot wrap: past 2^31 - 1 items (a file of gigabytes of commas) they stay at the
 // largest value instead of overflowing.
@@ -161,8 +141,8 @@ void PrintStatistic(std::ostream& console, std::string_view label, std::uint32_t
     PrintLine(console, line);
 }
 
-void PrintCannotRead(std::ostream& console, const std::string& fileName, int error) {
-    PrintLine(console, "Cannot read " + fileName + ": " + std::strerror(error));
+void PrintCannotRead(std::ostream& console, const std::string& fileName, std::string_view reason) {
+    PrintLine(console, "Cannot read " + fileName + ": " + std::string(reason));
 }
 
 }  // namespace
@@ -171,24 +151,18 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
     PrintLine(console, "---- " + fileName + " ----");
     if (!IsPresent(fileName)) return ReadResult::NotPresent;
 
-    // Opened without blocking and checked again, so that a name swapped for a FIFO after the
-    // presence test cannot hang the run.
-    const OpenFile file(fileName);
-    if (file.descriptor() < 0) {
-        PrintCannotRead(console, fileName, errno);
-        return ReadResult::NotPresent;
-    }
-    struct stat status {};
-    if (fstat(file.descriptor(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return ReadResult::NotPresent;
+    const ReadableFile file(fileName);
+    if (!file.IsOpen()) {
+        PrintCannotRead(console, fileName, file.Failure());
+        return ReadResult::Unreadable;
     }
 
-    ItemReader items(file.descriptor());
+    ItemReader items(file.Descriptor());
     const ReadResult result = MapItemLoop(items, map, console, notes).Run();
     // A failed read is never taken for the end of a shorter map.
     if (items.ReadError() != 0) {
-        PrintCannotRead(console, fileName, items.ReadError());
-        return ReadResult::NotPresent;
+        PrintCannotRead(console, fileName, std::strerror(items.ReadError()));
+        return ReadResult::Unreadable;
     }
 
     PrintStatistic(console, "numEntities ", map.numEntities, map.maxEntities);

@@ -24,13 +24,13 @@ WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode 
     // A map whose text would read back as another map is not written: with "/REPLACE" the
     // written text is all the user keeps.
     std::string unreadable = TextThatWouldNotReadBack(map);
-    if (!unreadable.empty()) return {-1, std::move(unreadable)};
+    if (!unreadable.empty()) return {WriteStatus::NotWritten, std::move(unreadable)};
     std::string text;
     try {
         text.reserve(EstimatedSize(map));
         FormatMap(map, text);
     } catch (const std::bad_alloc&) {
-        return {-1, std::strerror(ENOMEM)};
+        return {WriteStatus::OutOfMemory, {}};
     }
     return WriteFileSafely(fileName, text, mode, SystemFileCalls());
 }

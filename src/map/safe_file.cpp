@@ -27,7 +27,7 @@ int SyncDirectory(const char* directory) {
     return synced;
 }
 
-WriteResult Failure(int error) { return {-1, std::strerror(error)}; }
+WriteResult Failure(int error) { return {WriteStatus::NotWritten, std::strerror(error)}; }
 
 // The file that is finally replaced: with Replace, a symbolic link (a chain of them included)
 // is resolved to the file it names.
@@ -133,10 +133,10 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
     if (mode == WriteMode::Replace) {
         // The new file is in place by now, but without this flush the rename itself may not
         // survive a crash; a failure here is still reported, since the write was asked to be
-        // durable.
+        // durable, but as what it is: the map was replaced.
         const std::string directory = DirectoryOf(target);
         if (calls.syncDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
-            return Failure(errno);
+            return {WriteStatus::FolderNotFlushed, std::strerror(errno)};
         }
     }
     return {};

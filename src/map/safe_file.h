@@ -35,8 +35,8 @@ const FileSystemCalls& SystemFileCalls();
 // followed to the file it finally names, which is replaced while the link stays, and the file
 // and its directory are flushed to disk; with WriteMode::NewFile a link of that name is itself
 // replaced, so a link planted there cannot redirect the write. On failure the target is left as
-// it was, the temporary file is removed, and the result holds a non-zero status and the
-// system's text for the error.
+// it was, the temporary file is removed, and the result says NotWritten with the system's text
+// for the error; a folder that cannot be flushed after the rename gives FolderNotFlushed.
 WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes, WriteMode mode,
                             const FileSystemCalls& calls);
 

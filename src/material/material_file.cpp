@@ -1,14 +1,13 @@
 // Reading a material definition file: its bytes, its lines and the five kinds of line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
-#include "map/map.h"
 #include "material/material.h"
+#include "platform/files.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -16,10 +15,6 @@ namespace pelmory {
 namespace {
 
 constexpr char kCtrlZ = 26;
-
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // A file's bytes in a buffer that is filled by reading alone: zeroing it first, or reading into a
 // chunk and copying from there, would touch every byte once more.
@@ -29,28 +24,33 @@ struct FileBytes {
     std::string_view Text() const { return {data.get(), size}; }
 };
 
-constexpr std::size_t kFirstRead = 1 << 16;
-
-// The whole file, or false when it cannot be opened or a read fails part-way: a file that is
-// only partly read adds nothing rather than a truncated set of groups. The buffer is made one
-// byte larger than the file's size, so that reading sees the end of the file without growing it;
-// a file that has grown since is still read whole.
-bool ReadWholeFile(const std::string& fileName, FileBytes& bytes) {
-    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file) return false;
-    std::error_code unknown;
-    const std::uintmax_t expected = std::filesystem::file_size(fileName, unknown);
-    std::size_t capacity = unknown ? kFirstRead : static_cast<std::size_t>(expected) + 1;
+// The whole file, or false with the reason when it cannot be opened or a read fails part-way: a
+// file that is only partly read adds nothing rather than a truncated set of groups. The buffer is
+// made one byte larger than the file's size, so that reading sees the end of the file without
+// growing it; a file that has grown since is still read whole.
+bool ReadWholeFile(const std::string& fileName, FileBytes& bytes, std::string_view& failure) {
+    const ReadableFile file(fileName);
+    if (!file.IsOpen()) {
+        failure = file.Failure();
+        return false;
+    }
+    std::size_t capacity = static_cast<std::size_t>(file.Size()) + 1;
     bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
     for (;;) {
-        bytes.size += std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file.get());
-        if (bytes.size < capacity) break;
+        const ssize_t count = read(file.Descriptor(), bytes.data.get() + bytes.size, capacity - bytes.size);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            failure = std::strerror(errno);
+            return false;
+        }
+        if (count == 0) return true;
+        bytes.size += static_cast<std::size_t>(count);
+        if (bytes.size < capacity) continue;
         capacity *= 2;
         std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity);
         std::memcpy(larger.get(), bytes.data.get(), bytes.size);
         bytes.data = std::move(larger);
     }
-    return std::ferror(file.get()) == 0;
 }
 
 // A byte 26 ends the file; a CR that is then the very last byte is dropped. Any other lone CR
@@ -188,8 +188,9 @@ void LoadMaterialFile(const std::string& fileName, MaterialSet& materials, std::
         return;
     }
     FileBytes bytes;
-    if (!ReadWholeFile(fileName, bytes)) {
-        fileNotes.Add(MaterialProblem::FileSkipped, std::strerror(errno));
+    std::string_view failure;
+    if (!ReadWholeFile(fileName, bytes, failure)) {
+        fileNotes.Add(MaterialProblem::FileSkipped, failure);
         return;
     }
     LoadMaterialText(bytes.Text(), materials, notes);

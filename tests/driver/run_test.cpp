@@ -73,5 +73,26 @@ TEST(Run, PrintsProgressLinesThenAHeaderForEveryMissingMapInOrder) {
     EXPECT_TRUE(folder.StillEmpty());
 }
 
+struct WriteRow {
+    WriteStatus status;
+    std::string reason;
+    std::string line;
+};
+
+TEST(Run, SaysWhatAFailedWriteLeft) {
+    const std::vector<WriteRow> rows = {
+        {WriteStatus::Written, "", ""},
+        {WriteStatus::NotWritten, "No space left on device", "Cannot write hall.map: No space left on device\r\n"},
+        {WriteStatus::FolderNotFlushed, "Input/output error",
+         "Cannot flush the folder of hall.map: Input/output error (the map was written)\r\n"},
+        {WriteStatus::OutOfMemory, "", ""},
+    };
+    for (const WriteRow& row : rows) {
+        std::ostringstream console;
+        PrintWriteFailure(console, "hall.map", {row.status, row.reason});
+        EXPECT_EQ(console.str(), row.line);
+    }
+}
+
 }  // namespace
 }  // namespace pelmory

@@ -9,6 +9,7 @@
 
 #include "map/map.h"
 #include "map_test_support.h"
+#include "platform/files.h"
 
 namespace pelmory {
 namespace {
@@ -224,7 +225,7 @@ TEST_F(MapReader, ReportsAPresentFileThatCannotBeRead) {
     ASSERT_EQ(symlink("/proc/self/mem", link.c_str()), 0);
     if (!IsPresent(link)) GTEST_SKIP() << "/proc/self/mem is not a writable regular file here";
     const Outcome outcome = ReadFile(link, map_);
-    EXPECT_EQ(outcome.result, ReadResult::NotPresent);
+    EXPECT_EQ(outcome.result, ReadResult::Unreadable);
     EXPECT_EQ(outcome.lines, std::vector<std::string>{"Cannot read " + link + ": Input/output error"});
 }
 
@@ -244,7 +245,7 @@ TEST_F(MapReader, ReportsAPresentFileThatCannotBeOpened) {
     const ReadResult result = ReadMap(path, map_, console);
     setrlimit(RLIMIT_NOFILE, &saved);
 
-    EXPECT_EQ(result, ReadResult::NotPresent);
+    EXPECT_EQ(result, ReadResult::Unreadable);
     EXPECT_EQ(console.str(), "---- " + path + " ----\r\nCannot read " + path + ": Too many open files\r\n");
 }
 

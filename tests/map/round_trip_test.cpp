@@ -83,7 +83,7 @@ protected:
         if (result != ReadResult::Ok) return result;
         const std::string written = dir_.File("written.map");
         const WriteResult write = WriteMap(written, first_, WriteMode::NewFile);
-        EXPECT_EQ(write.status, 0) << write.reason;
+        EXPECT_EQ(write.status, WriteStatus::Written) << write.reason;
         return Read(written, second_);
     }
 
@@ -222,7 +222,7 @@ int CarryEveryMapIn(const std::filesystem::path& folder, const testing::TempDir&
         if (ReadMap(copy, first, console) != ReadResult::Ok) continue;  // never written
         const std::string written = dir.File("written.map");
         const WriteResult write = WriteMap(written, first, WriteMode::NewFile);
-        EXPECT_EQ(write.status, 0) << write.reason;
+        EXPECT_EQ(write.status, WriteStatus::Written) << write.reason;
         MapData second;
         EXPECT_EQ(ReadMap(written, second, console), ReadResult::Ok);
         const MapView expected = View(first, true);

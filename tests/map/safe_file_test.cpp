@@ -105,7 +105,7 @@ TEST(SafeFile, LeavesTheTargetAsItWasWhenAnyStepFails) {
 
             const WriteResult result = WriteFileSafely(target, kNew, mode, FailingCalls(row.call, row.error));
 
-            EXPECT_NE(result.status, 0);
+            EXPECT_EQ(result.status, WriteStatus::NotWritten);
             EXPECT_EQ(result.reason, std::strerror(row.error));
             EXPECT_EQ(ReadBytes(target), kOld);
             EXPECT_EQ(ModeOf(target), 0640u);
@@ -126,11 +126,11 @@ TEST(SafeFile, RetriesShortAndInterruptedWrites) {
         return write(descriptor, data, size < 3 ? size : 3);
     };
     const WriteResult result = WriteFileSafely(dir.File("hall.map"), kNew, WriteMode::Replace, calls);
-    EXPECT_EQ(result.status, 0) << result.reason;
+    EXPECT_EQ(result.status, WriteStatus::Written) << result.reason;
     EXPECT_EQ(ReadBytes(dir.File("hall.map")), kNew);
 }
 
-TEST(SafeFile, ReportsADirectoryFlushThatFailsAfterTheRename) {
+TEST(SafeFile, ReportsADirectoryFlushThatFailsAfterTheRenameAsSuch) {
     testing::TempDir dir;
     WriteBytes(dir.File("hall.map"), kOld);
     FileSystemCalls calls = SystemFileCalls();
@@ -139,7 +139,7 @@ TEST(SafeFile, ReportsADirectoryFlushThatFailsAfterTheRename) {
         return -1;
     };
     const WriteResult result = WriteFileSafely(dir.File("hall.map"), kNew, WriteMode::Replace, calls);
-    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.status, WriteStatus::FolderNotFlushed);
     EXPECT_EQ(result.reason, std::strerror(EIO));
     // The rename had already happened: the new map is whole and in place.
     EXPECT_EQ(ReadBytes(dir.File("hall.map")), kNew);
@@ -160,7 +160,7 @@ TEST(SafeFile, FlushesOnlyWhenReplacingTheMapItself) {
             directorySyncs.emplace_back(directory);
             return 0;
         };
-        ASSERT_EQ(WriteFileSafely(dir.File("hall.map"), kNew, mode, calls).status, 0);
+        ASSERT_EQ(WriteFileSafely(dir.File("hall.map"), kNew, mode, calls).status, WriteStatus::Written);
         const bool replace = mode == WriteMode::Replace;
         EXPECT_EQ(fileSyncs, replace ? 1 : 0);
         EXPECT_EQ(directorySyncs,
@@ -173,7 +173,7 @@ TEST(SafeFile, GivesANewFileTheUsualPermissions) {
     testing::TempDir dir;
     const WriteResult result =
         WriteFileSafely(dir.File("hall.map.new"), kNew, WriteMode::NewFile, SystemFileCalls());
-    ASSERT_EQ(result.status, 0) << result.reason;
+    ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
     EXPECT_EQ(ReadBytes(dir.File("hall.map.new")), kNew);
     EXPECT_EQ(ModeOf(dir.File("hall.map.new")), 0640u);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"hall.map.new"});
@@ -186,7 +186,7 @@ TEST(SafeFile, KeepsThePermissionsOfTheFileItReplaces) {
         const std::string target = dir.File("hall.map");
         WriteBytes(target, kOld);
         chmod(target.c_str(), 0604);
-        ASSERT_EQ(WriteFileSafely(target, kNew, mode, SystemFileCalls()).status, 0);
+        ASSERT_EQ(WriteFileSafely(target, kNew, mode, SystemFileCalls()).status, WriteStatus::Written);
         EXPECT_EQ(ReadBytes(target), kNew);
         EXPECT_EQ(ModeOf(target), 0604u);
     }
@@ -203,7 +203,7 @@ TEST(SafeFile, ReplacesTheFileAChainOfLinksNamesAndKeepsTheLinks) {
     const WriteResult result =
         WriteFileSafely(dir.File("first.map"), kNew, WriteMode::Replace, SystemFileCalls());
 
-    ASSERT_EQ(result.status, 0) << result.reason;
+    ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
     EXPECT_EQ(LinkTarget(dir.File("first.map")), "second.map");
     EXPECT_EQ(LinkTarget(dir.File("second.map")), "real/hall.map");
     EXPECT_EQ(ReadBytes(dir.File("real/hall.map")), kNew);
@@ -220,7 +220,7 @@ TEST(SafeFile, ReplacesAPlantedLinkInsteadOfFollowingIt) {
     const WriteResult result =
         WriteFileSafely(dir.File("hall.map.new"), kNew, WriteMode::NewFile, SystemFileCalls());
 
-    ASSERT_EQ(result.status, 0) << result.reason;
+    ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
     EXPECT_EQ(LinkTarget(dir.File("hall.map.new")), "");
     EXPECT_EQ(ReadBytes(dir.File("hall.map.new")), kNew);
     EXPECT_EQ(ReadBytes(dir.File("victim.txt")), kOld);
@@ -230,14 +230,14 @@ TEST(SafeFile, FailsCleanlyWhereNoFileCanBeMade) {
     testing::TempDir dir;
     WriteResult result =
         WriteFileSafely(dir.File("nowhere/hall.map.new"), kNew, WriteMode::NewFile, SystemFileCalls());
-    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.status, WriteStatus::NotWritten);
     EXPECT_EQ(result.reason, std::strerror(ENOENT));
 
     // A directory in the target's place cannot be replaced by a file.
     ASSERT_EQ(mkdir(dir.File("hall.map.new").c_str(), 0755), 0);
     WriteBytes(dir.File("hall.map.new/keep"), kOld);
     result = WriteFileSafely(dir.File("hall.map.new"), kNew, WriteMode::NewFile, SystemFileCalls());
-    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.status, WriteStatus::NotWritten);
     EXPECT_EQ(result.reason, std::strerror(EISDIR));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"hall.map.new"});
     EXPECT_EQ(ReadBytes(dir.File("hall.map.new/keep")), kOld);
@@ -251,7 +251,7 @@ TEST(SafeFile, FailsCleanlyInAReadOnlyDirectory) {
     const WriteResult result =
         WriteFileSafely(dir.File("hall.map"), kNew, WriteMode::Replace, SystemFileCalls());
     chmod(dir.path().c_str(), 0755);
-    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.status, WriteStatus::NotWritten);
     EXPECT_EQ(result.reason, std::strerror(EACCES));
     EXPECT_EQ(ReadBytes(dir.File("hall.map")), kOld);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"hall.map"});
@@ -261,14 +261,14 @@ TEST(SafeFile, WritesATargetWithALongName) {
     testing::TempDir dir;
     const std::string name = testing::Repeat("n", 250) + ".map";
     const WriteResult result = WriteFileSafely(dir.File(name), kNew, WriteMode::Replace, SystemFileCalls());
-    ASSERT_EQ(result.status, 0) << result.reason;
+    ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
 }
 
 TEST(MapWriter, WritesTheLayoutOfTheStore) {
     testing::TempDir dir;
     MapData map;
-    ASSERT_EQ(WriteMap(dir.File("empty.map.new"), map, WriteMode::NewFile).status, 0);
+    ASSERT_EQ(WriteMap(dir.File("empty.map.new"), map, WriteMode::NewFile).status, WriteStatus::Written);
     EXPECT_EQ(ReadBytes(dir.File("empty.map.new")), "");
 
     map.numEntities = 1;
@@ -277,7 +277,7 @@ TEST(MapWriter, WritesTheLayoutOfTheStore) {
     map.fields[0] = testing::Field("classname", "worldspawn");
     std::string expected;
     FormatMap(map, expected);
-    ASSERT_EQ(WriteMap(dir.File("hall.map"), map, WriteMode::Replace).status, 0);
+    ASSERT_EQ(WriteMap(dir.File("hall.map"), map, WriteMode::Replace).status, WriteStatus::Written);
     EXPECT_EQ(ReadBytes(dir.File("hall.map")), expected);
     EXPECT_EQ(expected, "// entity 0\r\n{\r\n\"classname\" \"worldspawn\"\r\n}\r\n");
 }

@@ -76,7 +76,7 @@ TEST(RegressionMapRoundTrip, WrittenMapReadsBackWithTheSameStructureOrIsNotWritt
         const WriteResult written = WriteMap(dir.Path("in.map"), first, WriteMode::Replace);
         MapData second;
         const ReadResult again = ReadMap(dir.Path("in.map"), second, console);
-        if (written.status != 0) {
+        if (written.status != WriteStatus::Written) {
             EXPECT_FALSE(written.reason.empty());
             EXPECT_EQ(dir.Read("in.map"), row.map);
         } else {
