@@ -1,16 +1,18 @@
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
+#include "platform/process.h"
 
+#ifdef _WIN32
+// The wide entry point, so that arguments arrive as typed whatever the console's code page.
+int wmain(int argc, wchar_t** argv) {
+#else
 int main(int argc, char** argv) {
-    // Over a file-size limit the kernel would end the process in the middle of writing a map;
-    // ignored, the write fails with EFBIG instead, the temporary file is removed and the run
-    // goes on with the next map.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+    pelmory::SetUpProcess();
+    const std::vector<std::string> arguments = pelmory::CommandLineArguments(argc, argv);
     std::ios::sync_with_stdio(false);
     const int status = pelmory::Run(arguments, std::cout);
     std::cout.flush();

@@ -157,11 +157,11 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
         return ReadResult::Unreadable;
     }
 
-    ItemReader items(file.Descriptor());
+    ItemReader items(file);
     const ReadResult result = MapItemLoop(items, map, console, notes).Run();
     // A failed read is never taken for the end of a shorter map.
     if (items.ReadError() != 0) {
-        PrintCannotRead(console, fileName, std::strerror(items.ReadError()));
+        PrintCannotRead(console, fileName, SystemErrorText(items.ReadError()));
         return ReadResult::Unreadable;
     }
 

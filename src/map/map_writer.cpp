@@ -1,6 +1,5 @@
 // WriteMap: the whole map text is built in memory (its size is bounded by the store's
 // capacities) and then written in one safe replacement.
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>

@@ -1,14 +1,5 @@
 #include "map/safe_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-
 namespace pelmory {
 
 namespace {
@@ -17,49 +8,12 @@ namespace {
 constexpr std::size_t kMaxNameInTemporary = 200;
 constexpr std::size_t kMaxWrite = std::size_t{1} << 30;
 
-int SyncDirectory(const char* directory) {
-    const int descriptor = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return -1;
-    const int synced = fsync(descriptor);
-    const int error = errno;
-    close(descriptor);
-    errno = error;
-    return synced;
-}
-
-WriteResult Failure(int error) { return {WriteStatus::NotWritten, std::strerror(error)}; }
-
-// The file that is finally replaced: with Replace, a symbolic link (a chain of them included)
-// is resolved to the file it names.
-bool ResolveTarget(const std::string& fileName, WriteMode mode, std::string& target, int& error) {
-    target = fileName;
-    if (mode != WriteMode::Replace) return true;
-    struct stat status {};
-    if (lstat(fileName.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
-    char* resolved = realpath(fileName.c_str(), nullptr);
-    if (resolved == nullptr) {
-        error = errno;
-        return false;
-    }
-    target = resolved;
-    std::free(resolved);
-    return true;
-}
-
-// The permission bits of the regular file that is replaced, or those a new file gets.
-mode_t TargetMode(const std::string& target) {
-    struct stat status {};
-    if (lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        return status.st_mode & 0777;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
+WriteResult Failure(SystemError error) { return {WriteStatus::NotWritten, SystemErrorText(error)}; }
 
 std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::size_t length = path.size();
+    while (length > 0 && !IsFolderSeparator(path[length - 1])) --length;
+    return path.substr(0, length);
 }
 
 // A hidden name that no map can have: maps end in ".map" and are never hidden.
@@ -69,62 +23,46 @@ std::string TemporaryTemplate(const std::string& target) {
     return directory + "." + name + ".pelmory-XXXXXX";
 }
 
-int WriteAll(int descriptor, std::string_view bytes, const FileSystemCalls& calls) {
+SystemError WriteAll(std::intptr_t handle, std::string_view bytes, const FileSystemCalls& calls) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const std::size_t rest = bytes.size() - written;
         const std::size_t size = rest < kMaxWrite ? rest : kMaxWrite;
-        const ssize_t count = calls.writeBytes(descriptor, bytes.data() + written, size);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno;
-        if (count == 0) return EIO;  // no progress and no reason: never loop on it
+        const std::ptrdiff_t count = calls.writeBytes(handle, bytes.data() + written, size);
+        if (count < 0 && IsInterruption(LastSystemError())) continue;
+        if (count < 0) return LastSystemError();
+        if (count == 0) return NoProgressError();  // no progress and no reason: never loop on it
         written += static_cast<std::size_t>(count);
     }
     return 0;
 }
 
-// Everything up to the rename, on the open temporary file. Returns 0 or the errno.
-int FillTemporary(int descriptor, std::string_view bytes, mode_t mode, WriteMode writeMode,
-                  const FileSystemCalls& calls) {
-    if (const int error = WriteAll(descriptor, bytes, calls)) return error;
-    if (calls.setMode(descriptor, mode) != 0) return errno;
-    if (writeMode == WriteMode::Replace && calls.syncFile(descriptor) != 0) return errno;
+// Everything up to the rename, on the open temporary file. Returns 0 or the system's error.
+SystemError FillTemporary(std::intptr_t handle, std::string_view bytes, std::uint32_t mode, WriteMode writeMode,
+                          const FileSystemCalls& calls) {
+    if (const SystemError error = WriteAll(handle, bytes, calls)) return error;
+    if (calls.setMode(handle, mode) != 0) return LastSystemError();
+    if (writeMode == WriteMode::Replace && calls.syncFile(handle) != 0) return LastSystemError();
     return 0;
 }
 
 }  // namespace
 
-const FileSystemCalls& SystemFileCalls() {
-    static const FileSystemCalls calls{
-        [](char* nameTemplate) { return mkostemp(nameTemplate, O_CLOEXEC); },
-        [](int descriptor, const void* data, std::size_t size) {
-            return write(descriptor, data, size);
-        },
-        [](int descriptor, mode_t mode) { return fchmod(descriptor, mode); },
-        [](int descriptor) { return fsync(descriptor); },
-        [](int descriptor) { return close(descriptor); },
-        [](const char* from, const char* to) { return rename(from, to); },
-        [](const char* name) { return unlink(name); },
-        SyncDirectory,
-    };
-    return calls;
-}
-
 WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes, WriteMode mode,
                             const FileSystemCalls& calls) {
     std::string target;
-    int error = 0;
-    if (!ResolveTarget(fileName, mode, target, error)) return Failure(error);
-    const mode_t targetMode = TargetMode(target);
+    SystemError error = 0;
+    if (!ResolveWriteTarget(fileName, mode == WriteMode::Replace, target, error)) return Failure(error);
+    const std::uint32_t targetMode = ReplacementMode(target);
 
     std::string temporary = TemporaryTemplate(target);
-    const int descriptor = calls.makeTemporary(temporary.data());
-    if (descriptor < 0) return Failure(errno);
+    const std::intptr_t handle = calls.makeTemporary(temporary.data());
+    if (handle == -1) return Failure(LastSystemError());
 
-    error = FillTemporary(descriptor, bytes, targetMode, mode, calls);
+    error = FillTemporary(handle, bytes, targetMode, mode, calls);
     // A failed close can be the first report of a failed write (on network file systems).
-    if (calls.closeFile(descriptor) != 0 && error == 0) error = errno;
-    if (error == 0 && calls.renameFile(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (calls.closeFile(handle) != 0 && error == 0) error = LastSystemError();
+    if (error == 0 && calls.renameFile(temporary.c_str(), target.c_str()) != 0) error = LastSystemError();
     if (error != 0) {
         calls.removeFile(temporary.c_str());
         return Failure(error);
@@ -136,7 +74,7 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
         // durable, but as what it is: the map was replaced.
         const std::string directory = DirectoryOf(target);
         if (calls.syncDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
-            return {WriteStatus::FolderNotFlushed, std::strerror(errno)};
+            return {WriteStatus::FolderNotFlushed, SystemErrorText(LastSystemError())};
         }
     }
     return {};

@@ -1,0 +1,22 @@
+// The process's side of the platform: getting it ready before the run, and its arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelmory {
+
+// Readies the process for a run. Standard output takes the bytes as they are written (on
+// Windows it is switched to binary mode, so that a CR LF stays CR LF). On POSIX systems a write
+// over the file-size limit fails with an error instead of ending the process.
+void SetUpProcess();
+
+// The command-line arguments after the program name, in UTF-8: on POSIX systems the bytes as
+// given, on Windows the wide arguments converted.
+#ifdef _WIN32
+std::vector<std::string> CommandLineArguments(int argc, wchar_t** argv);
+#else
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+#endif
+
+}  // namespace pelmory
