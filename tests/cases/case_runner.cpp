@@ -15,7 +15,9 @@
 // scratch directory and prints its path.
 //
 // Built for Windows, the runner takes `stdout.windows` instead of `stdout` where a case has
-// one: the system's own error texts differ there.
+// one: the system's own error texts differ there, and "{system error N}" in that file stands
+// for the text of Windows error N as the tool prints it. A case whose input holds a name that
+// Windows cannot keep (one ending in "." or a space) is skipped there.
 //
 // With PELMORY_UPDATE_CASES=1 the case's `stdout` and `expected/` are rewritten from the run
 // instead, so a change of behaviour can be reviewed as a diff of the case folders.
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <exception>
 #include <random>
+#include <string_view>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -31,6 +34,9 @@
 #include <vector>
 
 #include "case_process.h"
+#ifdef _WIN32
+#include "platform/files.h"
+#endif
 #include "case_setup.h"
 #include "case_tree.h"
 
@@ -64,6 +70,30 @@ std::vector<std::string> ReadArguments(const fs::path& path) {
 }
 
 #ifdef _WIN32
+// Replaces every "{system error N}" with the tool's text for Windows error N.
+std::string WithSystemErrorTexts(std::string text) {
+    static constexpr std::string_view kOpen = "{system error ";
+    for (std::size_t at = text.find(kOpen); at != std::string::npos; at = text.find(kOpen, at)) {
+        const std::size_t close = text.find('}', at);
+        if (close == std::string::npos) break;
+        const int code = std::atoi(text.c_str() + at + kOpen.size());
+        const std::string message = pelmory::SystemErrorText(code);
+        text.replace(at, close + 1 - at, message);
+        at += message.size();
+    }
+    return text;
+}
+
+bool HoldsNameWindowsCannotKeep(const fs::path& input) {
+    std::error_code error;
+    if (!fs::is_directory(input, error)) return false;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(input, error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (!name.empty() && (name.back() == L'.' || name.back() == L' ')) return true;
+    }
+    return false;
+}
+
 fs::path MakeScratchDirectory() {
     std::random_device seed;
     const fs::path base = fs::temp_directory_path();
@@ -128,10 +158,15 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
 #ifdef _WIN32
     const fs::path stdoutFile = fs::is_regular_file(caseFolder / "stdout.windows") ? caseFolder / "stdout.windows"
                                                                                   : caseFolder / "stdout";
+    const std::string expectedOut = WithSystemErrorTexts(cases::ReadFile(stdoutFile));
+    if (HoldsNameWindowsCannotKeep(caseFolder / "input")) {
+        std::cout << label << ": skipped, its input holds a name that Windows cannot keep\n";
+        return kSkipped;
+    }
 #else
     const fs::path stdoutFile = caseFolder / "stdout";
-#endif
     const std::string expectedOut = cases::ReadFile(stdoutFile);
+#endif
 
     const fs::path scratch = MakeScratchDirectory();
     if (fs::is_directory(caseFolder / "input")) cases::CopyContents(caseFolder / "input", scratch);

@@ -155,6 +155,7 @@ TEST(ItemReader, KeepsLineEndsAndCtrlZWholeAcrossChunks) {
     EXPECT_EQ(CutItems(text), expected);
 }
 
+#ifndef _WIN32  // a file whose reading fails: Linux only
 TEST(ItemReader, ReportsAFailedRead) {
     // Reading address 0 of the process's own memory fails with EIO on Linux.
     const ReadableFile file("/proc/self/mem");
@@ -164,6 +165,7 @@ TEST(ItemReader, ReportsAFailedRead) {
     EXPECT_TRUE(reader.AtEnd());
     EXPECT_EQ(reader.ReadError(), EIO);
 }
+#endif
 
 }  // namespace
 }  // namespace pelmory

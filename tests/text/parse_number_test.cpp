@@ -231,6 +231,7 @@ std::string GeneratedDecimal(std::mt19937_64& random) {
 using testing::Escaped;
 
 TEST(ParseNumber, AgreesWithStrtodOnGeneratedDecimalTexts) {
+    PELMORY_NEEDS_STRTOD_REFERENCE();
     std::mt19937_64 random(20240611);
     std::uniform_int_distribution<std::size_t> direction(0, 3);
     for (int i = 0; i < 60000; ++i) {
