@@ -3,9 +3,10 @@
 // pass, material application and writing, reusing one store for all maps.
 //
 // Run is the whole program apart from turning argv into strings: it prints to the console it is
-// given and returns the exit status, which is 0 on every path.
+// given and returns the exit status, which is 0 on every path, out of memory included.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,12 +45,22 @@ void PrintMaterialReport(std::ostream& console, const std::string& fileName,
 void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
                     const ReadNotes& notes);
 void PrintDryRun(std::ostream& console, const std::string& target);
+// After a map whose reading stopped with an error: the file line where it stopped, and a brace
+// with text after it on its line, the usual cause.
+void PrintReadStopReport(std::ostream& console, const ReadNotes& notes);
+void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces);
+void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
 
 // The line after a map's statistics for a write that did not end with the new map in place and
 // flushed as asked: "Cannot write" when the target was left as it was, and a line that says the
 // map was written when only the flush of its folder failed. Nothing for Written and OutOfMemory.
 void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written);
 
+// Whatever runs out of memory, at any step, ends the run with the line "Out of memory".
 int Run(const std::vector<std::string>& arguments, std::ostream& console);
+
+// Run for the arguments that arguments() gives, called where running out of memory ends the run
+// as it ends every run.
+int RunProgram(const std::function<std::vector<std::string>()>& arguments, std::ostream& console);
 
 }  // namespace pelmory

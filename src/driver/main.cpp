@@ -1,9 +1,23 @@
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "driver/driver.h"
 #include "platform/process.h"
+
+namespace {
+
+// The console buffer lives in static storage, and std::cout stays on C's stdout: printing then
+// never allocates, not even "Out of memory". (Unsynchronising the C++ streams from stdio would
+// allocate six stream buffers first, and fail before the run had begun.)
+char consoleBuffer[1 << 16];
+
+// The C++ run-time allocates its reserve for throwing exceptions before main. Where not even this
+// much memory is left at the start, that reserve is missing too, and the first failed allocation
+// could not be reported at all; the run ends as every run out of memory does instead.
+constexpr std::size_t kRoomToStart = 1 << 16;
+
+}  // namespace
 
 #ifdef _WIN32
 // The wide entry point, so that arguments arrive as typed whatever the console's code page.
@@ -11,10 +25,13 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
 #endif
+    std::setvbuf(stdout, consoleBuffer, _IOFBF, sizeof consoleBuffer);
     pelmory::SetUpProcess();
-    const std::vector<std::string> arguments = pelmory::CommandLineArguments(argc, argv);
-    std::ios::sync_with_stdio(false);
-    const int status = pelmory::Run(arguments, std::cout);
-    std::cout.flush();
-    return status;
+    void* room = std::malloc(kRoomToStart);
+    if (room == nullptr) {
+        std::fputs("Out of memory\r\n", stdout);
+        return 0;
+    }
+    std::free(room);
+    return pelmory::RunProgram([&] { return pelmory::CommandLineArguments(argc, argv); }, std::cout);
 }

@@ -94,6 +94,21 @@ void PrintUnmatchedTextures(std::ostream& console, const std::vector<TextureCoun
     }
 }
 
+// A brace followed by more text on its line is one item, which is read as data: a field key,
+// a face line, or an error outside an entity.
+void PrintBraceWithText(std::ostream& console, const ReadNotes& notes) {
+    if (notes.braceWithText.count == 0) return;
+    std::string line = "  file line ";
+    AppendUnsignedText(line, notes.braceWithTextLine > 0xFFFFFFFFu ? 0xFFFFFFFFu
+                                                                     : static_cast<std::uint32_t>(notes.braceWithTextLine));
+    line += ": " + Quoted(notes.firstBraceWithText) +
+            " is one item, not a brace: a brace must stand alone on its line";
+    if (notes.braceWithText.count > 1) {
+        line += " (" + Counted(notes.braceWithText.count, "such item", "such items") + " in all)";
+    }
+    PrintLine(console, line);
+}
+
 }  // namespace
 
 void PrintMaterialReport(std::ostream& console, const std::string& fileName,
@@ -109,6 +124,14 @@ void PrintMaterialReport(std::ostream& console, const std::string& fileName,
         line += MaterialProblemText(note);
         PrintLine(console, line);
     }
+}
+
+void PrintReadStopReport(std::ostream& console, const ReadNotes& notes) {
+    std::string line = "  reading stopped at file line ";
+    AppendUnsignedText(line, notes.stopLine > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(notes.stopLine));
+    line += "; the map is not written";
+    PrintLine(console, line);
+    PrintBraceWithText(console, notes);
 }
 
 void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
@@ -127,10 +150,25 @@ void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialSt
     PrintTally(console, notes.textureCut, "cut to 80 characters", "texture", "textures");
     PrintTally(console, notes.itemSplit, "split at 4096 characters", "item", "items");
     PrintTally(console, notes.noNumber, "read as 0, holding no number", "number word", "number words");
+    PrintBraceWithText(console, notes);
 }
 
 void PrintDryRun(std::ostream& console, const std::string& target) {
     PrintLine(console, "  dry run: " + target + " not written");
+}
+
+void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces) {
+    if (faces == 0) return;
+    PrintLine(console, "  texture axes: " + Counted(faces, "face holds them", "faces hold them"));
+}
+
+void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits) {
+    PrintLine(console, "  kept the map's own text, rewriting " +
+                           Counted(edits.faceLines, "face line", "face lines") + " and " +
+                           Counted(edits.fieldValues, "field value", "field values") + ", removing " +
+                           Counted(edits.fieldsRemoved, "field", "fields"));
+    PrintLine(console, "  nothing else of the file changed: the counts above describe the records read,"
+                       " not the written file");
 }
 
 }  // namespace pelmory

@@ -84,20 +84,26 @@ const char* FindStop(const char* run, const char* limit, const std::array<bool, 
 
 }  // namespace
 
-ItemReader::ItemReader(const ReadableFile& file) : file_(&file), chunk_(new char[kChunkSize]) {}
+ItemReader::ItemReader(const ReadableFile& file) : file_(&file), chunk_(new char[kChunkSize]) {
+    base_ = position_ = end_ = chunk_.get();
+}
 
 ItemReader::ItemReader(std::string_view bytes)
-    : position_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    : base_(bytes.data()), position_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
 std::string_view ItemReader::Next() {
     itemLength_ = 0;
     textLength_ = 0;
     zeroSeen_ = false;
     split_ = false;
+    quoted_ = false;
     SkipBlanks();
+    // Taken before a Ctrl-Z here drops the rest of the source.
+    itemStart_ = itemEnd_ = OffsetOf(position_);
     const int first = Peek();
     if (first == kEnd) return {};
     if (first == '"') {
+        quoted_ = true;
         ++position_;
         ReadBody<true>();
     } else {
@@ -118,24 +124,36 @@ bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
     const std::size_t available = static_cast<std::size_t>(end_ - run);
     const char* const limit = run + (available < kMaxItemLength ? available : kMaxItemLength);
     const char* const stop = FindStop(run, limit, kUnquotedStops, ',');
-    if (stop == limit) return false;
-    switch (*stop) {
-        case ',':
-        case '\n':
-            position_ = stop + 1;
-            break;
-        case '\r':
-            if (stop + 1 == end_) return false;
-            position_ = stop[1] == '\n' ? stop + 2 : stop + 1;
-            break;
-        case kCtrlZ:
-            StopAtCtrlZ();
-            break;
-        default:  // a zero byte
-            return false;
-    }
-    item = std::string_view(run, static_cast<std::size_t>(stop - run));
+    if (stop == limit || *stop == '\0' || (*stop == '\r' && stop + 1 == end_)) return false;
+    itemLength_ = static_cast<std::size_t>(stop - run);
+    itemEnd_ = itemStart_ + itemLength_;
+    item = std::string_view(run, itemLength_);
+    position_ = stop;
+    EndItemAtStop<false>();
     return true;
+}
+
+// The character at the position ends the item: a Ctrl-Z ends the file, a line end is consumed,
+// and so is the comma of an unquoted item or the closing quote of a quoted one, after which
+// blanks and one comma or line end go too.
+template <bool Quoted>
+inline void ItemReader::EndItemAtStop() {
+    switch (*position_) {
+        case kCtrlZ:
+            StopAtCtrlZ(position_);
+            return;
+        case '\r':
+        case '\n':
+            ConsumeLineEnd();
+            return;
+        default:
+            ++position_;
+            if constexpr (Quoted) {
+                itemEnd_ = OffsetOf(position_);
+                FinishAfterItem();
+            }
+            return;
+    }
 }
 
 bool ItemReader::AtEnd() { return Peek() == kEnd; }
@@ -143,7 +161,7 @@ bool ItemReader::AtEnd() { return Peek() == kEnd; }
 int ItemReader::Peek() {
     if (position_ == end_ && !Refill()) return kEnd;
     if (*position_ == kCtrlZ) {
-        StopAtCtrlZ();
+        StopAtCtrlZ(position_);
         return kEnd;
     }
     return static_cast<unsigned char>(*position_);
@@ -159,15 +177,17 @@ bool ItemReader::Refill() {
         finished_ = true;
         return false;
     }
-    position_ = chunk_.get();
+    baseOffset_ += static_cast<std::size_t>(end_ - base_);
+    base_ = position_ = chunk_.get();
     end_ = position_ + count;
     return true;
 }
 
-// Nothing at or after a Ctrl-Z is read, so the rest of the buffer and the file are dropped.
-void ItemReader::StopAtCtrlZ() {
+// Nothing at or after a Ctrl-Z is read, so the rest of the buffer and the file are dropped;
+// the position stays at the Ctrl-Z, so that the source offsets stay where the text ends.
+void ItemReader::StopAtCtrlZ(const char* ctrlZ) {
     finished_ = true;
-    position_ = end_;
+    position_ = end_ = ctrlZ;
 }
 
 void ItemReader::SkipBlanks() {
@@ -178,15 +198,9 @@ void ItemReader::SkipBlanks() {
     }
 }
 
-// LF, CR LF or a lone CR; the character after a lone CR is not consumed.
-void ItemReader::ConsumeLineEnd() {
-    const int first = Peek();
-    if (first == '\n') {
-        ++position_;
-    } else if (first == '\r') {
-        ++position_;
-        if (Peek() == '\n') ++position_;
-    }
+// LF, CR LF or a lone CR, at the position; the character after a lone CR is not consumed.
+inline void ItemReader::ConsumeLineEnd() {
+    if (*position_++ == '\r' && Peek() == '\n') ++position_;
 }
 
 // After a closing quote or a full item: blanks, then at most one comma or line end. Anything
@@ -209,7 +223,10 @@ void ItemReader::ReadBody() {
     const std::array<bool, 256>& stops = Quoted ? kQuotedStops : kUnquotedStops;
     constexpr char kItemEnd = Quoted ? '"' : ',';
     for (;;) {
-        if (position_ == end_ && !Refill()) return;  // the end of the file ends the item
+        if (position_ == end_ && !Refill()) {  // the end of the file ends the item
+            itemEnd_ = OffsetOf(position_);
+            return;
+        }
         // Take the run of ordinary characters that fits into the item in one copy.
         const char* run = position_;
         const std::size_t room = kMaxItemLength - itemLength_;
@@ -219,6 +236,7 @@ void ItemReader::ReadBody() {
         std::memcpy(item_ + itemLength_, run, static_cast<std::size_t>(stop - run));
         itemLength_ += static_cast<std::size_t>(stop - run);
         position_ = stop;
+        itemEnd_ = OffsetOf(stop);
         if (itemLength_ == kMaxItemLength) {
             split_ = FinishAfterItem();
             return;
@@ -232,21 +250,14 @@ void ItemReader::ReadBody() {
                 zeroSeen_ = true;
                 item_[itemLength_++] = '\0';
                 ++position_;
+                itemEnd_ = OffsetOf(position_);
                 if (itemLength_ == kMaxItemLength) {
                     split_ = FinishAfterItem();
                     return;
                 }
                 break;
-            case kCtrlZ:
-                StopAtCtrlZ();
-                return;
-            case '\r':
-            case '\n':
-                ConsumeLineEnd();
-                return;
-            default:  // the comma of an unquoted item, the closing quote of a quoted one
-                ++position_;
-                if constexpr (Quoted) FinishAfterItem();
+            default:
+                EndItemAtStop<Quoted>();
                 return;
         }
     }

@@ -45,21 +45,41 @@ public:
     // The system's error of a read that failed, 0 when every read succeeded.
     SystemError ReadError() const { return readError_; }
 
+    // Where the last item stands in the source, as byte offsets from its first byte: the
+    // item's first character (its opening quote when it is quoted), its text (after that
+    // quote), and the end of its characters (after the closing quote; before a comma, a line
+    // end or a Ctrl-Z that ended it). The text, up to its first zero byte, is the source's
+    // bytes from TextOffset on. The length counts every character the item took toward its
+    // limit, the quotes excluded.
+    std::size_t LastItemStart() const { return itemStart_; }
+    std::size_t LastItemTextOffset() const { return itemStart_ + (quoted_ ? 1 : 0); }
+    std::size_t LastItemEnd() const { return itemEnd_; }
+    std::size_t LastItemLength() const { return itemLength_; }
+    bool LastItemWasQuoted() const { return quoted_; }
+
 private:
     static constexpr int kEnd = -1;
 
     int Peek();
     bool Refill();
-    void StopAtCtrlZ();
+    void StopAtCtrlZ(const char* ctrlZ);
     void SkipBlanks();
     void ConsumeLineEnd();
     bool FinishAfterItem();
     bool TakeUnquotedInPlace(std::string_view& item);
     template <bool Quoted>
     void ReadBody();
+    template <bool Quoted>
+    void EndItemAtStop();
+
+    std::size_t OffsetOf(const char* at) const {
+        return baseOffset_ + static_cast<std::size_t>(at - base_);
+    }
 
     const ReadableFile* file_ = nullptr;
     std::unique_ptr<char[]> chunk_;
+    const char* base_ = nullptr;  // the byte at baseOffset_ in the source
+    std::size_t baseOffset_ = 0;
     const char* position_ = nullptr;
     const char* end_ = nullptr;
     bool finished_ = false;  // nothing more will come from the source
@@ -70,6 +90,9 @@ private:
     std::size_t textLength_ = 0;  // characters before the first zero byte
     bool zeroSeen_ = false;
     bool split_ = false;
+    bool quoted_ = false;
+    std::size_t itemStart_ = 0;
+    std::size_t itemEnd_ = 0;
 };
 
 }  // namespace pelmory

@@ -4,8 +4,10 @@
 // MapData is four flat arrays of plain records, allocated whole at full capacity and
 // zero-filled; an entity's fields and brushes and a brush's planes are index ranges into them.
 // ReadMap fills an empty store from a file and prints the map's console lines; WriteMap writes
-// a store as map text, replacing the target only when the whole file was written. Nothing here
-// throws; results are values.
+// a store as map text, replacing the target only when the whole file was written. Results are
+// values: ReadMap and WriteMap give running out of memory back as OutOfMemory, and the store
+// reports an allocation that failed through HasStorage; only FormatMap and
+// TextThatWouldNotReadBack, which build texts for their callers, leave std::bad_alloc to them.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +84,10 @@ struct MapData {
     std::unique_ptr<PlaneRecord[], FreeArray> planes;
     std::unique_ptr<BrushRecord[], FreeArray> brushes;
     std::unique_ptr<FieldRecord[], FreeArray> fields;
+    // Faces whose line carries two texture axes in brackets, and the item number of the first
+    // one (0 when there is none): the fixed layout cannot keep them.
+    std::uint32_t textureAxesFaces = 0;
+    std::int32_t firstTextureAxesItem = 0;
 
     MapData();  // empty at full capacity
     ~MapData();
@@ -94,12 +100,66 @@ inline constexpr std::uint32_t kMaxPlanes = 32767;
 inline constexpr std::uint32_t kMaxBrushes = 8192;
 inline constexpr std::uint32_t kMaxFields = 4096;
 
-// Frees the arrays and allocates them anew, whole and zero-filled; all counters 0.
+// Empties the store: the records in use are zeroed and all counters are 0. Arrays that are
+// absent (released, or never allocated) are allocated whole and zero-filled.
 void ResetMapData(MapData& map);
 // Frees every array that is present; counters and capacities become 0. Safe to repeat.
 void ReleaseMapData(MapData& map);
 // False when the arrays could not be allocated (or were released).
 bool HasStorage(const MapData& map);
+
+// ---- The map's own text --------------------------------------------------------------------
+
+// The numbers after a face's texture that a written face line may need, in line order: the
+// offsets, the rotation, the scales, contents, surface flags and value. A face with texture
+// axes holds its offsets inside the axes, so it has no words of its own for the first two.
+enum FaceSlot : std::uint8_t {
+    kXOffsetSlot, kYOffsetSlot, kRotationSlot, kXScaleSlot, kYScaleSlot,
+    kContentsSlot, kSurfaceFlagsSlot, kValueSlot, kFaceSlots
+};
+
+// Where a face line stands in the map's own text, its words that a run may change, and the
+// values they held as read. Word positions are offsets from the line's start (a line is at
+// most one item, so they fit 16 bits).
+struct FaceSource {
+    std::size_t lineStart = 0;         // the line's first character after leading blanks
+    std::uint16_t itemLength = 0;      // characters of its item, toward the item length limit
+    std::uint16_t lastWordEnd = 0;     // just after the line's last word
+    std::uint16_t wordStart[kFaceSlots] = {};
+    std::uint16_t wordEnd[kFaceSlots] = {};
+    std::uint8_t slotsPresent = 0;     // slots 0 to slotsPresent - 1 have a word (or the axes)
+    bool hasTexture = false;
+    bool textureAxes = false;
+    bool itemWasSplit = false;
+    std::int32_t item = 0;             // the line's item number
+    float rotation = 0;                // as read
+    std::uint32_t contents = 0;
+    std::uint32_t surfaceFlags = 0;
+    std::uint32_t value = 0;
+};
+
+// Where a field stands in the map's own text.
+struct FieldSource {
+    std::size_t keyStart = 0;    // the key item's first character (its quote when quoted)
+    std::size_t valueStart = 0;  // the value's text
+    std::size_t valueEnd = 0;    // just after the value's text (up to a zero byte in it)
+    std::size_t fieldEnd = 0;    // just after the value item's characters (its closing quote)
+    // Written as read whatever tidying does: the key or the value did not fit its record, or
+    // the value is empty at the end of the text, where a value written in would join the key.
+    bool keptAsRead = false;
+};
+
+// The bytes of a map file as read, and for every face and field of the store where it stands
+// in them: what writing a map with only its changed numbers rewritten needs. The tables have
+// the store's capacities; entry i belongs to planes[i] or fields[i].
+struct MapText {
+    std::string_view bytes;  // the file as read, in buffer
+    std::unique_ptr<char[]> buffer;  // reused from map to map, grown when a map needs more
+    std::size_t capacity = 0;
+    std::unique_ptr<FaceSource[], FreeArray> faces;
+    std::unique_ptr<FieldSource[], FreeArray> fields;
+    MapText();  // the tables are absent when they could not be allocated
+};
 
 // ---- Reading -------------------------------------------------------------------------------
 
@@ -133,14 +193,31 @@ struct ReadNotes {
     NoteTally textureCut;  // textures longer than their 80 characters
     NoteTally itemSplit;   // items cut at the length limit, their rest read as further items
     NoteTally noNumber;    // number words that held no number, read as 0
+    // "{" or "}" with more text after it on its line: one item, so not a brace.
+    NoteTally braceWithText;
+    std::string firstBraceWithText;
+    // File lines (counted from 1, by the reader's line ends) of the first brace with text and
+    // of the item where reading stopped with an error; 0 when there is none.
+    std::uint64_t braceWithTextLine = 0;
+    std::uint64_t stopLine = 0;
     bool operator==(const ReadNotes&) const = default;
 };
 
 // Reads fileName into map, which must be empty, printing the header line, at most one error
 // line and the statistics lines on console. With notes, also counts what reading changed or
 // lost; the store is the same either way.
+//
+// With text, the whole file is also kept in text with where every face and field stands, and
+// a face line with texture axes is read by its own layout (texture, the two axes kept as text,
+// rotation, scales, contents, surface flags, value). Items, records otherwise, console lines
+// and results are the same as without it. Only the words a written map may change are read as
+// numbers then unless numbersNeeded is set: points, offsets and scales stay zero.
+struct KeepText {
+    MapText* text = nullptr;
+    bool allNumbers = true;
+};
 ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console,
-                   ReadNotes* notes = nullptr);
+                   ReadNotes* notes = nullptr, KeepText keep = {});
 
 // ---- Writing -------------------------------------------------------------------------------
 
@@ -168,12 +245,37 @@ struct WriteResult {
 
 // Why the map's text would not read back as the same map (a key that trims to a brace or
 // begins a comment, a key or value holding a double quote, a texture holding a comma), or an
-// empty text when it would. WriteMap writes no such map.
+// empty text when it would. No such map is written, in either layout.
 std::string TextThatWouldNotReadBack(const MapData& map);
+// Why the fixed layout cannot keep the map's faces (a face with texture axes), or an empty text.
+std::string TextureAxesRefusal(const MapData& map);
+// What WriteMap would refuse the map for, in the order it checks, or an empty text.
+std::string FixedLayoutRefusal(const MapData& map);
 
 // Writes the map to fileName through a temporary file in the same directory, renamed over the
 // target only when everything succeeded; on failure the target is untouched and no temporary
 // file is left.
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode);
+
+// What writing a map in its own text changed.
+struct PreservedEdits {
+    std::uint32_t faceLines = 0;    // face lines with a number rewritten or appended
+    std::uint32_t fieldValues = 0;  // field values rewritten
+    std::uint32_t fieldsRemoved = 0;
+    bool operator==(const PreservedEdits&) const = default;
+};
+
+// The map's own text with only the numbers that differ from what was read rewritten: the
+// contents, surface flags and value of a face (in place, the missing ones appended after its
+// last word), a face rotation, and field values changed by tidying (in place, within their
+// quotes); a field that tidying cleared is taken out, with its line when nothing else stands
+// on it. Everything else stays byte for byte. Gives a reason instead when an edit would not
+// read back as the same map (a face line grown to the item length limit).
+std::string FormatPreservedMap(const MapData& map, const MapText& text, std::string& out,
+                               PreservedEdits* edits = nullptr);
+
+// Writes the map in its own text as WriteMap does (same safe replacement).
+WriteResult WritePreservedMap(const std::string& fileName, const MapData& map,
+                              const MapText& text, WriteMode mode, PreservedEdits* edits = nullptr);
 
 }  // namespace pelmory

@@ -1,6 +1,9 @@
 // The map store: four arrays allocated whole, at full capacity and zero-filled, so that no
-// record ever moves while a map is processed and emptying the store needs no walk over it.
+// record ever moves while a map is processed. They are allocated once; emptying the store
+// zeroes only the records the last map used, since every record past a counter is zero, so a
+// small map after a large one does not pay for the capacity.
 #include <cstdlib>
+#include <cstring>
 
 #include "map/map.h"
 
@@ -32,7 +35,23 @@ MapData::MapData() { ResetMapData(*this); }
 
 MapData::~MapData() { ReleaseMapData(*this); }
 
+// Zeroes the records in use and the counter.
+template <typename Record>
+void ClearUsed(std::unique_ptr<Record[], FreeArray>& array, std::uint32_t& counter) {
+    std::memset(static_cast<void*>(array.get()), 0, std::size_t{counter} * sizeof(Record));
+    counter = 0;
+}
+
 void ResetMapData(MapData& map) {
+    if (HasStorage(map)) {
+        ClearUsed(map.entities, map.numEntities);
+        ClearUsed(map.fields, map.numFields);
+        ClearUsed(map.brushes, map.numBrushes);
+        ClearUsed(map.planes, map.numPlanes);
+        map.textureAxesFaces = 0;
+        map.firstTextureAxesItem = 0;
+        return;
+    }
     ReleaseMapData(map);
     Allocate(map.entities, map.maxEntities, map.numEntities, kMaxEntities);
     Allocate(map.fields, map.maxFields, map.numFields, kMaxFields);
@@ -41,11 +60,18 @@ void ResetMapData(MapData& map) {
 }
 
 void ReleaseMapData(MapData& map) {
+    map.textureAxesFaces = 0;
+    map.firstTextureAxesItem = 0;
     Release(map.entities, map.maxEntities, map.numEntities);
     Release(map.planes, map.maxPlanes, map.numPlanes);
     Release(map.brushes, map.maxBrushes, map.numBrushes);
     Release(map.fields, map.maxFields, map.numFields);
 }
+
+// Zero-filled like the store: every entry the reader uses it fills whole.
+MapText::MapText()
+    : faces(static_cast<FaceSource*>(std::calloc(kMaxPlanes, sizeof(FaceSource)))),
+      fields(static_cast<FieldSource*>(std::calloc(kMaxFields, sizeof(FieldSource)))) {}
 
 bool HasStorage(const MapData& map) {
     return map.entities && map.planes && map.brushes && map.fields;

@@ -23,15 +23,18 @@ void LowerSaturating(std::int32_t& counter) {
 
 class MapItemLoop {
 public:
-    MapItemLoop(ItemReader& items, MapData& map, std::ostream& console, ReadNotes* notes)
-        : items_(items), map_(map), console_(console), notes_(notes) {}
+    MapItemLoop(ItemReader& items, MapData& map, std::ostream& console, ReadNotes* notes,
+                KeepText keep)
+        : items_(items), map_(map), console_(console), notes_(notes), keep_(keep) {}
 
     ReadResult Run() {
         do {
             RaiseSaturating(itemNumber_);
-            const std::string_view item = Trim(items_.Next());
+            untrimmed_ = items_.Next();
+            const std::string_view item = Trim(untrimmed_);
             if (notes_ && items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
             if (item.empty() || item.starts_with("//")) continue;
+            if (notes_ && item.size() > 1 && (item[0] == '{' || item[0] == '}')) NoteBraceWithText(item);
             ReadResult result = ReadResult::Ok;
             if (item == "{") {
                 result = OpenBracket();
@@ -40,12 +43,27 @@ public:
             } else {
                 result = Data(item);
             }
-            if (result != ReadResult::Ok) return result;
+            if (result != ReadResult::Ok) {
+                stopOffset_ = items_.LastItemStart();
+                return result;
+            }
         } while (!items_.AtEnd());
         return ReadResult::Ok;
     }
 
+    // Where the item that stopped reading, and the first brace with text, stand in the source.
+    std::size_t StopOffset() const { return stopOffset_; }
+    std::size_t BraceWithTextOffset() const { return braceOffset_; }
+
 private:
+    void NoteBraceWithText(std::string_view item) {
+        if (notes_->braceWithText.count == 0) {
+            braceOffset_ = items_.LastItemStart();
+            notes_->firstBraceWithText.assign(item);
+        }
+        notes_->braceWithText.Add(itemNumber_);
+    }
+
     ReadResult OpenBracket() {
         RaiseSaturating(depth_);
         if (depth_ == 1) return OpenEntity();
@@ -90,8 +108,18 @@ private:
         if (map_.numFields == map_.maxFields) return Exhausted("Field", map_.numFields);
         FieldRecord& field = map_.fields[map_.numFields];
         StoreText(field.key, key);
+        const std::size_t keyStart = items_.LastItemStart();
         const std::string_view value = items_.Next();
         StoreText(field.value, value);
+        if (keep_.text) {
+            FieldSource& source = keep_.text->fields[map_.numFields];
+            source.keyStart = keyStart;
+            source.valueStart = items_.LastItemTextOffset();
+            source.valueEnd = source.valueStart + value.size();
+            source.fieldEnd = items_.LastItemEnd();
+            source.keptAsRead = key.size() > sizeof(field.key) || value.size() > sizeof(field.value) ||
+                                (value.empty() && items_.AtEnd());
+        }
         if (notes_) {
             if (key.size() > sizeof(field.key)) notes_->keyCut.Add(itemNumber_);
             if (value.size() > sizeof(field.value)) notes_->valueCut.Add(itemNumber_);
@@ -104,9 +132,21 @@ private:
 
     ReadResult AddPlane(std::string_view line) {
         if (map_.numPlanes == map_.maxPlanes) return Exhausted("Plane", map_.numPlanes);
-        PlaneRecord& plane = map_.planes[map_.numPlanes++];
+        PlaneRecord& plane = map_.planes[map_.numPlanes];
+        FaceSource* face = keep_.text ? &keep_.text->faces[map_.numPlanes] : nullptr;
+        ++map_.numPlanes;
         ++currentBrush_->planeCount;
-        ReadPlaneLine(line, plane, notes_, itemNumber_);
+        if (face) {
+            // The trimmed line lies inside the item's text, which stands whole in the source.
+            face->lineStart = items_.LastItemTextOffset() +
+                              static_cast<std::size_t>(line.data() - untrimmed_.data());
+            face->itemLength = static_cast<std::uint16_t>(items_.LastItemLength());
+            face->itemWasSplit = items_.LastItemWasSplit();
+            face->item = itemNumber_;
+        }
+        if (ReadPlaneLine(line, plane, notes_, itemNumber_, face, keep_.allNumbers)) {
+            if (map_.textureAxesFaces++ == 0) map_.firstTextureAxesItem = itemNumber_;
+        }
         return ReadResult::Ok;
     }
 
@@ -124,6 +164,10 @@ private:
     MapData& map_;
     std::ostream& console_;
     ReadNotes* notes_;
+    KeepText keep_;
+    std::string_view untrimmed_;  // the last item of the loop as read
+    std::size_t stopOffset_ = 0;
+    std::size_t braceOffset_ = 0;
     std::int32_t depth_ = 0;  // below 0 after surplus closing braces
     std::int32_t itemNumber_ = 0;
     // Set whenever the depth allows data: depth 1 is only reached through an opened entity,
@@ -145,9 +189,89 @@ void PrintCannotRead(std::ostream& console, const std::string& fileName, std::st
     PrintLine(console, "Cannot read " + fileName + ": " + std::string(reason));
 }
 
-}  // namespace
 
-ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes) {
+// Counts the reader's line ends (LF, CR LF, a lone CR) in bytes that come a piece at a time, so
+// that an offset in the file can be told as the file line it stands on.
+class LineCounter {
+public:
+    // Feeds bytes from the file's current offset on, up to limit; false once limit is reached.
+    bool Feed(std::string_view bytes, std::size_t limit) {
+        for (const char c : bytes) {
+            if (offset_ == limit) return false;
+            if (c == '\n') {
+                if (!afterCarriageReturn_) ++lineEnds_;
+                afterCarriageReturn_ = false;
+            } else {
+                afterCarriageReturn_ = c == '\r';
+                if (afterCarriageReturn_) ++lineEnds_;
+            }
+            ++offset_;
+        }
+        return offset_ < limit;
+    }
+    std::uint64_t Line() const { return lineEnds_ + 1; }
+
+private:
+    std::size_t offset_ = 0;
+    std::uint64_t lineEnds_ = 0;
+    bool afterCarriageReturn_ = false;
+};
+
+// The file line of offset, read from the start of the file (or of text held in memory).
+std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, std::size_t offset) {
+    LineCounter counter;
+    if (bytes) {
+        counter.Feed(*bytes, offset);
+        return counter.Line();
+    }
+    char chunk[16 * 1024];
+    for (std::uint64_t at = 0;;) {
+        SystemError error = 0;
+        const std::ptrdiff_t count = file.ReadAt(chunk, sizeof chunk, at, error);
+        if (count <= 0 || !counter.Feed(std::string_view(chunk, static_cast<std::size_t>(count)), offset)) break;
+        at += static_cast<std::uint64_t>(count);
+    }
+    return counter.Line();
+}
+
+// The whole file, for a map that is written back in its own text, in the text's buffer: grown
+// (never zero-filled) when the file is larger than any map before it. Running out of memory is
+// left to ReadMap, which ends the run; the buffer then stays as it was.
+SystemError ReadWholeFile(const ReadableFile& file, MapText& text) {
+    const std::size_t sizeHint = static_cast<std::size_t>(file.Size());
+    text.bytes = {};
+    std::size_t used = 0;
+    if (text.capacity < sizeHint + 1) {
+        text.buffer.reset(new char[sizeHint + 1]);
+        text.capacity = sizeHint + 1;
+    }
+    for (;;) {
+        if (used == text.capacity) {
+            std::unique_ptr<char[]> larger(new char[text.capacity * 2]);
+            std::memcpy(larger.get(), text.buffer.get(), used);
+            text.buffer = std::move(larger);
+            text.capacity *= 2;
+        }
+        SystemError error = 0;
+        const std::ptrdiff_t count = file.Read(text.buffer.get() + used, text.capacity - used, error);
+        if (count < 0) return error;
+        if (count == 0) break;
+        used += static_cast<std::size_t>(count);
+    }
+    text.bytes = std::string_view(text.buffer.get(), used);
+    return 0;
+}
+
+// Item numbers count items, not lines: the file lines of the places a report points to.
+void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, const ReadableFile& file,
+               const std::string_view* bytes) {
+    if (result != ReadResult::Ok) notes.stopLine = LineOf(file, bytes, loop.StopOffset());
+    if (notes.braceWithText.count > 0)
+        notes.braceWithTextLine = LineOf(file, bytes, loop.BraceWithTextOffset());
+}
+
+ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
+                        KeepText keep) {
     PrintLine(console, "---- " + fileName + " ----");
     if (!IsPresent(fileName)) return ReadResult::NotPresent;
 
@@ -157,12 +281,27 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
         return ReadResult::Unreadable;
     }
 
-    ItemReader items(file);
-    const ReadResult result = MapItemLoop(items, map, console, notes).Run();
-    // A failed read is never taken for the end of a shorter map.
-    if (items.ReadError() != 0) {
-        PrintCannotRead(console, fileName, SystemErrorText(items.ReadError()));
-        return ReadResult::Unreadable;
+    ReadResult result;
+    if (keep.text) {
+        const SystemError error = ReadWholeFile(file, *keep.text);
+        if (error != 0) {
+            PrintCannotRead(console, fileName, SystemErrorText(error));
+            return ReadResult::Unreadable;
+        }
+        ItemReader items(keep.text->bytes);
+        MapItemLoop loop(items, map, console, notes, keep);
+        result = loop.Run();
+        if (notes) NoteLines(*notes, result, loop, file, &keep.text->bytes);
+    } else {
+        ItemReader items(file);
+        MapItemLoop loop(items, map, console, notes, keep);
+        result = loop.Run();
+        // A failed read is never taken for the end of a shorter map.
+        if (items.ReadError() != 0) {
+            PrintCannotRead(console, fileName, SystemErrorText(items.ReadError()));
+            return ReadResult::Unreadable;
+        }
+        if (notes) NoteLines(*notes, result, loop, file, nullptr);
     }
 
     PrintStatistic(console, "numEntities ", map.numEntities, map.maxEntities);
@@ -170,6 +309,14 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
     PrintStatistic(console, " numBrushes ", map.numBrushes, map.maxBrushes);
     PrintStatistic(console, "  numPlanes ", map.numPlanes, map.maxPlanes);
     return result;
+}
+
+}  // namespace
+
+ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
+                   KeepText keep) {
+    return UnlessOutOfMemory(ReadResult::OutOfMemory,
+                             [&] { return ReadWholeMap(fileName, map, console, notes, keep); });
 }
 
 }  // namespace pelmory

@@ -1,7 +1,6 @@
 // WriteMap: the whole map text is built in memory (its size is bounded by the store's
 // capacities) and then written in one safe replacement.
-#include <cstring>
-#include <new>
+#include <string>
 #include <utility>
 
 #include "map/map.h"
@@ -19,19 +18,23 @@ std::size_t EstimatedSize(const MapData& map) {
 
 }  // namespace
 
+std::string FixedLayoutRefusal(const MapData& map) {
+    std::string reason = TextureAxesRefusal(map);
+    if (reason.empty()) reason = TextThatWouldNotReadBack(map);
+    return reason;
+}
+
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode) {
-    // A map whose text would read back as another map is not written: with "/REPLACE" the
-    // written text is all the user keeps.
-    std::string unreadable = TextThatWouldNotReadBack(map);
-    if (!unreadable.empty()) return {WriteStatus::NotWritten, std::move(unreadable)};
-    std::string text;
-    try {
+    return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
+        // A map whose text would read back as another map is not written: with "/REPLACE" the
+        // written text is all the user keeps.
+        std::string unreadable = FixedLayoutRefusal(map);
+        if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
+        std::string text;
         text.reserve(EstimatedSize(map));
         FormatMap(map, text);
-    } catch (const std::bad_alloc&) {
-        return {WriteStatus::OutOfMemory, {}};
-    }
-    return WriteFileSafely(fileName, text, mode, SystemFileCalls());
+        return WriteFileSafely(fileName, text, mode, SystemFileCalls());
+    });
 }
 
 }  // namespace pelmory

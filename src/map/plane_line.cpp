@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::int32_t kPlaneWords = 18;
 constexpr std::int32_t kTextureWord = 9;  // the one word that is not a number
+constexpr std::int32_t kAxesWords = 22;       // a line with texture axes has at least these
+constexpr std::int32_t kAxesPlaneWords = 28;  // up to its value
 constexpr std::uint32_t kNumberWords =
     ((std::uint32_t{1} << kPlaneWords) - 1) & ~(std::uint32_t{1} << kTextureWord);
 
@@ -108,9 +110,97 @@ void NoteWord(std::int32_t index, std::string_view word, ReadNotes& notes, std::
     }
 }
 
+// Decision of the layout by the bracket words: "[" and "]" around each four-number axis.
+bool HoldsTextureAxes(const std::string_view* words, std::int32_t used) {
+    return used >= kAxesWords && words[10] == "[" && words[15] == "]" && words[16] == "[" &&
+           words[21] == "]";
+}
+
+// The standard word index that a word of a texture-axis line stands for, or -1 for a word of
+// the axes: words 22 to 27 are the rotation to the value, like words 12 to 17.
+std::int32_t StandardIndex(std::int32_t index, bool textureAxes) {
+    if (!textureAxes || index <= kTextureWord) return index;
+    if (index >= kAxesWords && index < kAxesPlaneWords) return index - (kAxesWords - 12);
+    return -1;
+}
+
+std::uint16_t Offset(std::string_view line, std::string_view word) {
+    return static_cast<std::uint16_t>(word.data() - line.data());
+}
+
+// Where the words after the texture stand, by slot: words 10 to 17 of a standard line, and for
+// a line with texture axes its words 22 to 27 behind the axes, which stand for both offsets.
+void NoteWhereWordsStand(std::string_view line, const std::string_view* words, std::int32_t used,
+                         bool textureAxes, FaceSource& face) {
+    const std::int32_t firstSlotWord = textureAxes ? kAxesWords - 2 : kTextureWord + 1;
+    std::int32_t slots = used - firstSlotWord;
+    slots = slots < 0 ? 0 : (slots > kFaceSlots ? kFaceSlots : slots);
+    face.slotsPresent = static_cast<std::uint8_t>(slots);
+    for (std::int32_t slot = textureAxes ? kRotationSlot : 0; slot < slots; ++slot) {
+        const std::string_view word = words[firstSlotWord + slot];
+        face.wordStart[slot] = Offset(line, word);
+        face.wordEnd[slot] = static_cast<std::uint16_t>(face.wordStart[slot] + word.size());
+    }
+    face.hasTexture = used > kTextureWord;
+    face.textureAxes = textureAxes;
+    face.lastWordEnd =
+        used > 0 ? static_cast<std::uint16_t>(Offset(line, words[used - 1]) + words[used - 1].size())
+                 : 0;
+}
+
+// The members a run may change, from the words of either layout: the texture, the rotation
+// and the three trailing numbers. Nothing else is read.
+void StoreChangeableWords(const std::string_view* words, const double* numbers, std::int32_t used,
+                          bool textureAxes, PlaneRecord& plane) {
+    if (used > kTextureWord) StoreLowerCase(plane.texture, words[kTextureWord]);
+    const std::int32_t rotation = textureAxes ? kAxesWords : 12;
+    for (std::int32_t meaning = 12; meaning < kPlaneWords; ++meaning) {
+        const std::int32_t index = rotation + meaning - 12;
+        if (index >= used) break;
+        if (meaning == 12 || meaning >= 15) StoreWord(meaning, words[index], numbers[index], plane);
+    }
+}
+
+// A line kept with its own text: every word up to the value of either layout is found, and
+// only the words the run may change are read as numbers unless all are wanted.
+bool ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes,
+                       std::int32_t item, FaceSource& face, bool allNumbers) {
+    constexpr std::uint32_t kChangeable = (1u << 12) | (7u << 15) | (1u << 22) | (7u << 25);
+    constexpr std::uint32_t kAxesNumbers = 0x3Fu << kAxesWords;
+    const std::uint32_t wanted = allNumbers ? (kNumberWords | kAxesNumbers) : kChangeable;
+    std::string_view words[kAxesPlaneWords];
+    double numbers[kAxesPlaneWords];
+    std::int32_t used = FirstWords(line, words, kAxesPlaneWords, wanted, numbers);
+    if (used < 0) {
+        // The reader gives no zero byte; text after one is not part of the line's words.
+        line = line.substr(0, line.find('\0'));
+        used = FirstWords(line, words, kAxesPlaneWords, wanted, numbers);
+    }
+    const bool textureAxes = HoldsTextureAxes(words, used);
+    if (allNumbers || notes) {
+        for (std::int32_t index = 0; index < used; ++index) {
+            const std::int32_t meaning = StandardIndex(index, textureAxes);
+            if (meaning < 0 || meaning >= kPlaneWords) continue;
+            const bool read = meaning == kTextureWord || ((wanted >> index) & 1) != 0;
+            if (read) StoreWord(meaning, words[index], numbers[index], plane);
+            if (notes) NoteWord(meaning, words[index], *notes, item);
+        }
+    } else {
+        StoreChangeableWords(words, numbers, used, textureAxes, plane);
+    }
+    NoteWhereWordsStand(line, words, used, textureAxes, face);
+    face.rotation = plane.rotation;
+    face.contents = plane.contents;
+    face.surfaceFlags = plane.surfaceFlags;
+    face.value = plane.value;
+    return textureAxes;
+}
+
 }  // namespace
 
-void ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item) {
+bool ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item,
+                   FaceSource* face, bool allNumbers) {
+    if (face) return ReadKeptPlaneLine(line, plane, notes, item, *face, allNumbers);
     std::string_view words[kPlaneWords];
     double numbers[kPlaneWords];  // set for every number word that is found
     numbers[kTextureWord] = 0.0;
@@ -140,6 +230,17 @@ void ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, 
             NoteWord(index, words[index], *notes, item);
         }
     }
+    // Only a line whose offset word is "[" can carry axes; its later words are found then.
+    if (used < kPlaneWords || words[10] != "[") return false;
+    std::string_view more[kAxesWords];
+    std::int32_t found = 0;
+    if (split.empty()) {
+        found = FirstWords(line, more, kAxesWords);
+    } else {
+        WordCursor cursor(split);
+        while (found < kAxesWords && !(more[found] = cursor.Next()).empty()) ++found;
+    }
+    return HoldsTextureAxes(more, found);
 }
 
 }  // namespace pelmory

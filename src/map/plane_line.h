@@ -16,7 +16,15 @@ namespace pelmory {
 // member without a word stays zero.
 // With notes, words that were rounded, out of range, cut or held no number are counted under
 // item, the plane line's item number.
-void ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes = nullptr,
-                   std::int32_t item = 0);
+//
+// A line whose words number at least 22, with "[" as words 10 and 16 and "]" as words 15 and 21
+// (counted from 0), carries two texture axes; the result says so. Such a line is read by the
+// table above unless face is given. With face, it is read by its own layout instead: texture
+// (word 9), the axes (words 10 to 21, not stored), rotation (22), scales (23, 24), contents,
+// surface flags and value (25 to 27); and face is filled with where the words after the
+// texture stand in line. With face and not allNumbers, only the rotation and the three
+// trailing numbers are read as numbers: points, offsets and scales stay zero.
+bool ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes = nullptr,
+                   std::int32_t item = 0, FaceSource* face = nullptr, bool allNumbers = true);
 
 }  // namespace pelmory

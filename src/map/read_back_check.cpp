@@ -27,6 +27,14 @@ bool KeyReadsBackAsKey(std::string_view key) {
 
 }  // namespace
 
+std::string TextureAxesRefusal(const MapData& map) {
+    // The layout has no place for texture axes: written, such a face would lose them and take
+    // its flags from the wrong words.
+    if (map.textureAxesFaces == 0) return {};
+    return "the face at item " + IntegerText(map.firstTextureAxesItem) +
+           " holds texture axes, which this layout cannot keep (--preserve keeps them)";
+}
+
 std::string TextThatWouldNotReadBack(const MapData& map) {
     for (std::uint32_t index = 0; index < map.numFields; ++index) {
         const std::string_view key = ReadText(map.fields[index].key);

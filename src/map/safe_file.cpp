@@ -1,11 +1,13 @@
 #include "map/safe_file.h"
 
+#include <algorithm>
+
+#include "platform/temporary_file.h"
+
 namespace pelmory {
 
 namespace {
 
-// Keeps the temporary name within the usual 255-byte limit of one name, whatever the target's.
-constexpr std::size_t kMaxNameInTemporary = 200;
 constexpr std::size_t kMaxWrite = std::size_t{1} << 30;
 
 WriteResult Failure(SystemError error) { return {WriteStatus::NotWritten, SystemErrorText(error)}; }
@@ -16,11 +18,23 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, length);
 }
 
-// A hidden name that no map can have: maps end in ".map" and are never hidden.
-std::string TemporaryTemplate(const std::string& target) {
-    const std::string directory = DirectoryOf(target);
-    const std::string name = target.substr(directory.size(), kMaxNameInTemporary);
-    return directory + "." + name + ".pelmory-XXXXXX";
+// "." + the target's own name + ".pelmory-XXXXXX" beside it: a hidden name that no map can have
+// (maps are never hidden). Where that would pass the folder's limit for one name, or the
+// system's for a whole path, the target's name in it is cut to fit, and left out when none of it
+// fits.
+std::string TemporaryTemplate(const std::string& directory, std::string_view name) {
+    constexpr std::string_view kSuffix = ".pelmory-XXXXXX";
+    const std::size_t nameLimit = MaxNameInFolder(directory);
+    const std::size_t pathRoom = kMaxTemporaryPath > directory.size() ? kMaxTemporaryPath - directory.size() : 0;
+    const std::size_t room = std::min(nameLimit, pathRoom);
+    const std::size_t kept = room > kSuffix.size() + 1 ? std::min(name.size(), room - kSuffix.size() - 1) : 0;
+    std::string nameTemplate = directory;
+    if (kept > 0) {
+        nameTemplate += '.';
+        nameTemplate += name.substr(0, kept);
+    }
+    nameTemplate += kSuffix;
+    return nameTemplate;
 }
 
 SystemError WriteAll(std::intptr_t handle, std::string_view bytes, const FileSystemCalls& calls) {
@@ -55,16 +69,19 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
     if (!ResolveWriteTarget(fileName, mode == WriteMode::Replace, target, error)) return Failure(error);
     const std::uint32_t targetMode = ReplacementMode(target);
 
-    std::string temporary = TemporaryTemplate(target);
-    const std::intptr_t handle = calls.makeTemporary(temporary.data());
-    if (handle == -1) return Failure(LastSystemError());
+    const std::string directory = DirectoryOf(target);
+    const std::string nameTemplate = TemporaryTemplate(directory, std::string_view(target).substr(directory.size()));
 
+    // From here to the rename or the removal nothing allocates, so that running out of memory
+    // cannot leave the temporary file behind.
+    const std::intptr_t handle = CreateTemporary(nameTemplate, calls.makeTemporary);
+    if (handle == -1) return Failure(LastSystemError());
     error = FillTemporary(handle, bytes, targetMode, mode, calls);
     // A failed close can be the first report of a failed write (on network file systems).
     if (calls.closeFile(handle) != 0 && error == 0) error = LastSystemError();
-    if (error == 0 && calls.renameFile(temporary.c_str(), target.c_str()) != 0) error = LastSystemError();
+    if (error == 0 && RenameTemporary(target.c_str(), calls.renameFile) != 0) error = LastSystemError();
     if (error != 0) {
-        calls.removeFile(temporary.c_str());
+        RemoveTemporary(calls.removeFile);
         return Failure(error);
     }
 
@@ -72,7 +89,6 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
         // The new file is in place by now, but without this flush the rename itself may not
         // survive a crash; a failure here is still reported, since the write was asked to be
         // durable, but as what it is: the map was replaced.
-        const std::string directory = DirectoryOf(target);
         if (calls.syncDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
             return {WriteStatus::FolderNotFlushed, SystemErrorText(LastSystemError())};
         }

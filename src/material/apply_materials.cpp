@@ -205,9 +205,7 @@ std::vector<TextureCount> UnmatchedMostUsedFirst(const TextureEffects& effects) 
     return merged;
 }
 
-}  // namespace
-
-void ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
+void ApplyToEveryPlane(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
     if (!map.planes) return;
     MaterialIndex rebuilt;
     const MaterialIndex* index = &materials.index;
@@ -232,6 +230,15 @@ void ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* s
         plane.surfaceFlags = surfaceFlags;
     }
     if (stats) stats->unmatched = UnmatchedMostUsedFirst(effects);
+}
+
+}  // namespace
+
+Completion ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
+    return UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        ApplyToEveryPlane(map, materials, stats);
+        return Completion::Done;
+    });
 }
 
 }  // namespace pelmory

@@ -4,8 +4,9 @@
 // LoadMaterialFile adds one file's groups and names to the run's MaterialSet; its definitions
 // belong to that file alone. ApplyMaterials sets the contents and surface flags of every plane
 // whose texture directory equals a group's prefix and whose base name the group lists, every
-// matching group in the order the groups were read. Nothing here prints or throws; nothing in
-// a material file is ever rejected.
+// matching group in the order the groups were read. Nothing here prints; nothing in a material
+// file is ever rejected. The two operations the run calls give running out of memory back as a
+// result; the building blocks below them leave std::bad_alloc to those two.
 //
 // The set keeps an index from (prefix, name) to the groups that list that name, filled as the
 // groups and names are appended through AddMaterialGroup and AddMaterialName (LoadMaterialFile
@@ -200,8 +201,9 @@ struct MaterialNotes {
 
 // ---- Filling the set -----------------------------------------------------------------------
 
-void LoadMaterialFile(const std::string& fileName, MaterialSet& materials,
-                      std::vector<MaterialNote>* notes = nullptr);
+// OutOfMemory leaves the set only fit to be released.
+Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials,
+                            std::vector<MaterialNote>* notes = nullptr);
 
 // The same for the bytes of a file already in memory (the presence test is the caller's).
 void LoadMaterialText(std::string_view bytes, MaterialSet& materials,
@@ -267,6 +269,7 @@ struct MaterialStats {
     std::vector<TextureCount> unmatched;  // textures no group matched, most faces first
 };
 
-void ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats = nullptr);
+// OutOfMemory leaves some planes changed and others not: such a map must not be written.
+Completion ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats = nullptr);
 
 }  // namespace pelmory

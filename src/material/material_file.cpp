@@ -177,20 +177,23 @@ void LoadMaterialText(std::string_view bytes, MaterialSet& materials, std::vecto
     }
 }
 
-void LoadMaterialFile(const std::string& fileName, MaterialSet& materials, std::vector<MaterialNote>* notes) {
-    const MaterialNotes fileNotes{notes, 0};
-    const std::string_view absence = AbsenceReason(fileName);
-    if (!absence.empty()) {
-        fileNotes.Add(MaterialProblem::FileSkipped, absence);
-        return;
-    }
-    FileBytes bytes;
-    std::string failure;
-    if (!ReadWholeFile(fileName, bytes, failure)) {
-        fileNotes.Add(MaterialProblem::FileSkipped, failure);
-        return;
-    }
-    LoadMaterialText(bytes.Text(), materials, notes);
+Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials, std::vector<MaterialNote>* notes) {
+    return UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        const MaterialNotes fileNotes{notes, 0};
+        const std::string_view absence = AbsenceReason(fileName);
+        if (!absence.empty()) {
+            fileNotes.Add(MaterialProblem::FileSkipped, absence);
+            return Completion::Done;
+        }
+        FileBytes bytes;
+        std::string failure;
+        if (!ReadWholeFile(fileName, bytes, failure)) {
+            fileNotes.Add(MaterialProblem::FileSkipped, failure);
+            return Completion::Done;
+        }
+        LoadMaterialText(bytes.Text(), materials, notes);
+        return Completion::Done;
+    });
 }
 
 }  // namespace pelmory

@@ -53,6 +53,9 @@ public:
     // Reads up to size bytes from the current position: the number read, 0 at the end of the
     // file, or -1 with error set.
     std::ptrdiff_t Read(char* buffer, std::size_t size, SystemError& error) const;
+    // The same from the given offset, for a second look once reading is over: where Read goes
+    // on afterwards is not said.
+    std::ptrdiff_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, SystemError& error) const;
     // The file's size when it was opened.
     std::uint64_t Size() const { return size_; }
     // Why the file is not open: the system's error text, or "not a regular file".

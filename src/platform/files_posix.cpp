@@ -83,6 +83,17 @@ std::ptrdiff_t ReadableFile::Read(char* buffer, std::size_t size, SystemError& e
     }
 }
 
+std::ptrdiff_t ReadableFile::ReadAt(char* buffer, std::size_t size, std::uint64_t offset, SystemError& error) const {
+    for (;;) {
+        const ssize_t count = pread(Descriptor(handle_), buffer, size, static_cast<off_t>(offset));
+        if (count >= 0) return count;
+        if (errno != EINTR) {
+            error = errno;
+            return -1;
+        }
+    }
+}
+
 const FileSystemCalls& SystemFileCalls() {
     static const FileSystemCalls calls{
         [](char* nameTemplate) -> std::intptr_t { return mkostemp(nameTemplate, O_CLOEXEC); },

@@ -1,6 +1,7 @@
 // The file calls on Windows. Names arrive as UTF-8 and go to the wide calls.
 #include <windows.h>
 
+#include <new>
 #include <random>
 
 #include "platform/files.h"
@@ -37,8 +38,9 @@ std::intptr_t MakeTemporary(char* nameTemplate) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         for (std::size_t i = xs; i < name.size(); ++i) name[i] = kLetters[random() % (sizeof kLetters - 1)];
         // Hidden while it is written; it takes the target's attributes before the move.
-        const HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
+        // Shared for deletion only, so that an interrupt can remove it while it is being written.
+        const HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             name.copy(nameTemplate + xs, 6, xs);
             return FromHandle(handle);
@@ -53,6 +55,18 @@ std::ptrdiff_t WriteBytes(std::intptr_t handle, const void* data, std::size_t si
     const DWORD part = size < kMaxTransfer ? static_cast<DWORD>(size) : kMaxTransfer;
     if (!WriteFile(AsHandle(handle), data, part, &written, nullptr)) return -1;
     return static_cast<std::ptrdiff_t>(written);
+}
+
+// 0 when call succeeds, -1 when it fails, and -1 with "not enough memory" when the wide names
+// cannot be made: the safe write allocates nothing else between creating and moving the file.
+template <typename Call>
+int OrOutOfMemory(const Call& call) {
+    try {
+        return call() ? 0 : -1;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return -1;
+    }
 }
 
 int SetMode(std::intptr_t handle, std::uint32_t attributes) {
@@ -133,6 +147,20 @@ std::ptrdiff_t ReadableFile::Read(char* buffer, std::size_t size, SystemError& e
     return static_cast<std::ptrdiff_t>(got);
 }
 
+std::ptrdiff_t ReadableFile::ReadAt(char* buffer, std::size_t size, std::uint64_t offset, SystemError& error) const {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD part = size < kMaxTransfer ? static_cast<DWORD>(size) : kMaxTransfer;
+    if (!ReadFile(AsHandle(handle_), buffer, part, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+        error = LastSystemError();
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
 const FileSystemCalls& SystemFileCalls() {
     static const FileSystemCalls calls{
         MakeTemporary,
@@ -142,12 +170,12 @@ const FileSystemCalls& SystemFileCalls() {
         [](std::intptr_t handle) { return CloseHandle(AsHandle(handle)) ? 0 : -1; },
         // Replaces the target in one step; write-through returns only when the move is on disk.
         [](const char* from, const char* to) {
-            return MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                       ? 0
-                       : -1;
+            return OrOutOfMemory([&] {
+                return MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            });
         },
-        [](const char* name) { return DeleteFileW(WideFromUtf8(name).c_str()) ? 0 : -1; },
+        [](const char* name) { return OrOutOfMemory([&] { return DeleteFileW(WideFromUtf8(name).c_str()); }); },
         // The move was written through; a folder cannot be flushed on its own here.
         [](const char*) { return 0; },
     };

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "platform/process.h"
+#include "platform/temporary_file.h"
 
 namespace pelmory {
 
@@ -10,6 +11,10 @@ void SetUpProcess() {
     // ignored, the write fails with EFBIG instead, the temporary file is removed and the run
     // goes on with the next map.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The console is written map by map: a reader that has gone (a pager quit early) would end
+    // the run at the next map. Ignored, the lines are lost and every map is still processed.
+    std::signal(SIGPIPE, SIG_IGN);
+    RemoveTemporaryFileOnInterrupt();
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

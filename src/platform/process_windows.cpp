@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/process.h"
+#include "platform/temporary_file.h"
 #include "platform/wide_text.h"
 
 namespace pelmory {
@@ -12,6 +13,7 @@ namespace pelmory {
 void SetUpProcess() {
     // In text mode the C runtime would write every LF as CR LF, and the tool's CR LF as CR CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
+    RemoveTemporaryFileOnInterrupt();
 }
 
 std::vector<std::string> CommandLineArguments(int argc, wchar_t** argv) {

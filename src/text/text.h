@@ -4,19 +4,24 @@
 // number read from a map or a material file goes through ParseNumber and one of the
 // conversions below; every number written goes through one of the *Text operations. The
 // results are exact, do not depend on the process locale (the decimal point is always "."),
-// do not depend on the caller's floating-point rounding direction, and never throw: every
-// input, however malformed, has a defined result.
+// and do not depend on the caller's floating-point rounding direction: every input, however
+// malformed, has a defined result. Nothing here throws, except that the forms that return or
+// append to a std::string, like the standard library's own, report a failed allocation by
+// std::bad_alloc.
 //
-// It also holds the small text helpers the records and the console need: fixed-width text
-// fields, trimming, ASCII case changes and console lines ended by CR LF.
+// It also holds the small helpers the records and the console need: fixed-width text fields,
+// trimming, ASCII case changes, console lines ended by CR LF, and the one place where running
+// out of memory becomes a result.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pelmory {
 
@@ -56,6 +61,24 @@ void AsciiLower(std::string& text);
 
 // Writes one console line: the text and CR LF.
 void PrintLine(std::ostream& console, std::string_view line);
+
+// ---- Running out of memory -----------------------------------------------------------------
+
+// How an operation ended whose only way to fail is running out of memory.
+enum class Completion { Done, OutOfMemory };
+
+// The result of work, or onOutOfMemory when an allocation inside it failed. Every operation
+// that one subsystem offers another runs its body through this, so that a failed allocation
+// comes back as a result and no exception crosses a subsystem's boundary; the run then ends
+// with "Out of memory".
+template <typename Result, typename Work>
+Result UnlessOutOfMemory(Result onOutOfMemory, Work&& work) noexcept {
+    try {
+        return std::forward<Work>(work)();
+    } catch (const std::bad_alloc&) {
+        return onOutOfMemory;
+    }
+}
 
 // ---- Words ---------------------------------------------------------------------------------
 

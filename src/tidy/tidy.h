@@ -5,13 +5,14 @@
 // keys "_color", "color", "fogval", "fogval2" and "_sun_color" get three components with two
 // decimals; "origin" gets three plainly written numbers. Keys are matched trimmed and
 // case-sensitive. No record is added or removed; a cleared field stays in the store and the
-// writer leaves it out.
+// writer leaves it out. Running out of memory comes back as OutOfMemory, with some values tidied
+// and others not: such a map must not be written.
 #pragma once
 
 #include "map/map.h"
 
 namespace pelmory {
 
-void TidyMap(MapData& map);
+Completion TidyMap(MapData& map);
 
 }  // namespace pelmory

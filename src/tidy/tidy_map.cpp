@@ -78,11 +78,14 @@ void TidyField(FieldRecord& field) {
 
 }  // namespace
 
-void TidyMap(MapData& map) {
-    // The floor of a float is exact in every rounding direction; NaN and infinities stay.
-    for (std::uint32_t index = 0; index < map.numPlanes; ++index)
-        map.planes[index].rotation = std::floor(map.planes[index].rotation);
-    for (std::uint32_t index = 0; index < map.numFields; ++index) TidyField(map.fields[index]);
+Completion TidyMap(MapData& map) {
+    return UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        // The floor of a float is exact in every rounding direction; NaN and infinities stay.
+        for (std::uint32_t index = 0; index < map.numPlanes; ++index)
+            map.planes[index].rotation = std::floor(map.planes[index].rotation);
+        for (std::uint32_t index = 0; index < map.numFields; ++index) TidyField(map.fields[index]);
+        return Completion::Done;
+    });
 }
 
 }  // namespace pelmory

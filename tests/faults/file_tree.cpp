@@ -110,6 +110,17 @@ Tree WithEntry(Tree tree, const TreeEntry& entry) {
     return tree;
 }
 
+std::vector<TreeEntry> NeitherBeforeNorAfter(const Tree& found, const Tree& before, const Tree& after) {
+    std::vector<TreeEntry> neither;
+    for (const TreeEntry& entry : found) {
+        const auto same = [&entry](const TreeEntry& other) { return other == entry; };
+        if (std::none_of(before.begin(), before.end(), same) && std::none_of(after.begin(), after.end(), same)) {
+            neither.push_back(entry);
+        }
+    }
+    return neither;
+}
+
 void PrintTo(const TreeEntry& entry, std::ostream* os) {
     *os << KindText(entry.kind) << " " << entry.path << " " << PermissionText(entry.mode);
     if (entry.kind == EntryKind::Directory) return;

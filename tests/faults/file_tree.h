@@ -29,6 +29,11 @@ Tree SnapshotTree(const std::string& root);
 // The tree with the file at entry.path added, or replaced by entry.
 Tree WithEntry(Tree tree, const TreeEntry& entry);
 
+// The entries of found that are neither exactly as in before nor exactly as in after: for a run
+// that may end at any moment, a file half written, or one that is neither the old nor the new
+// (a temporary file left behind).
+std::vector<TreeEntry> NeitherBeforeNorAfter(const Tree& found, const Tree& before, const Tree& after);
+
 // Shows kind, permissions, size and the first bytes, so a failing comparison points at the
 // entry that changed without printing whole maps.
 void PrintTo(const TreeEntry& entry, std::ostream* os);

@@ -37,12 +37,23 @@ TEST(MapStore, ResetLeavesNothingOfThePreviousMap) {
     map.numBrushes = 1;
     map.brushes[0].planeCount = 1;
     map.numPlanes = 1;
-    map.planes[map.maxPlanes - 1].contents = 7;  // also past the counter
     StoreText(map.planes[0].texture, "base/floor");
+    map.textureAxesFaces = 1;
 
     ResetMapData(map);
 
     ExpectEmptyAtFullCapacity(map);
+}
+
+TEST(MapStore, ResetKeepsTheArraysAndClearsAsFarAsTheLastMapUsedThem) {
+    MapData map;
+    const PlaneRecord* const planes = map.planes.get();
+    map.numPlanes = map.maxPlanes;
+    map.planes[map.maxPlanes - 1].contents = 7;
+    ResetMapData(map);
+    EXPECT_EQ(map.planes.get(), planes);
+    EXPECT_EQ(map.planes[map.maxPlanes - 1], PlaneRecord{});
+    EXPECT_EQ(map.textureAxesFaces, 0u);
 }
 
 TEST(MapStore, ReleaseDropsEverythingAndCanBeRepeated) {

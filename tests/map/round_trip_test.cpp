@@ -206,8 +206,8 @@ TEST_F(RoundTrip, CarriesAStoreFullToEveryCapacity) {
     EXPECT_EQ(first_.planes[1].rotation, 358.5f);  // -1.5
 }
 
-// Every map under folder that reads without error comes back as it was written; returns how
-// many were compared.
+// Every map under folder that reads without error comes back as it was written, except that a
+// map with texture-axis faces is refused and nothing is written; returns how many were compared.
 int CarryEveryMapIn(const std::filesystem::path& folder, const testing::TempDir& dir) {
     int compared = 0;
     std::error_code error;
@@ -221,7 +221,14 @@ int CarryEveryMapIn(const std::filesystem::path& folder, const testing::TempDir&
         std::ostringstream console;
         if (ReadMap(copy, first, console) != ReadResult::Ok) continue;  // never written
         const std::string written = dir.File("written.map");
+        std::filesystem::remove(written, error);
         const WriteResult write = WriteMap(written, first, WriteMode::NewFile);
+        if (first.textureAxesFaces > 0) {
+            EXPECT_EQ(write.status, WriteStatus::NotWritten);
+            EXPECT_TRUE(write.reason.find("holds texture axes") != std::string::npos) << write.reason;
+            EXPECT_FALSE(std::filesystem::exists(written));
+            continue;
+        }
         EXPECT_EQ(write.status, WriteStatus::Written) << write.reason;
         MapData second;
         EXPECT_EQ(ReadMap(written, second, console), ReadResult::Ok);

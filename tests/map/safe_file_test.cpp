@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -263,6 +264,31 @@ TEST(SafeFile, WritesATargetWithALongName) {
     const WriteResult result = WriteFileSafely(dir.File(name), kNew, WriteMode::Replace, SystemFileCalls());
     ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+}
+
+// A target whose whole path is as long as the system allows: the temporary name beside it must
+// be shorter than the usual one (its name, 16 bytes longer), or it could never be made.
+TEST(SafeFile, WritesATargetWhosePathIsAsLongAsTheSystemAllows) {
+    testing::TempDir dir;
+    const std::string name = testing::Repeat("n", 40) + ".map";
+    const std::size_t longest = PATH_MAX - 1;
+    std::string folder = dir.path();
+    while (folder.size() + 1 + name.size() < longest) {
+        // Folders of 200 bytes, the last one as long as leaves room for "/" and the name.
+        const std::size_t room = longest - folder.size() - 1 - name.size();
+        folder.push_back('/');
+        folder.append(room > 250 ? 200 : room - 1, 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    }
+    const std::string target = folder + '/' + name;
+    ASSERT_EQ(target.size(), std::size_t{PATH_MAX - 1});
+
+    for (const WriteMode mode : {WriteMode::Replace, WriteMode::NewFile}) {
+        const WriteResult result = WriteFileSafely(target, kNew, mode, SystemFileCalls());
+        ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
+        EXPECT_EQ(ReadBytes(target), kNew);
+        EXPECT_EQ(testing::TempDir::NamesIn(folder), std::vector<std::string>{name});
+    }
 }
 
 TEST(MapWriter, WritesTheLayoutOfTheStore) {
