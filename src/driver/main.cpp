@@ -33,5 +33,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::free(room);
-    return pelmory::RunProgram([&] { return pelmory::CommandLineArguments(argc, argv); }, std::cout);
+    return pelmory::RunProgram([&] { return pelmory::CommandLineArguments(argc, argv); }, std::cout, std::cerr);
 }

@@ -11,7 +11,7 @@ namespace pelmory {
 namespace {
 
 constexpr std::size_t kLongestQuote = 60;
-constexpr std::size_t kTexturesListed = 20;
+constexpr std::size_t kTexturesListed = 10;
 
 // A text from a file, quoted; very long ones are shortened so a line stays readable.
 std::string Quoted(std::string_view text) {
@@ -57,6 +57,12 @@ std::string MaterialProblemText(const MaterialNote& note) {
             return "prefix " + Quoted(note.detail) + " does not end in \"/\" and never matches a texture";
         case MaterialProblem::ExpansionBound:
             return "definitions in " + Quoted(note.detail) + " stopped expanding at the bound";
+        case MaterialProblem::TextAfterNumber:
+            return "operation " + Quoted(note.detail) + " has text after its number, which is ignored: " +
+                   "the operand used is " + UnsignedText(note.count);
+        case MaterialProblem::DirectiveAsNames:
+            return Quoted(note.detail) + " looks like a directive but is read as texture names of the " +
+                   "group above (directives are upper case at the very start of a line)";
     }
     return {};
 }
@@ -70,6 +76,48 @@ void PrintTally(std::ostream& console, const NoteTally& tally, std::string_view 
     line += Counted(tally.count, one, many);
     line += ", first at line ";
     AppendIntegerText(line, tally.firstItem);
+    PrintLine(console, line);
+}
+
+std::string FlagsText(std::string_view what, std::uint32_t before, std::uint32_t after) {
+    std::string text(what);
+    text += ' ';
+    AppendUnsignedText(text, before);
+    text += " -> ";
+    AppendUnsignedText(text, after);
+    return text;
+}
+
+void PrintTextureChanges(std::ostream& console, const std::vector<TextureChange>& changes) {
+    for (const TextureChange& change : changes) {
+        std::string line = "    ";
+        line += change.texture.empty() ? std::string("(no texture)") : change.texture;
+        line += ": " + Counted(change.faces, "face", "faces");
+        if (change.after.contents != change.before.contents)
+            line += ", " + FlagsText("contents", change.before.contents, change.after.contents);
+        if (change.after.surfaceFlags != change.before.surfaceFlags)
+            line += ", " + FlagsText("surface flags", change.before.surfaceFlags, change.after.surfaceFlags);
+        if (change.commonFaces < change.faces)
+            line += " (on " + UnsignedText(change.commonFaces) + " of them; the others started from other flags)";
+        PrintLine(console, line);
+    }
+}
+
+// The keys that were cut, or the keys of the values that were cut, after the tally's line.
+void PrintCutTexts(std::ostream& console, const NoteTally& tally, const std::vector<CutText>& texts,
+                   std::string_view what) {
+    if (tally.count == 0 || texts.empty()) return;
+    std::string line = "    ";
+    line.append(what);
+    line += ' ';
+    std::uint32_t named = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) line += ", ";
+        line += Quoted(texts[i].text);
+        if (texts[i].count > 1) line += " (" + UnsignedText(texts[i].count) + " times)";
+        named += texts[i].count;
+    }
+    if (tally.count > named) line += " and " + UnsignedText(tally.count - named) + " more";
     PrintLine(console, line);
 }
 
@@ -135,9 +183,10 @@ void PrintReadStopReport(std::ostream& console, const ReadNotes& notes) {
 }
 
 void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
-                    const ReadNotes& notes) {
+                    const std::vector<TextureChange>& changes, const ReadNotes& notes) {
     PrintLine(console, "  material rules changed " + UnsignedText(stats.changedFaces) + " of " +
                            Counted(faces, "face", "faces"));
+    PrintTextureChanges(console, changes);
     PrintUnmatchedTextures(console, stats.unmatched);
     if (notes == ReadNotes{}) {
         PrintLine(console, "  reading kept every value as written");
@@ -146,15 +195,72 @@ void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialSt
     PrintTally(console, notes.rounded, "rounded to whole numbers", "face point or offset", "face points or offsets");
     PrintTally(console, notes.outOfRange, "out of range, stored as the overflow value", "number", "numbers");
     PrintTally(console, notes.keyCut, "cut to 16 characters", "key", "keys");
+    PrintCutTexts(console, notes.keyCut, notes.cutKeys, "keys");
     PrintTally(console, notes.valueCut, "cut to 48 characters", "value", "values");
+    PrintCutTexts(console, notes.valueCut, notes.cutValues, "values of");
     PrintTally(console, notes.textureCut, "cut to 80 characters", "texture", "textures");
     PrintTally(console, notes.itemSplit, "split at 4096 characters", "item", "items");
     PrintTally(console, notes.noNumber, "read as 0, holding no number", "number word", "number words");
     PrintBraceWithText(console, notes);
 }
 
+void PrintTidyReport(std::ostream& console, const TidyChanges& changes) {
+    if (changes == TidyChanges{}) {
+        PrintLine(console, "  tidy changed nothing");
+        return;
+    }
+    std::string line = "  tidy changed";
+    const char* separator = " ";
+    const auto add = [&](std::uint32_t count, std::string_view one, std::string_view many) {
+        if (count == 0) return;
+        line += separator;
+        line += Counted(count, one, many);
+        separator = ", ";
+    };
+    add(changes.rotations, "rotation", "rotations");
+    add(changes.anglesRewritten, "angle rewritten", "angles rewritten");
+    add(changes.anglesRemoved, "angle removed", "angles removed");
+    add(changes.colours, "colour", "colours");
+    add(changes.origins, "origin", "origins");
+    PrintLine(console, line);
+}
+
+void PrintSkippedMap(std::ostream& console, std::string_view reason) {
+    PrintLine(console, "  skipped, " + std::string(reason));
+}
+
+void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rules) {
+    if (rules.empty()) {
+        PrintLine(console, "Every material rule matched a face.");
+        return;
+    }
+    PrintLine(console, "Material rules that matched no face in any map: " +
+                           UnsignedText(static_cast<std::uint32_t>(std::min<std::size_t>(rules.size(), 0xFFFFFFFFu))));
+    // The names of one names line share a line of the report, after their group's prefix.
+    std::string line;
+    const UnusedRule* lineStart = nullptr;
+    for (const UnusedRule& rule : rules) {
+        if (!lineStart || rule.file != lineStart->file || rule.line != lineStart->line ||
+            rule.prefix != lineStart->prefix) {
+            if (lineStart) PrintLine(console, line);
+            lineStart = &rule;
+            line = "  " + rule.file + " line ";
+            AppendUnsignedText(line, rule.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rule.line));
+            line += ": " + (rule.prefix.empty() ? std::string("(no prefix)") : rule.prefix);
+        }
+        line += ' ';
+        line += rule.name;
+        if (!rule.meant.empty()) line += " (probably meant " + rule.meant + ")";
+    }
+    PrintLine(console, line);
+}
+
 void PrintDryRun(std::ostream& console, const std::string& target) {
     PrintLine(console, "  dry run: " + target + " not written");
+}
+
+void PrintNothingWritten(std::ostream& console) {
+    PrintLine(console, "Dry run: no file was written.");
 }
 
 void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces) {

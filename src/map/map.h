@@ -5,9 +5,10 @@
 // zero-filled; an entity's fields and brushes and a brush's planes are index ranges into them.
 // ReadMap fills an empty store from a file and prints the map's console lines; WriteMap writes
 // a store as map text, replacing the target only when the whole file was written. Results are
-// values: ReadMap and WriteMap give running out of memory back as OutOfMemory, and the store
-// reports an allocation that failed through HasStorage; only FormatMap and
-// TextThatWouldNotReadBack, which build texts for their callers, leave std::bad_alloc to them.
+// values: ReadMap, WriteMap and WritePreservedMap give running out of memory back as
+// OutOfMemory, and the store reports an allocation that failed through HasStorage; only the
+// operations that build texts for their callers (FormatMap, FormatPreservedMap,
+// TextThatWouldNotReadBack, FixedLayoutRefusal) leave std::bad_alloc to them.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -185,11 +187,26 @@ struct NoteTally {
     bool operator==(const NoteTally&) const = default;
 };
 
+inline constexpr std::size_t kCutTextsKept = 5;
+
+// A key (or the key of a value) that was cut, and how often it was.
+struct CutText {
+    std::string text;
+    std::uint32_t count = 0;
+    bool operator==(const CutText&) const = default;
+};
+
+// Counts text once more in kept, which holds at most kCutTextsKept different texts: a text
+// beyond those is left out (the tally still counts it).
+void KeepCutText(std::vector<CutText>& kept, std::string_view text);
+
 struct ReadNotes {
     NoteTally rounded;     // face points or offsets that were not whole numbers
     NoteTally outOfRange;  // numbers outside their member's range, stored as its overflow value
     NoteTally keyCut;      // keys longer than their 16 characters
     NoteTally valueCut;    // values longer than their 48 characters
+    std::vector<CutText> cutKeys;    // the first kCutTextsKept different ones, as written
+    std::vector<CutText> cutValues;  // the keys of the first kCutTextsKept different ones
     NoteTally textureCut;  // textures longer than their 80 characters
     NoteTally itemSplit;   // items cut at the length limit, their rest read as further items
     NoteTally noNumber;    // number words that held no number, read as 0

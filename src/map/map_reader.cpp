@@ -108,6 +108,8 @@ private:
         if (map_.numFields == map_.maxFields) return Exhausted("Field", map_.numFields);
         FieldRecord& field = map_.fields[map_.numFields];
         StoreText(field.key, key);
+        // The key's bytes are only valid until the next item is read.
+        const std::string keyText = notes_ ? std::string(key) : std::string();
         const std::size_t keyStart = items_.LastItemStart();
         const std::string_view value = items_.Next();
         StoreText(field.value, value);
@@ -121,8 +123,14 @@ private:
                                 (value.empty() && items_.AtEnd());
         }
         if (notes_) {
-            if (key.size() > sizeof(field.key)) notes_->keyCut.Add(itemNumber_);
-            if (value.size() > sizeof(field.value)) notes_->valueCut.Add(itemNumber_);
+            if (keyText.size() > sizeof(field.key)) {
+                notes_->keyCut.Add(itemNumber_);
+                KeepCutText(notes_->cutKeys, keyText);
+            }
+            if (value.size() > sizeof(field.value)) {
+                notes_->valueCut.Add(itemNumber_);
+                KeepCutText(notes_->cutValues, keyText);
+            }
             if (items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
         }
         ++map_.numFields;

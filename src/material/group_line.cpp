@@ -13,15 +13,16 @@ struct Operation {
 
 // "0x" (lower-case x only) starts a hexadecimal operand, read as the radix form "&h"; anything
 // else goes to the number reader as it stands. The low 32 bits of the rounded number are
-// kept, so -1 and 4294967295 both give all bits set and 4294967296 gives 0.
-std::uint32_t ReadOperand(std::string_view text, bool& holdsNumber) {
+// kept, so -1 and 4294967295 both give all bits set and 4294967296 gives 0. used is set to the
+// characters of text the number took ("&h" stands for "0x", so the count is the same).
+std::uint32_t ReadOperand(std::string_view text, bool& holdsNumber, std::size_t& used) {
     double number = 0;
     if (text.starts_with("0x")) {
         std::string radixForm = "&h";
         radixForm += text.substr(2);
-        number = ParseNumber(radixForm, holdsNumber);
+        number = ParseNumber(radixForm, holdsNumber, used);
     } else {
-        number = ParseNumber(text, holdsNumber);
+        number = ParseNumber(text, holdsNumber, used);
     }
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt64(number)));
 }
@@ -39,8 +40,13 @@ Operation ReadOperationWord(std::string_view word, const MaterialNotes& notes) {
         word.remove_prefix(1);
     }
     bool holdsNumber = false;
-    operation.operand = ReadOperand(word, holdsNumber);
-    if (!holdsNumber) notes.Add(MaterialProblem::NoNumber, written);
+    std::size_t used = 0;
+    operation.operand = ReadOperand(word, holdsNumber, used);
+    if (!holdsNumber) {
+        notes.Add(MaterialProblem::NoNumber, written);
+    } else if (used < word.size()) {
+        notes.Add(MaterialProblem::TextAfterNumber, written, operation.operand);
+    }
     return operation;
 }
 

@@ -179,6 +179,8 @@ enum class MaterialProblem {
     UpperCase,           // detail: the prefix or name; textures are lower case, so it never matches
     PrefixWithoutSlash,  // detail: the prefix, which can only equal a directory ending in "/"
     ExpansionBound,      // detail: the directive's text before expansion
+    TextAfterNumber,     // detail: the operation word; count: the operand used, read from its start
+    DirectiveAsNames,    // detail: a names line that looks like a misspelt or indented directive
 };
 
 struct MaterialNote {
@@ -189,11 +191,12 @@ struct MaterialNote {
     bool operator==(const MaterialNote&) const = default;
 };
 
-// Where problems go while a file is read: the list (none when no report is wanted) and the
-// line being read.
+// Where problems go while a file is read: the list (none when no report is wanted), the line
+// being read, and the line of every name added (none when not wanted).
 struct MaterialNotes {
     std::vector<MaterialNote>* list = nullptr;
     std::uint64_t line = 0;
+    std::vector<std::uint64_t>* nameLines = nullptr;
     void Add(MaterialProblem problem, std::string_view detail, std::uint32_t count = 0) const {
         if (list) list->push_back({problem, line, std::string(detail), count});
     }
@@ -201,13 +204,16 @@ struct MaterialNotes {
 
 // ---- Filling the set -----------------------------------------------------------------------
 
-// OutOfMemory leaves the set only fit to be released.
+// With nameLines, the line of every name the file adds is appended to it, in the order the
+// names are added to the set. OutOfMemory leaves the set only fit to be released.
 Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials,
-                            std::vector<MaterialNote>* notes = nullptr);
+                            std::vector<MaterialNote>* notes = nullptr,
+                            std::vector<std::uint64_t>* nameLines = nullptr);
 
 // The same for the bytes of a file already in memory (the presence test is the caller's).
 void LoadMaterialText(std::string_view bytes, MaterialSet& materials,
-                      std::vector<MaterialNote>* notes = nullptr);
+                      std::vector<MaterialNote>* notes = nullptr,
+                      std::vector<std::uint64_t>* nameLines = nullptr);
 
 // The group of one group line: text is the line after "#DEFAULT", already expanded. The
 // prefix is its first word, every further word an item; firstName and nameCount are left 0.

@@ -117,12 +117,30 @@ void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialN
     AddDefine(defines, entry);
 }
 
-// Names lines are taken as read: no definitions, nothing removed from the line first.
+// A names line whose first word is "#DEFINE" or "#DEFAULT" in another letter case, a near
+// miss of one ("#DEFUALT"), or any word starting "#DEF" was most likely meant as a directive:
+// lower case and indentation make a names line. Texture names that begin with "#" (such as
+// "#teleport") are too far from both to be taken for one.
+bool LooksLikeDirective(std::string_view line) {
+    std::string_view first[1];
+    if (FirstWords(line, first, 1) != 1 || !first[0].starts_with('#')) return false;
+    std::string word(first[0]);
+    AsciiUpper(word);
+    constexpr std::size_t kNearMiss = 2;
+    return word.starts_with("#DEF") || EditDistance(word, "#DEFINE", kNearMiss) <= kNearMiss ||
+           EditDistance(word, "#DEFAULT", kNearMiss) <= kNearMiss;
+}
+
+// Names lines are taken as read: no definitions, nothing removed from the line first. A line
+// that looks like a directive is noted once, for the whole line, instead of word by word.
 void ReadNamesLine(std::string_view line, MaterialSet& materials, const MaterialNotes& notes) {
+    const bool directive = notes.list && LooksLikeDirective(line);
+    if (directive) notes.Add(MaterialProblem::DirectiveAsNames, Trim(line));
     ForEachWord(line, [&](std::string_view name) {
         if (AddMaterialName(materials, name)) {
-            if (notes.list) NoteMaterialName(name, notes);  // a call saved on every name otherwise
-        } else {
+            if (notes.nameLines) notes.nameLines->push_back(notes.line);
+            if (notes.list && !directive) NoteMaterialName(name, notes);  // a call saved on every name otherwise
+        } else if (!directive) {
             notes.Add(MaterialProblem::NameWithoutGroup, name);
         }
     });
@@ -161,11 +179,12 @@ void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
 
 }  // namespace
 
-void LoadMaterialText(std::string_view bytes, MaterialSet& materials, std::vector<MaterialNote>* notes) {
+void LoadMaterialText(std::string_view bytes, MaterialSet& materials, std::vector<MaterialNote>* notes,
+                      std::vector<std::uint64_t>* nameLines) {
     std::string_view rest = ReadableText(bytes);
     ReserveForNames(rest.size(), materials);
     const DefineTablePointer defines = NewDefineTable();  // this file's only
-    MaterialNotes lineNotes{notes, 0};
+    MaterialNotes lineNotes{notes, 0, nameLines};
     while (!rest.empty()) {
         ++lineNotes.line;
         const std::size_t lineFeed = rest.find('\n');
@@ -177,7 +196,8 @@ void LoadMaterialText(std::string_view bytes, MaterialSet& materials, std::vecto
     }
 }
 
-Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials, std::vector<MaterialNote>* notes) {
+Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials, std::vector<MaterialNote>* notes,
+                            std::vector<std::uint64_t>* nameLines) {
     return UnlessOutOfMemory(Completion::OutOfMemory, [&] {
         const MaterialNotes fileNotes{notes, 0};
         const std::string_view absence = AbsenceReason(fileName);
@@ -191,7 +211,7 @@ Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials,
             fileNotes.Add(MaterialProblem::FileSkipped, failure);
             return Completion::Done;
         }
-        LoadMaterialText(bytes.Text(), materials, notes);
+        LoadMaterialText(bytes.Text(), materials, notes, nameLines);
         return Completion::Done;
     });
 }

@@ -25,6 +25,7 @@ bool IsNanCharacter(char c) {
     return IsDigit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+
 // ---- Radix forms ---------------------------------------------------------------------------
 
 unsigned HexDigitValue(char c) {
@@ -44,30 +45,37 @@ double Int64ToDouble(std::int64_t value) {
 }
 
 // Digits of the radix up to the first other character. The sum wraps at 2^64 (so only the
-// last 16 hexadecimal digits count) and is then read as a signed 64-bit integer.
-double ReadRadixDigits(std::string_view digits, unsigned radix, bool& holdsNumber) {
+// last 16 hexadecimal digits count) and is then read as a signed 64-bit integer. used is set to
+// the number of digits read.
+double ReadRadixDigits(std::string_view digits, unsigned radix, bool& holdsNumber, std::size_t& used) {
     std::uint64_t value = 0;
+    used = 0;
     for (const char c : digits) {
         const unsigned digit = HexDigitValue(c);
         if (digit >= radix) break;
         value = value * radix + digit;
         holdsNumber = true;
+        ++used;
     }
     return Int64ToDouble(static_cast<std::int64_t>(value));
 }
 
-// The text after "&": a radix letter, or octal digits starting right there ("&17" is 15).
-double ReadRadixForm(std::string_view afterAmpersand, bool& holdsNumber) {
+// The text after "&": a radix letter, or octal digits starting right there ("&17" is 15). used
+// is set to the characters read after the "&", the radix letter included.
+double ReadRadixForm(std::string_view afterAmpersand, bool& holdsNumber, std::size_t& used) {
     const std::string_view rest = afterAmpersand.substr(1);
+    double value = 0.0;
     switch (afterAmpersand.front()) {
         case 'H':
-        case 'h': return ReadRadixDigits(rest, 16, holdsNumber);
+        case 'h': value = ReadRadixDigits(rest, 16, holdsNumber, used); break;
         case 'O':
-        case 'o': return ReadRadixDigits(rest, 8, holdsNumber);
+        case 'o': value = ReadRadixDigits(rest, 8, holdsNumber, used); break;
         case 'B':
-        case 'b': return ReadRadixDigits(rest, 2, holdsNumber);
-        default: return ReadRadixDigits(afterAmpersand, 8, holdsNumber);
+        case 'b': value = ReadRadixDigits(rest, 2, holdsNumber, used); break;
+        default: return ReadRadixDigits(afterAmpersand, 8, holdsNumber, used);
     }
+    ++used;
+    return value;
 }
 
 // ---- Short numbers -------------------------------------------------------------------------
@@ -274,7 +282,7 @@ std::size_t ReadLikeStrtod(std::string_view text, double& value) {
 
 // A copy of the number's part of the text, with D taken as E, read as strtod reads it. Kept out
 // of line, so that its large frame is not set up for the short decimals.
-[[gnu::noinline]] double ReadGeneralDecimal(std::string_view text, bool& holdsNumber) {
+[[gnu::noinline]] double ReadGeneralDecimal(std::string_view text, bool& holdsNumber, std::size_t& used) {
     std::size_t length = 0;
     while (length < text.size() && MayBelongToNumber(text[length])) ++length;
 
@@ -290,31 +298,49 @@ std::size_t ReadLikeStrtod(std::string_view text, double& value) {
 
     RoundToNearestScope nearest;
     double value = 0.0;
-    holdsNumber = ReadLikeStrtod(std::string_view(copy, length), value) != 0;
+    used = ReadLikeStrtod(std::string_view(copy, length), value);
+    holdsNumber = used != 0;
     return value;
 }
 
 // Every form but the short ones: leading spaces, the radix forms and whatever strtod reads.
 // Only the space is skipped before the radix test: a tab before "&" leaves a decimal text,
 // which strtod then reads as no number. Kept out of line, so that the short forms do not pay
-// for setting it up.
-[[gnu::noinline]] double ReadOtherForms(std::string_view text, bool& holdsNumber) {
+// for setting it up. used is set to the characters read, the leading spaces included.
+[[gnu::noinline]] double ReadOtherForms(std::string_view text, bool& holdsNumber, std::size_t& used) {
     std::size_t start = 0;
     while (start < text.size() && text[start] == ' ') ++start;
     text.remove_prefix(start);
-    if (text.size() >= 2 && text.front() == '&') return ReadRadixForm(text.substr(1), holdsNumber);
-    if (text.empty()) return 0.0;
-    return ReadGeneralDecimal(text, holdsNumber);
+    double value = 0.0;
+    used = 0;
+    if (text.size() >= 2 && text.front() == '&') {
+        value = ReadRadixForm(text.substr(1), holdsNumber, used);
+        ++used;
+    } else if (!text.empty()) {
+        value = ReadGeneralDecimal(text, holdsNumber, used);
+    }
+    if (holdsNumber) used += start;
+    else used = 0;
+    return value;
 }
 
 }  // namespace
 
 double ParseNumber(std::string_view text, bool& holdsNumber) {
+    std::size_t used = 0;
+    return ParseNumber(text, holdsNumber, used);
+}
+
+double ParseNumber(std::string_view text, bool& holdsNumber, std::size_t& used) {
     double value = 0.0;
     const char* const end = text.data() + text.size();
-    holdsNumber = text_detail::ReadShortNumber(text.data(), end, value) != nullptr;
-    if (holdsNumber) return value;
-    return ReadOtherForms(text, holdsNumber);
+    const char* const numberEnd = text_detail::ReadShortNumber(text.data(), end, value);
+    holdsNumber = numberEnd != nullptr;
+    if (holdsNumber) {
+        used = static_cast<std::size_t>(numberEnd - text.data());
+        return value;
+    }
+    return ReadOtherForms(text, holdsNumber, used);
 }
 
 double ParseNumber(std::string_view text) {

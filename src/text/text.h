@@ -59,6 +59,10 @@ std::string_view Trim(std::string_view text);
 void AsciiUpper(std::string& text);
 void AsciiLower(std::string& text);
 
+// The number of single-byte insertions, deletions and replacements that turn a into b, or
+// limit + 1 when more than limit are needed (found without finishing the whole count).
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit);
+
 // Writes one console line: the text and CR LF.
 void PrintLine(std::ostream& console, std::string_view line);
 
@@ -119,6 +123,10 @@ double ParseNumber(std::string_view text);
 // The same, also telling whether the text began with a number at all (a radix form needs at
 // least one digit of its radix); the value is the same either way.
 double ParseNumber(std::string_view text, bool& holdsNumber);
+// The same, also setting used to the number of characters the number took, the leading spaces
+// included (0 when the text holds no number), so a caller can tell a number followed by other
+// text ("16g") from a number alone.
+double ParseNumber(std::string_view text, bool& holdsNumber, std::size_t& used);
 
 // Round to the nearest integer, ties to even. A result outside the target's range, an infinity
 // and NaN all give the most negative value of the target width.

@@ -1,4 +1,7 @@
 // Small text helpers for records and the console.
+#include <algorithm>
+#include <vector>
+
 #include "text/text.h"
 
 namespace pelmory {
@@ -19,6 +22,36 @@ void AsciiUpper(std::string& text) {
 void AsciiLower(std::string& text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
+    const std::size_t beyond = limit + 1;
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return beyond;
+    // One row of the classic table at a time; a row whose smallest entry is past the limit
+    // cannot lead back under it. Short texts, nearly all, keep the row on the stack.
+    constexpr std::size_t kShort = 128;
+    std::size_t shortRow[kShort];
+    std::vector<std::size_t> longRow;
+    std::size_t* row = shortRow;
+    if (b.size() + 1 > kShort) {
+        longRow.resize(b.size() + 1);
+        row = longRow.data();
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        std::size_t smallest = row[0];
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const std::size_t replaced = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+            row[j] = std::min({replaced, above + 1, row[j - 1] + 1});
+            diagonal = above;
+            smallest = std::min(smallest, row[j]);
+        }
+        if (smallest > limit) return beyond;
+    }
+    return std::min(row[b.size()], beyond);
 }
 
 void PrintLine(std::ostream& console, std::string_view line) {

@@ -2,9 +2,11 @@
 //
 // A case folder holds the command-line arguments (`args`, one a line), the files the tool
 // starts with (`input/`), optional `setup` instructions, the exact console bytes it must print
-// (`stdout`) and the complete tree it must leave behind (`expected/`). The case runs in a fresh
-// scratch directory; the tool must end with status 0 and print nothing on standard error, its
-// standard output must equal `stdout` byte for byte, and the scratch directory must then hold
+// (`stdout`), the exact bytes it must print on standard error when it prints any (`stderr`, left
+// out when it must print nothing there) and the complete tree it must leave behind
+// (`expected/`). The case runs in a fresh scratch directory; the tool must end with status 0,
+// its standard output must equal `stdout` and its standard error `stderr` (or be empty when the
+// case has no `stderr` file) byte for byte, and the scratch directory must then hold
 // exactly what `expected/` holds - a file written by mistake, or a temporary file left behind,
 // fails the case as surely as a wrong byte does. A one-line `about` file says what the case
 // shows; it is printed when the case fails.
@@ -19,8 +21,8 @@
 // for the text of Windows error N as the tool prints it. A case whose input holds a name that
 // Windows cannot keep (one ending in "." or a space) is skipped there.
 //
-// With PELMORY_UPDATE_CASES=1 the case's `stdout` and `expected/` are rewritten from the run
-// instead, so a change of behaviour can be reviewed as a diff of the case folders.
+// With PELMORY_UPDATE_CASES=1 the case's `stdout`, `stderr` and `expected/` are rewritten from
+// the run instead, so a change of behaviour can be reviewed as a diff of the case folders.
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -127,7 +129,6 @@ std::vector<std::string> RunProblems(const cases::ProcessResult& run) {
         text << "exit status " << run.exitStatus << ", expected 0";
     }
     if (!text.str().empty()) problems.push_back(text.str());
-    if (!run.err.empty()) problems.push_back("the tool wrote to standard error:\n" + run.err);
     return problems;
 }
 
@@ -139,9 +140,14 @@ cases::Tree ExpectedTree(const fs::path& caseFolder, const cases::Tree& createdB
     return expected;
 }
 
-void UpdateCase(const fs::path& caseFolder, const fs::path& stdoutFile, const std::string& out,
+void UpdateCase(const fs::path& caseFolder, const fs::path& stdoutFile, const cases::ProcessResult& run,
                 const cases::Tree& actual) {
-    cases::WriteFile(stdoutFile, out);
+    cases::WriteFile(stdoutFile, run.out);
+    if (run.err.empty()) {
+        cases::RemoveTree(caseFolder / "stderr");
+    } else {
+        cases::WriteFile(caseFolder / "stderr", run.err);
+    }
     cases::RemoveTree(caseFolder / "expected");
     bool keepsSomething = false;
     for (const auto& [path, entry] : actual)
@@ -195,14 +201,21 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
 
     const char* update = std::getenv("PELMORY_UPDATE_CASES");
     if (problems.empty() && update && std::string(update) == "1") {
-        UpdateCase(caseFolder, stdoutFile, run.out, actual);
-        std::cout << label << ": updated stdout and expected/ from this run\n";
+        UpdateCase(caseFolder, stdoutFile, run, actual);
+        std::cout << label << ": updated stdout, stderr and expected/ from this run\n";
         cases::RemoveTree(scratch);
         return kPassed;
     }
 
     const std::string outDifference = cases::DescribeTextDifference(expectedOut, run.out);
     if (!outDifference.empty()) problems.push_back("stdout differs at " + outDifference);
+    const fs::path errFile = caseFolder / "stderr";
+    if (fs::exists(fs::symlink_status(errFile))) {
+        const std::string errDifference = cases::DescribeTextDifference(cases::ReadFile(errFile), run.err);
+        if (!errDifference.empty()) problems.push_back("stderr differs at " + errDifference);
+    } else if (!run.err.empty()) {
+        problems.push_back("the tool wrote to standard error:\n" + run.err);
+    }
     for (const std::string& difference : cases::CompareTrees(ExpectedTree(caseFolder, setup.created), actual))
         problems.push_back(difference);
 

@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,13 +116,14 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
         {"report, both spellings", {"/report"}, {.report = true}, {}},
         {"report, long form", {"--Report"}, {.report = true}, {}},
         {"dry run, both spellings", {"/DRYRUN", "--dry-run"}, {.dryRun = true}, {}},
+        {"dry run, the other two spellings", {"--DryRun", "-n"}, {.dryRun = true}, {}},
         {"preserve, both spellings", {"/Preserve", "--PRESERVE"}, {.preserve = true}, {}},
         {"help forms", {"-h"}, {.help = true}, {}},
         {"help forms in capitals", {"-H", "--HELP"}, {.help = true}, {}},
         {"help as a question", {"/?"}, {.help = true}, {}},
         {"version", {"--version"}, {.version = true}, {}},
         {"the extension still decides first", {"--tidy.map", "--help.txt"}, {}, {"--tidy.map"}},
-        {"single-dash and unknown forms are ignored", {"-tidy", "--dryrun", "-help", "--verbose", "/HELP"}, {}, {}},
+        {"single-dash and unknown forms are ignored", {"-tidy", "/DRY-RUN", "-help", "--verbose", "/HELP"}, {}, {}},
         {"options after the end of the list are not set", {"--tidy", "", "--report"}, {.tidy = true}, {}},
     };
     for (const Row& row : rows) {
@@ -130,6 +132,48 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
         EXPECT_EQ(parsed.maps, row.maps);
         EXPECT_TRUE(parsed.options == row.options);
     }
+}
+
+TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
+    struct Row {
+        const char* label;
+        Names arguments;
+        std::vector<IgnoredArgument> ignored;
+    };
+    const std::vector<Row> rows = {
+        {"nothing ignored", {"a.map", "b.txt", "/TIDY", "--dryrun", "-n", "--help"}, {}},
+        {"an option with a dash too many", {"/DRY-RUN"}, {{"/DRY-RUN", "/DRYRUN"}}},
+        {"a doubled letter", {"--tidyy"}, {{"--tidyy", "--tidy"}}},
+        {"a single dash", {"-replace", "-Report"}, {{"-replace", "--replace"}, {"-Report", "--report"}}},
+        {"a slash before a long word", {"/preserv"}, {{"/preserv", "/PRESERVE"}}},
+        {"a bare word", {"tidy", "version"}, {{"tidy", "--tidy"}, {"version", "--version"}}},
+        {"help in the slash style", {"/HELP"}, {{"/HELP", "/?"}}},
+        {"a misspelt material file", {"q2.tx"}, {{"q2.tx", "q2.txt"}}},
+        {"swapped letters in a map's extension", {"a.mpa", "B.MPA"}, {{"a.mpa", "a.map"}, {"B.MPA", "B.map"}}},
+        {"nothing near", {"--verbose", "readme.md", "hall.", "base.map.bak", "x"},
+         {{"--verbose", ""}, {"readme.md", ""}, {"hall.", ""}, {"base.map.bak", ""}, {"x", ""}}},
+        {"everything after an empty argument", {"a.map", "", "b.map", "--tidy", " "},
+         {{"b.map", "", true}, {"--tidy", "", true}, {" ", "", true}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Names maps;
+        Names materials;
+        RunOptions options;
+        std::vector<IgnoredArgument> ignored;
+        ParseArguments(row.arguments, maps, materials, options, &ignored);
+        EXPECT_EQ(ignored, row.ignored);
+    }
+}
+
+TEST(PrintIgnoredArguments, GivesOneLinePointingToHelpForEach) {
+    std::ostringstream errors;
+    PrintIgnoredArguments(errors, {{"--tidyy", "--tidy"}, {"x.md", ""}, {"b.map", "", true}});
+    EXPECT_EQ(errors.str(),
+              "pelmory: ignoring \"--tidyy\": not a map (.map), a material file (.txt) or an option; did you mean "
+              "--tidy? (see pelmory --help)\r\n"
+              "pelmory: ignoring \"x.md\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\r\n"
+              "pelmory: ignoring \"b.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\r\n");
 }
 
 }  // namespace

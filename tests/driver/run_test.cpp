@@ -43,20 +43,44 @@ struct RunRow {
     const char* label;
     std::vector<std::string> arguments;
     std::string console;
+    std::string errors;
 };
 
-TEST(Run, PrintsTheBannerAndEndsWhenNoMapIsNamed) {
+const std::string kNoMap =
+    "pelmory: no map named (NAME.map), so nothing was read or written; pelmory --help shows how to run it\r\n";
+
+TEST(Run, PrintsTheBannerAndEndsWhenNoMapIsNamedSayingHowToGetHelp) {
     const std::vector<RunRow> rows = {
-        {"no arguments", {}, kBannerLines},
-        {"material files and options only", {"default.txt", "liquids.txt", "/TIDY", "/REPLACE"}, kBannerLines},
-        {"the map comes after the end of the list", {"/TIDY", "", "hall.map"}, kBannerLines},
+        {"no arguments", {}, kBannerLines, kNoMap},
+        {"material files and options only", {"default.txt", "liquids.txt", "/TIDY", "/REPLACE"}, kBannerLines, kNoMap},
+        {"the map comes after the end of the list", {"/TIDY", "", "hall.map"}, kBannerLines,
+         "pelmory: ignoring \"hall.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\r\n" +
+             kNoMap},
+        {"help says nothing more", {"--help", "x"}, "",
+         "pelmory: ignoring \"x\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\r\n"},
     };
     for (const RunRow& row : rows) {
         SCOPED_TRACE(row.label);
         std::ostringstream console;
-        EXPECT_EQ(pelmory::Run(row.arguments, console), 0);
-        EXPECT_EQ(console.str(), row.console);
+        std::ostringstream errors;
+        EXPECT_EQ(pelmory::Run(row.arguments, console, errors), 0);
+        if (!row.console.empty()) {
+            EXPECT_EQ(console.str(), row.console);
+        }
+        EXPECT_EQ(errors.str(), row.errors);
     }
+}
+
+TEST(Run, SaysAtTheEndOfADryRunThatNothingWasWritten) {
+    const EmptyDirectory folder;
+    ASSERT_TRUE(folder.Ready());
+    const std::string map = folder.Name("hall.map");
+    std::ostringstream console;
+    std::ostringstream errors;
+    EXPECT_EQ(pelmory::Run({map, "-n"}, console, errors), 0);
+    EXPECT_EQ(console.str(), kBannerLines + kProgressLines + "---- " + map + " ----\r\n");
+    EXPECT_EQ(errors.str(), "Dry run: no file was written.\r\n");
+    EXPECT_TRUE(folder.StillEmpty());
 }
 
 TEST(Run, PrintsProgressLinesThenAHeaderForEveryMissingMapInOrder) {

@@ -74,14 +74,22 @@ TEST(SwappedNames, AFileSwappedForAFifoAfterThePresenceTestCannotHangTheRun) {
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.err, "");
 
-    // Every map: only its header (not present), its statistics, or the line for a file that was
-    // no longer regular when opened.
+    // Every map: only its header (not present, with the report's reason), its statistics, or the
+    // line for a file that was no longer regular when opened.
     const std::string header = "---- swap.map ----\r\n";
     const std::string cannotRead = "Cannot read swap.map: not a regular file\r\n";
+    // The report's lines for the whole run close the output.
+    std::string out = outcome.out;
+    for (const char* closing : {"Material rules that matched no face", "Dry run: no file was written"}) {
+        const std::size_t at = out.find(closing);
+        if (at != std::string::npos) out.resize(at);
+    }
     int maps = 0, read = 0, skipped = 0, refused = 0;
-    for (std::size_t at = outcome.out.find(header); at != std::string::npos; at = outcome.out.find(header, at + 1)) {
+    for (std::size_t at = out.find(header); at != std::string::npos; at = out.find(header, at + 1)) {
         ++maps;
-        const std::string_view after = std::string_view(outcome.out).substr(at + header.size());
+        std::string_view after = std::string_view(out).substr(at + header.size());
+        // The report says why a map that is not present was skipped.
+        if (after.starts_with("  skipped, ")) after.remove_prefix(after.find("\r\n") + 2);
         if (after.starts_with("numEntities 1/2048\r\n")) {
             ++read;
         } else if (after.starts_with(cannotRead)) {

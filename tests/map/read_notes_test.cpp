@@ -28,6 +28,13 @@ ReadNotes With(NoteTally ReadNotes::*kind, std::uint32_t count, std::int32_t fir
     return notes;
 }
 
+ReadNotes Cut(NoteTally ReadNotes::*kind, std::vector<CutText> ReadNotes::*texts, std::vector<CutText> kept,
+              std::uint32_t count) {
+    ReadNotes notes = With(kind, count, 2);
+    notes.*texts = std::move(kept);
+    return notes;
+}
+
 ReadNotes SplitComment() {
     ReadNotes notes = With(&ReadNotes::itemSplit, 1, 3);
     notes.noNumber = {1, 4};
@@ -48,8 +55,19 @@ TEST(ReadNotes, CountWhatReadingChangedOrLostWithTheFirstItem) {
          With(&ReadNotes::outOfRange, 3, 3)},
         {"words that hold no number", "{\n{\n( x 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 0 0 0 1 1 ? 0 0\n}\n}\n",
          With(&ReadNotes::noNumber, 2, 3)},
-        {"a long key", "{\n\"" + std::string(17, 'k') + "\" \"v\"\n}\n", With(&ReadNotes::keyCut, 1, 2)},
-        {"a long value", "{\n\"k\" \"" + std::string(49, 'v') + "\"\n}\n", With(&ReadNotes::valueCut, 1, 2)},
+        {"a long key", "{\n\"" + std::string(17, 'k') + "\" \"v\"\n}\n",
+         Cut(&ReadNotes::keyCut, &ReadNotes::cutKeys, {{std::string(17, 'k'), 1}}, 1)},
+        {"a long value, named by its key", "{\n\"k\" \"" + std::string(49, 'v') + "\"\n}\n",
+         Cut(&ReadNotes::valueCut, &ReadNotes::cutValues, {{"k", 1}}, 1)},
+        {"five different cut keys are named, each with its count; all are counted", "{\n" + [] {
+             std::string fields;
+             for (const char c : std::string("abacdefg")) fields += "\"" + std::string(17, c) + "\" \"v\"\n";
+             return fields;
+         }() + "}\n",
+         Cut(&ReadNotes::keyCut, &ReadNotes::cutKeys,
+             {{std::string(17, 'a'), 2}, {std::string(17, 'b'), 1}, {std::string(17, 'c'), 1},
+              {std::string(17, 'd'), 1}, {std::string(17, 'e'), 1}},
+             8)},
         {"a long texture", "{\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) " + std::string(81, 't') + " 0 0 0 1 1\n}\n}\n",
          With(&ReadNotes::textureCut, 1, 3)},
         {"an item split at the length limit, its rest read as a plane line",

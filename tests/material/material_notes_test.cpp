@@ -54,6 +54,17 @@ TEST(MaterialNotes, NameEveryLineThatCannotWorkAsWritten) {
          {{Problem::DefinitionCut, 1, std::string(33, 'D'), 32}}},
         {"a self-referential definition", "#DEFINE A :surf A\n#DEFAULT x/ A\n",
          {{Problem::ExpansionBound, 2, "x/ A"}, {Problem::NoNumber, 2, "A"}}},
+        {"text after a number", "#DEFAULT x/ |0x10g |1O 7\n",
+         {{Problem::TextAfterNumber, 1, "|0x10g", 16}, {Problem::TextAfterNumber, 1, "|1O", 1}}},
+        {"a lower-case directive is read as names", "#DEFAULT x/\n#default e1u1/ :surf 4\nsky1\n",
+         {{Problem::DirectiveAsNames, 2, "#default e1u1/ :surf 4"}}},
+        {"an indented directive is read as names", "#DEFAULT x/\n  #DEFAULT e1u1/ 4\n",
+         {{Problem::DirectiveAsNames, 2, "#DEFAULT e1u1/ 4"}}},
+        {"a misspelt directive is read as names", "#DEFAULT x/\n#DEFUALT e1u1/ 4\n#DEFNE A 1\n",
+         {{Problem::DirectiveAsNames, 2, "#DEFUALT e1u1/ 4"}, {Problem::DirectiveAsNames, 3, "#DEFNE A 1"}}},
+        {"a texture name that begins with #", "#DEFAULT tomf/\n#teleport #water\n", {}},
+        {"a directive before any group", "#default e1u1/ 4\n",
+         {{Problem::DirectiveAsNames, 1, "#default e1u1/ 4"}}},
         {"CR LF lines are counted like LF lines", "#DEFAULT x/\r\n\r\nLava\r\n", {{Problem::UpperCase, 3, "Lava"}}},
     };
     for (const Row& row : rows) {
@@ -72,6 +83,17 @@ TEST(MaterialNotes, LeaveTheSetAsLoadingWithoutNotesMakesIt) {
     EXPECT_FALSE(notes.empty());
     EXPECT_EQ(noted.groups, plain.groups);
     EXPECT_EQ(noted.names, plain.names);
+}
+
+TEST(MaterialNotes, GiveTheLineOfEveryNameAdded) {
+    MaterialSet materials;
+    LoadMaterialText("#DEFAULT x/\nold\n", materials);
+    std::vector<std::uint64_t> lines;
+    // The names before the file's first group join the group above; those of a directive read
+    // as names count like any others.
+    LoadMaterialText("early\n; note\n#DEFAULT y/\r\na b\r\n\r\n#default z/\nc\n", materials, nullptr, &lines);
+    EXPECT_EQ(lines, (std::vector<std::uint64_t>{1, 4, 4, 6, 6, 7}));
+    EXPECT_EQ(materials.names.size(), 1u + lines.size());
 }
 
 TEST(MaterialNotes, NameAFileThatIsSkipped) {

@@ -15,7 +15,7 @@ TEST(RegressionMapReport, ListsEveryUnmatchedTextureByItsName) {
     MaterialStats stats;
     stats.unmatched = {{"textures/a_rather_long_directory/unmatched_face", 2}, {"", 1}};
     std::ostringstream console;
-    PrintMapReport(console, 3, stats, ReadNotes{});
+    PrintMapReport(console, 3, stats, {}, ReadNotes{});
     const std::string text = console.str();
     EXPECT_NE(text.find("\r\n    textures/a_rather_long_directory/unmatched_face: 2 faces\r\n"), std::string::npos)
         << text;

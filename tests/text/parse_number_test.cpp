@@ -137,30 +137,39 @@ TEST(ParseNumber, ReadsEveryRowUnderADecimalCommaLocale) {
     EXPECT_TRUE(SameDouble(ParseNumber("1,5"), 1.0));
 }
 
-TEST(ParseNumber, TellsWhetherTheTextHeldANumber) {
+TEST(ParseNumber, TellsWhetherTheTextHeldANumberAndHowMuchOfItWasRead) {
     struct Row {
         const char* label;
         std::string_view text;
         bool holdsNumber;
+        std::size_t used;
     };
     const Row rows[] = {
-        {"plain integer", "42", true},      {"zero", "0", true},
-        {"decimal", "-7.25xyz", true},      {"fraction only", ".5", true},
-        {"exponent letter D", "1d2", true}, {"infinity", "inf", true},
-        {"hexadecimal float", "0x1p3", true}, {"leading spaces", "  3", true},
-        {"radix digits", "&H1A", true},     {"octal after ampersand", "&17", true},
-        {"empty", "", false},               {"spaces only", "   ", false},
-        {"letters", "abc", false},          {"dot alone", ".", false},
-        {"sign alone", "-", false},         {"radix without digits", "&H", false},
-        {"radix with a wrong digit", "&B2", false}, {"ampersand and a letter", "&Z", false},
-        {"tab before radix", "\t&H10", false}, {"colon word", ":CONT", false},
+        {"plain integer", "42", true, 2},      {"zero", "0", true, 1},
+        {"decimal", "-7.25xyz", true, 5},      {"fraction only", ".5", true, 2},
+        {"exponent letter D", "1d2", true, 3}, {"infinity", "inf", true, 3},
+        {"hexadecimal float", "0x1p3", true, 5}, {"leading spaces", "  3", true, 3},
+        {"radix digits", "&H1A", true, 4},     {"octal after ampersand", "&17", true, 3},
+        {"radix digits then a letter", "&h10g", true, 4}, {"octal then a digit 8", "&O78", true, 3},
+        {"digit then letter O", "1O", true, 1}, {"long number then text", "1234567890123456789x", true, 19},
+        {"number then a blank", "12 ", true, 2},
+        {"empty", "", false, 0},               {"spaces only", "   ", false, 0},
+        {"letters", "abc", false, 0},          {"dot alone", ".", false, 0},
+        {"sign alone", "-", false, 0},         {"radix without digits", "&H", false, 0},
+        {"radix with a wrong digit", "&B2", false, 0}, {"ampersand and a letter", "&Z", false, 0},
+        {"tab before radix", "\t&H10", false, 0}, {"colon word", ":CONT", false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         bool holdsNumber = !row.holdsNumber;
-        const double value = ParseNumber(row.text, holdsNumber);
+        std::size_t used = 99;
+        const double value = ParseNumber(row.text, holdsNumber, used);
         EXPECT_EQ(holdsNumber, row.holdsNumber);
+        EXPECT_EQ(used, row.used);
         EXPECT_TRUE(SameDouble(value, ParseNumber(row.text)));
+        bool alsoHolds = !row.holdsNumber;
+        EXPECT_TRUE(SameDouble(ParseNumber(row.text, alsoHolds), value));
+        EXPECT_EQ(alsoHolds, row.holdsNumber);
     }
 }
 

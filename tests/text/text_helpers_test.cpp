@@ -43,6 +43,33 @@ TEST(AsciiCase, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(lower, "common/caulk_\xE9\xC9 09[]@`{");
 }
 
+TEST(EditDistance, CountsSingleByteEditsUpToTheLimit) {
+    struct Row {
+        const char* label;
+        std::string_view a;
+        std::string_view b;
+        std::size_t limit;
+        std::size_t distance;
+    };
+    const Row rows[] = {
+        {"equal", "e1u1/sky1", "e1u1/sky1", 2, 0},
+        {"one inserted", "e1u1/sky_1", "e1u1/sky1", 2, 1},
+        {"one left out", "e1u1/watr1", "e1u1/water1", 2, 1},
+        {"one replaced", "#DEFINE", "#DEFINF", 2, 1},
+        {"two swapped letters are two edits", "#DEFUALT", "#DEFAULT", 2, 2},
+        {"empty against a text", "", "abc", 5, 3},
+        {"past the limit gives limit + 1", "kitten", "sitting", 2, 3},
+        {"lengths too far apart", "a", "abcdef", 2, 3},
+        {"limit 0", "ab", "ab", 0, 0},
+        {"limit 0 and a difference", "ab", "ac", 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(EditDistance(row.a, row.b, row.limit), row.distance);
+        EXPECT_EQ(EditDistance(row.b, row.a, row.limit), row.distance);
+    }
+}
+
 TEST(PrintLine, EndsTheLineWithCarriageReturnAndLineFeed) {
     std::ostringstream console;
     PrintLine(console, "Processing MAP files...");

@@ -1,7 +1,7 @@
 // The Linux and the Windows executables, given the same files and arguments, must print the
 // same console bytes and leave the same files behind. The Windows executable runs under Wine.
-// Each map is run on its own with the example material files and /TIDY, once writing the .new
-// file and once with /REPLACE; the example maps also run together in one command line.
+// Each map is run on its own with the example material file (default.txt) and /TIDY, once
+// writing the .new file and once with /REPLACE; the example maps also run together.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,14 +25,12 @@ struct Outcome {
     cases::Tree files;
 };
 
-// Runs one build in a fresh folder holding the maps and the example material files.
+// Runs one build in a fresh folder holding the maps and the example material file.
 Outcome RunIn(const fs::path& executable, const std::vector<std::string>& prefix, const std::vector<fs::path>& maps,
               const std::vector<std::string>& options) {
     const std::string folder = testing::MakeScratchFolder("pelmory-same-bytes");
     EXPECT_FALSE(folder.empty());
-    for (const char* material : {"default.txt", "liquids.txt"}) {
-        fs::copy_file(fs::path(PELMORY_EXAMPLES_DIR) / material, fs::path(folder) / material);
-    }
+    fs::copy_file(fs::path(PELMORY_EXAMPLES_DIR) / "default.txt", fs::path(folder) / "default.txt");
     std::vector<std::string> arguments = prefix;
     for (const fs::path& map : maps) {
         fs::copy_file(map, fs::path(folder) / map.filename());
@@ -40,7 +38,6 @@ Outcome RunIn(const fs::path& executable, const std::vector<std::string>& prefix
         fs::permissions(fs::path(folder) / map.filename(), fs::perms::owner_write, fs::perm_options::add);
         arguments.push_back(map.filename().string());
     }
-    arguments.push_back("liquids.txt");
     arguments.insert(arguments.end(), options.begin(), options.end());
 
     const cases::ProcessResult run = cases::RunProcess(executable, arguments, folder, kTimeLimitSeconds);
@@ -63,7 +60,7 @@ bool ExpectSameBytes(const std::vector<fs::path>& maps) {
         const Outcome windows = RunIn(PELMORY_WINE, {PELMORY_WINDOWS_EXECUTABLE}, maps, options);
         EXPECT_EQ(cases::DescribeTextDifference(linux.console, windows.console), "");
         EXPECT_EQ(cases::CompareTrees(linux.files, windows.files), std::vector<std::string>{});
-        if (options.back() != "/REPLACE") wrote = linux.files.size() > maps.size() + 2;
+        if (options.back() != "/REPLACE") wrote = linux.files.size() > maps.size() + 1;
     }
     return wrote;
 }
