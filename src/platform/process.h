@@ -6,8 +6,8 @@
 
 namespace pelmory {
 
-// Readies the process for a run. Standard output takes the bytes as they are written (on
-// Windows it is switched to binary mode, so that a CR LF stays CR LF), and an interrupt removes
+// Readies the process for a run. Standard output and standard error take the bytes as they are
+// written (on Windows they are switched to binary mode, so that a CR LF stays CR LF), and an interrupt removes
 // the temporary file of a write (platform/temporary_file.h). On POSIX systems a write over the
 // file-size limit fails with an error instead of ending the process, and a console whose reader
 // has gone does not end it either.

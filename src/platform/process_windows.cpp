@@ -13,6 +13,7 @@ namespace pelmory {
 void SetUpProcess() {
     // In text mode the C runtime would write every LF as CR LF, and the tool's CR LF as CR CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     RemoveTemporaryFileOnInterrupt();
 }
 
