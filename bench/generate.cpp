@@ -3,7 +3,8 @@
 //   materials.txt      50 groups, 20,000 names, matching most of the maps' textures
 //   small.map          2000 faces, for the runs that measure material files
 //   batch/map000.map   200 maps of mixed sizes and editor styles, about 210 MB together
-//   hostile/           the worst cases, each beside an ordinary file of about its size
+//   hostile/           the worst cases, each beside an ordinary file of about its size (maps,
+//                      definitions, one name in many groups, long names lines)
 // Usage: pelmory_bench_generate FOLDER [SEED]
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 namespace {
 
 using pelmory::bench::HostileDefinitions;
+using pelmory::bench::HostileNames;
 using pelmory::bench::MapShape;
 using pelmory::bench::Palette;
 
@@ -95,6 +97,25 @@ void WriteHostile(Output& out, const Palette& palette, std::uint64_t seed) {
         const std::string text = pelmory::bench::HostileMaterialFile(palette, material.kind);
         out.Write("hostile/" + std::string(material.name) + ".txt", text);
         out.Write("hostile/" + std::string(material.name) + "_reference.txt",
+                  pelmory::bench::MaterialFile(palette, text.size()));
+    }
+
+    // One name in 12,500, 30,000 and 100,000 groups (17 bytes a group), and 10 MB names lines.
+    const struct {
+        const char* name;
+        HostileNames kind;
+        std::size_t bytes;
+    } names[] = {
+        {"groups12500", HostileNames::ManyGroups, 12500 * 17},
+        {"groups30000", HostileNames::ManyGroups, 30000 * 17},
+        {"groups100000", HostileNames::ManyGroups, 100000 * 17},
+        {"names_line", HostileNames::OneLongLine, 10000000},
+        {"distinct_names", HostileNames::DistinctNames, 10000000},
+    };
+    for (const auto& file : names) {
+        const std::string text = pelmory::bench::HostileNamesFile(file.kind, file.bytes);
+        out.Write("hostile/" + std::string(file.name) + ".txt", text);
+        out.Write("hostile/" + std::string(file.name) + "_reference.txt",
                   pelmory::bench::MaterialFile(palette, text.size()));
     }
 }

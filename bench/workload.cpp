@@ -536,6 +536,40 @@ std::string HostileMaterialFile(const Palette& palette, HostileDefinitions kind)
     return Materials(palette, definitions, uses, 0);
 }
 
+std::string HostileNamesFile(HostileNames kind, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + 64);
+    switch (kind) {
+        case HostileNames::ManyGroups:
+            while (text.size() < bytes) text += "#DEFAULT d/ |1\nx\n";
+            break;
+        case HostileNames::OneLongLine:
+            text = "#DEFAULT d/ |1\n";
+            while (text.size() < bytes) text += "x ";
+            break;
+        case HostileNames::DistinctNames: {
+            // Every name of letters and digits, the shortest first.
+            static constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+            text = "#DEFAULT d/ |1\n";
+            std::string name;
+            while (text.size() < bytes) {
+                // The next name in that order: count up in base 36, one character longer after the last.
+                std::size_t at = name.size();
+                while (at > 0 && name[at - 1] == kCharacters.back()) name[--at] = kCharacters.front();
+                if (at == 0) {
+                    name.insert(name.begin(), kCharacters.front());
+                } else {
+                    name[at - 1] = kCharacters[kCharacters.find(name[at - 1]) + 1];
+                }
+                text += name;
+                text += ' ';
+            }
+            break;
+        }
+    }
+    return text;
+}
+
 bool WriteFile(const std::string& path, const std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;

@@ -83,6 +83,16 @@ enum class HostileDefinitions {
 // use them.
 std::string HostileMaterialFile(const Palette& palette, HostileDefinitions kind);
 
+// Material files that are mostly names, as crafted files would be written.
+enum class HostileNames {
+    ManyGroups,     // "#DEFAULT d/ |1" and the one name "x", again and again: one name in every group
+    OneLongLine,    // one group, then a single names line of the one-byte name "x" again and again
+    DistinctNames,  // one group, then a single names line of distinct names of one to five bytes
+};
+
+// A file of that kind of about the given size.
+std::string HostileNamesFile(HostileNames kind, std::size_t bytes);
+
 // ---- Files ---------------------------------------------------------------------------------
 
 // Writes text to path as bytes; false when the file could not be written in full.

@@ -177,12 +177,4 @@ bool SameRecords(const MapData& a, const MapData& b) {
            std::memcmp(a.planes.get(), b.planes.get(), a.numPlanes * sizeof(PlaneRecord)) == 0;
 }
 
-void ClearStore(MapData& map) {
-    std::memset(static_cast<void*>(map.entities.get()), 0, map.numEntities * sizeof(EntityRecord));
-    std::memset(static_cast<void*>(map.fields.get()), 0, map.numFields * sizeof(FieldRecord));
-    std::memset(static_cast<void*>(map.brushes.get()), 0, map.numBrushes * sizeof(BrushRecord));
-    std::memset(static_cast<void*>(map.planes.get()), 0, map.numPlanes * sizeof(PlaneRecord));
-    map.numEntities = map.numFields = map.numBrushes = map.numPlanes = 0;
-}
-
 }  // namespace pelmory::fuzz

@@ -32,8 +32,4 @@ void RequireReadBackEqual(const MapData& first, const MapData& second);
 // The same counters and the same records in use.
 bool SameRecords(const MapData& a, const MapData& b);
 
-// Empties a store by zeroing only the records in use; much cheaper than ResetMapData, which
-// reallocates all four arrays.
-void ClearStore(MapData& map);
-
 }  // namespace pelmory::fuzz

@@ -24,10 +24,11 @@ ReadResult ReadChecked(const std::string& path, MapData& map) {
     return result;
 }
 
-// A map whose text would read back as another map is refused without a file; any other map is
-// written as its formatted text. Returns whether it was written.
+// A map whose text would read back as another map, or whose faces the layout cannot keep, is
+// refused without a file; any other map is written as its formatted text. Returns whether it
+// was written.
 bool RequireWrittenAs(const std::string& path, const MapData& map, const std::string& text) {
-    const std::string unreadable = TextThatWouldNotReadBack(map);
+    const std::string unreadable = FixedLayoutRefusal(map);
     const WriteResult written = WriteMap(path, map, WriteMode::NewFile);
     if (!unreadable.empty()) {
         Require(written.status != WriteStatus::Written && written.reason == unreadable, "a map that would not read back was written");
@@ -56,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream console;
     Require(ReadMap(input, second, console, &notes) == result && SameRecords(first, second),
             "noting what reading changes gave another store");
-    ClearStore(second);
+    ResetMapData(second);
     if (result == ReadResult::Ok) {
         std::string text;
         FormatMap(first, text);
         if (!RequireWrittenAs(output, first, text)) {
-            ClearStore(first);
+            ResetMapData(first);
             return 0;
         }
         const ReadResult again = ReadChecked(output, second);
@@ -76,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FormatMap(second, rewritten);
             Require(rewritten == text, "the written text is not a fixed point of read and write");
         }
-        ClearStore(second);
+        ResetMapData(second);
         RemoveFile(output);
     }
-    ClearStore(first);
+    ResetMapData(first);
     return 0;
 }

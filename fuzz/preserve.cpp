@@ -263,14 +263,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             RequireFacesKept(kept, text, back, backText);
             RequireFieldsKept(read, kept, text, back);
             RequireOnlyEditsDiffer(read, kept, text, backText, written);
-            ClearStore(back);
+            ResetMapData(back);
             RemoveFile(output);
         } else {
             Require(reason.find("item length limit") != std::string::npos, "an unexpected refusal: " + reason);
         }
-        ClearStore(read);
+        ResetMapData(read);
     }
-    ClearStore(plain);
-    ClearStore(kept);
+    ResetMapData(plain);
+    ResetMapData(kept);
     return 0;
 }

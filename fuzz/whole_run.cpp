@@ -58,7 +58,7 @@ Case CaseFrom(const std::uint8_t* data, std::size_t size) {
 
 struct Written {
     std::string text;
-    bool refused = false;  // its text would not read back as the same map, so it is not written
+    std::string refusal;  // why the layout would not keep the map, so that it is not written
 };
 
 // What the run should write for one map text: read, tidied on request, given materials and
@@ -74,10 +74,10 @@ std::optional<Written> Process(std::string_view mapText, bool tidy, const Materi
         RequireSoundStore(map);
         ApplyMaterials(map, materials);
         written.emplace();
-        written->refused = !TextThatWouldNotReadBack(map).empty();
-        if (!written->refused) FormatMap(map, written->text);
+        written->refusal = FixedLayoutRefusal(map);
+        if (written->refusal.empty()) FormatMap(map, written->text);
     }
-    ClearStore(map);
+    ResetMapData(map);
     RemoveFile(path);
     return written;
 }
@@ -97,17 +97,24 @@ std::vector<std::string> Arguments(const Case& c, const std::string& mapPath,
     return arguments;
 }
 
-// "/REPORT" adds lines on the material files between the two progress lines.
-void RequireRunConsole(const std::string& console, bool report, bool refusals) {
+// "/REPORT" adds lines on the material files between the two progress lines. The only
+// "Cannot write" lines are the refusals, one for each naming of a map the layout cannot keep
+// (a dry run refuses it too), in order.
+void RequireRunConsole(const std::string& console, bool report, const std::vector<std::string>& refusals) {
     const std::string loading = std::string(kBanner) + "\r\n\r\nLoading material files...\r\n";
     const std::string processing = "Processing MAP files...\r\n\r\n";
     Require(report ? console.starts_with(loading) && console.find("\r\n" + processing) != std::string::npos
                    : console.starts_with(loading + processing),
             "the run's fixed lines are missing");
-    const std::size_t cannotWrite = console.find("\r\nCannot write ");
-    Require(cannotWrite == std::string::npos ||
-                (refusals && console.find(" would not read back as written\r\n", cannotWrite) != std::string::npos),
-            "a map could not be written to the scratch directory");
+    std::size_t at = 0;
+    std::size_t found = 0;
+    while ((at = console.find("\r\nCannot write ", at)) != std::string::npos) {
+        at += 2;
+        Require(found < refusals.size() && console.compare(at, refusals[found].size(), refusals[found]) == 0,
+                "a map could not be written to the scratch directory");
+        ++found;
+    }
+    Require(found == refusals.size(), "a refusal was not printed");
     Require(console.find("\r\nCannot read ") == std::string::npos, "a map in the scratch directory could not be read");
 }
 
@@ -139,14 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& path : materialPaths) LoadMaterialFile(path, materials);
     std::string expectedMap(c.map);
     std::optional<std::string> expectedNew;
-    bool refusals = false;
+    std::vector<std::string> refusals;
+    const std::string& target = c.replace ? mapPath : newPath;
     for (int i = 0; i < c.namings; ++i) {
         const std::optional<Written> written = Process(c.replace ? expectedMap : c.map, c.tidy, materials);
-        if (!written || c.dryRun) continue;
-        if (written->refused) {
-            refusals = true;
+        if (!written) continue;
+        if (!written->refusal.empty()) {
+            refusals.push_back("Cannot write " + target + ": " + written->refusal + "\r\n");
             continue;
         }
+        if (c.dryRun) continue;
         (c.replace ? expectedMap : expectedNew.emplace()) = written->text;
     }
     if (expectedNew) expectedFiles.push_back("f.map.new");
@@ -164,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static MapData readBack;
         std::ostringstream ignored;
         Require(ReadMap(mapPath, readBack, ignored) == ReadResult::Ok, "the replaced map does not read back");
-        ClearStore(readBack);
+        ResetMapData(readBack);
     }
 
     RemoveFile(mapPath);

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/byte_scan.h"
+
 namespace pelmory {
 
 namespace {
 
-constexpr char kCtrlZ = 26;
+using byte_scan::kCtrlZ;
 
 // The characters that end a run of ordinary item characters: what ends the item (a comma, or
 // the closing quote of a quoted item), a line end, Ctrl-Z, and the zero byte, after which the
@@ -27,27 +29,12 @@ constexpr std::array<bool, 256> StopTable(char itemEnd) {
 constexpr std::array<bool, 256> kUnquotedStops = StopTable(',');
 constexpr std::array<bool, 256> kQuotedStops = StopTable('"');
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// Flags, in a block of eight bytes, bytes below limit (at most 128). The lowest flag is always
-// exact: a byte's subtraction borrows only from a byte below it that is itself below limit.
-// Flags above the lowest one may be wrong, so only the lowest is used.
-std::uint64_t BytesBelow(std::uint64_t block, std::uint8_t limit) {
-    return (block - kOnes * limit) & ~block & kHighBits;
-}
-
-std::uint64_t BytesEqual(std::uint64_t block, char byte) {
-    return BytesBelow(block ^ (kOnes * static_cast<unsigned char>(byte)), 1);
-}
-
 // The bytes of eight, from run, that may be stops: every stop but the item's end character is
 // a control character, so these are the bytes below 32 and those equal to the end character.
 std::uint64_t StopCandidates(const char* run, char itemEnd) {
     constexpr std::uint8_t kControl = 32;
-    std::uint64_t block;
-    std::memcpy(&block, run, sizeof block);
-    return BytesBelow(block, kControl) | BytesEqual(block, itemEnd);
+    const std::uint64_t block = byte_scan::LoadBlock(run);
+    return byte_scan::BytesBelow(block, kControl) | byte_scan::BytesEqual(block, itemEnd);
 }
 
 // The first stop at or after run and before limit, or limit. Sixteen, then eight bytes at a
@@ -55,7 +42,7 @@ std::uint64_t StopCandidates(const char* run, char itemEnd) {
 // control character that is part of the item lets the search go on after it.
 const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops,
                      char itemEnd) {
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (byte_scan::kLittleEndian) {
         while (limit - run >= 16) {
             const std::uint64_t low = StopCandidates(run, itemEnd);
             const std::uint64_t high = StopCandidates(run + 8, itemEnd);
@@ -63,7 +50,7 @@ const char* FindStop(const char* run, const char* limit, const std::array<bool, 
                 run += 16;
                 continue;
             }
-            run += low != 0 ? std::countr_zero(low) / 8 : 8 + std::countr_zero(high) / 8;
+            run += low != 0 ? byte_scan::FirstFlaggedByte(low) : 8 + byte_scan::FirstFlaggedByte(high);
             if (stops[static_cast<unsigned char>(*run)]) return run;
             ++run;
         }
@@ -73,7 +60,7 @@ const char* FindStop(const char* run, const char* limit, const std::array<bool, 
                 run += 8;
                 continue;
             }
-            run += std::countr_zero(candidates) / 8;
+            run += byte_scan::FirstFlaggedByte(candidates);
             if (stops[static_cast<unsigned char>(*run)]) return run;
             ++run;
         }

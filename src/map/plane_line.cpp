@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "map/rotation.h"
+#include "text/byte_scan.h"
 
 namespace pelmory {
 
@@ -26,8 +27,8 @@ std::uint32_t Flags(double number) { return static_cast<std::uint32_t>(RoundToIn
 // or above, adding 128 - 'Z' - 1 when it is above 'Z'; no sum carries into the next byte, so
 // the flags are exact for every byte, and a flagged byte gets the 32 of lower case.
 std::uint64_t LowerCaseBlock(std::uint64_t block) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    using byte_scan::kHighBits;
+    using byte_scan::kOnes;
     const std::uint64_t low = block & ~kHighBits;
     const std::uint64_t fromA = low + kOnes * (0x80 - 'A');
     const std::uint64_t beyondZ = low + kOnes * (0x80 - 'Z' - 1);
@@ -41,9 +42,7 @@ void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
     const std::size_t width = sizeof texture.bytes;
     const std::size_t stored = word.size() < width ? word.size() : width;
     for (std::size_t at = 0; at < stored; at += 8) {
-        std::uint64_t block;
-        std::memcpy(&block, texture.bytes + at, sizeof block);
-        block = LowerCaseBlock(block);
+        const std::uint64_t block = LowerCaseBlock(byte_scan::LoadBlock(texture.bytes + at));
         std::memcpy(texture.bytes + at, &block, sizeof block);
     }
 }

@@ -5,12 +5,13 @@
 #include "map/item_reader.h"
 #include "map/map.h"
 #include "map/safe_file.h"
+#include "text/byte_scan.h"
 
 namespace pelmory {
 
 namespace {
 
-constexpr char kCtrlZ = 26;
+using byte_scan::kCtrlZ;
 
 // A float compared by its bits, so that a NaN rotation that stayed NaN counts as unchanged.
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -1,10 +1,11 @@
 // Setting the contents and surface flags of every face from the groups that match its texture.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "map/map.h"
+#include "material/hash_slots.h"
 #include "material/material.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -60,19 +61,19 @@ struct FlagEffect {
     bool matched = false;  // whether any group matched the texture
 };
 
-FlagEffect EffectOf(const std::vector<GroupRun>* runs, const MaterialSet& materials) {
+FlagEffect EffectOf(MaterialIndex::Groups groups, const MaterialSet& materials) {
     FlagEffect effect;
-    if (!runs) return effect;
+    if (groups.empty()) return effect;
     PlaneRecord none;
     PlaneRecord every;
     every.contents = ~0u;
     every.surfaceFlags = ~0u;
-    // A group that lists the name several times would apply once per listing. Its operations,
-    // taken together, set, clear or keep each bit, so a repeat changes nothing and one
-    // application per run gives the same flags.
-    for (const GroupRun& run : *runs) {
-        ApplyGroupOperations(materials.groups[run.group], none);
-        ApplyGroupOperations(materials.groups[run.group], every);
+    // A group that listed the name several times would apply once per listing. Its operations,
+    // taken together, set, clear or keep each bit, so a repeat changes nothing: the index holds
+    // each group once.
+    for (const std::uint32_t group : groups) {
+        ApplyGroupOperations(materials.groups[group], none);
+        ApplyGroupOperations(materials.groups[group], every);
     }
     effect.contentsKeep = every.contents & ~none.contents;
     effect.contentsSet = none.contents;
@@ -90,13 +91,7 @@ constexpr std::size_t kTextureWords = sizeof(PlaneRecord::texture) / 8;
 static_assert(sizeof(PlaneRecord::texture) % 8 == 0, "the texture field is read in whole words");
 
 std::uint64_t WordAt(const PlaneRecord& plane, std::size_t w) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, plane.texture.bytes + 8 * w, 8);
-    return word;
-}
-
-bool HasZeroByte(std::uint64_t word) {
-    return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+    return byte_scan::LoadBlock(plane.texture.bytes + 8 * w);
 }
 
 struct TextureKey {
@@ -109,8 +104,8 @@ TextureKey KeyOf(const PlaneRecord& plane) {
     std::uint64_t hash = 0;
     while (key.words < kTextureWords) {
         const std::uint64_t word = WordAt(plane, key.words++);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        if (HasZeroByte(word)) break;
+        hash = (hash ^ word) * byte_scan::kHashFactor;
+        if (byte_scan::HasZeroByte(word)) break;
     }
     key.hash = hash ^ (hash >> 32);
     return key;
@@ -132,8 +127,7 @@ public:
         std::uint32_t faces = 0;
     };
 
-    TextureEffects(const MaterialIndex& index, const MaterialSet& materials)
-        : index_(index), materials_(materials), slots_(kFirstSlots, 0) {}
+    explicit TextureEffects(const MaterialSet& materials) : materials_(materials) {}
 
     // The entry of the plane's texture, valid until the next call.
     Entry& Of(const PlaneRecord& plane) {
@@ -141,43 +135,28 @@ public:
         // are that key: the plane's first zero byte then lies in the same word.
         if (last_ && SameWords(*last_->first, plane, last_->key.words)) return *last_;
         const TextureKey key = KeyOf(plane);
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = static_cast<std::size_t>(key.hash) & mask;
-        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-            Entry& entry = entries_[slots_[slot] - 1];
-            if (entry.key.hash == key.hash && entry.key.words == key.words &&
-                SameWords(*entry.first, plane, key.words)) {
-                last_ = &entry;
-                return entry;
-            }
+        const material_detail::HashSlots::Place place = slots_.Look(key.hash, [&](std::uint32_t e) {
+            const Entry& entry = entries_[e];
+            return entry.key.hash == key.hash && entry.key.words == key.words &&
+                   SameWords(*entry.first, plane, key.words);
+        });
+        if (place.item != material_detail::kNoItem) {
+            last_ = &entries_[place.item];
+            return *last_;
         }
+        const auto item = static_cast<std::uint32_t>(entries_.size());
         const MaterialKey split = SplitTexture(Trim(ReadText(plane.texture)));
-        entries_.push_back({key, &plane, EffectOf(FindMaterialGroups(index_, split), materials_), 0});
-        slots_[slot] = static_cast<std::uint32_t>(entries_.size());
-        if (2 * entries_.size() > slots_.size()) Grow();
+        entries_.push_back({key, &plane, EffectOf(materials_.index.Find(split), materials_), 0});
+        slots_.Insert(place, key.hash, item, [&](std::uint32_t e) { return entries_[e].key.hash; });
         last_ = &entries_.back();
-        return entries_.back();
+        return *last_;
     }
 
     const std::vector<Entry>& Entries() const { return entries_; }
 
 private:
-    static constexpr std::size_t kFirstSlots = 256;  // kept at most half full
-
-    void Grow() {
-        std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
-        const std::size_t mask = slots.size() - 1;
-        for (std::uint32_t e = 0; e < entries_.size(); ++e) {
-            std::size_t slot = static_cast<std::size_t>(entries_[e].key.hash) & mask;
-            while (slots[slot] != 0) slot = (slot + 1) & mask;
-            slots[slot] = e + 1;
-        }
-        slots_ = std::move(slots);
-    }
-
-    const MaterialIndex& index_;
     const MaterialSet& materials_;
-    std::vector<std::uint32_t> slots_;  // entry index + 1; 0 marks a free slot
+    material_detail::HashSlots slots_{256};
     std::vector<Entry> entries_;
     Entry* last_ = nullptr;  // the entry found last; entries only move when one is added
 };
@@ -207,13 +186,7 @@ std::vector<TextureCount> UnmatchedMostUsedFirst(const TextureEffects& effects) 
 
 void ApplyToEveryPlane(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
     if (!map.planes) return;
-    MaterialIndex rebuilt;
-    const MaterialIndex* index = &materials.index;
-    if (!IndexIsCurrent(materials)) {
-        rebuilt = BuildMaterialIndex(materials);
-        index = &rebuilt;
-    }
-    TextureEffects effects(*index, materials);
+    TextureEffects effects(materials);
     const std::uint32_t planeCount = std::min(map.numPlanes, map.maxPlanes);
     PlaneRecord* const planes = map.planes.get();
     for (std::uint32_t i = 0; i < planeCount; ++i) {

@@ -1,430 +1,341 @@
 // Substituting a file's "#DEFINE" names into the text of a later directive line.
 //
-// The rule is plain: pass over the table in order; each entry replaces the first occurrence of
-// its name and searches again from the first character, until the name no longer occurs; passes
-// repeat until one changes nothing. Three things make it cheap without changing any result:
-// - the file's table is prepared once, as its definitions are read (names and values trimmed,
-//   and an index of the names by their bytes), instead of on every line;
-// - a pass only visits the entries whose names can occur in the text (see Candidates), and the
-//   search after a replacement goes on from where a new occurrence can first be;
-// - the text is held with a gap at the last replacement (see GapText), so that a value that
-//   holds its own name, replaced hundreds of times near the start of a text of kilobytes, moves
-//   only the bytes around it and not the whole rest of the text each time.
+// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Two
+// things make it cheap without changing what it gives:
+// - Only candidates are visited: a pass skips an entry whose name cannot occur in the text. The
+//   candidates are kept so that every entry whose name occurs is one of them: at first every
+//   name found in the text, then after each replacement every name found in a window of the
+//   text that overlaps the inserted value or spans the place where it went (an occurrence
+//   elsewhere lies wholly in text that has not changed, so it was there before and its entry is
+//   a candidate already); an entry visited that finds no occurrence is dropped until a
+//   replacement brings its name back.
+// - The text is held with a gap (GapText), and the search after a replacement goes on from the
+//   first place an occurrence can start: before it the text is unchanged and held none. So a
+//   replacement moves only the bytes around it, not the rest of a long text, and a line costs
+//   time in proportion to its length plus its replacements, which are bounded.
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
 
+#include "material/hash_slots.h"
 #include "material/material.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace pelmory {
 
-// A file's definitions, prepared for expansion as they are added. Used by LoadMaterialText,
-// which holds one per file through the functions at the end of this file; only this file sees
-// its members.
-struct DefineTable {
-    void Add(const DefineEntry& entry);
-    bool Expand(std::string& text) const;
-
-    struct Entry {
-        std::uint64_t hash = 0;    // of the name
-        std::uint32_t nameAt = 0;  // in bytes_
-        std::uint32_t nameSize = 0;
-        std::uint32_t valueAt = 0;
-        std::uint32_t valueSize = 0;
-        std::uint32_t nextWithName = 0;  // the next entry with the same name, or kNone
-        std::uint32_t lastWithName = 0;  // in the first entry of a name: the last one with it
-        std::uint32_t firstWithName = 0;  // the first entry with the same name (itself, mostly)
-    };
-
-    std::string_view Name(const Entry& entry) const { return {&bytes_[entry.nameAt], entry.nameSize}; }
-    std::string_view Value(const Entry& entry) const { return {&bytes_[entry.valueAt], entry.valueSize}; }
-    // The slot of the first entry with this name, or the free slot where it would go.
-    std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
-    // Bit b of leadingBytes_ stands for the name of one byte b, bit 256 + (b1 << 8 | b2) for the
-    // longer names that begin b1 b2.
-    static std::size_t LeadingKey(std::string_view text) {
-        const std::size_t first = static_cast<unsigned char>(text[0]);
-        return text.size() < 2 ? first : 256 + (first << 8 | static_cast<unsigned char>(text[1]));
-    }
-    // False when no name has the first bytes of text (text is not empty).
-    bool MayBeName(std::string_view text) const {
-        const std::size_t key = LeadingKey(text);
-        return leadingBytes_[key / 64] >> (key % 64) & 1;
-    }
-    // False when no name of this length begins with the leading bytes of key (length 2 or more).
-    bool MayBeName(std::size_t key, std::size_t length) const {
-        const std::size_t bit = LeadingLengthBit(key, length);
-        return leadingLengths_[bit / 64] >> (bit % 64) & 1;
-    }
-    static std::size_t LeadingLengthBit(std::size_t key, std::size_t length) {
-        return static_cast<std::uint32_t>(key * 0x9E3779B1u + length * 0x85EBCA77u) >> 16;
-    }
-    std::size_t LongestName() const {
-        return static_cast<std::size_t>(63 - std::countl_zero(nameLengths_ | 1));
-    }
-    void Grow();
-
-    std::vector<Entry> entries_;  // table order; entries whose name is empty are left out
-    std::string bytes_;           // the names and values, back to back
-    std::vector<std::uint32_t> slots_;  // the first entry of each name + 1; 0 marks a free slot
-    std::uint64_t nameLengths_ = 0;     // bit n: some name has n bytes
-    std::vector<std::uint64_t> leadingBytes_ = std::vector<std::uint64_t>((256 + 65536) / 64, 0);
-    std::vector<std::uint64_t> leadingLengths_ = std::vector<std::uint64_t>(65536 / 64, 0);  // MayBeName
-};
+using material_detail::kNoItem;
 
 namespace {
 
-constexpr std::uint32_t kNone = ~0u;
+// The longest name a definition can have: its field's width. The lengths of the names are
+// kept as the bits of one word.
+constexpr std::size_t kNameWidth = sizeof(DefineEntry::name);
+static_assert(kNameWidth < 64, "a name's length is a bit of DefineTable::nameLengths");
 
-// Rough costs in instructions, to choose between the two ways of finding candidates: looking up
-// one window of the text in the name index, and searching a text for a name (memchr and
-// memcmp go through about eight bytes an instruction).
-constexpr std::size_t kWindowLookupCost = 30;
-constexpr std::size_t kSearchCost = 20;
-constexpr std::size_t kSearchBytesPerCost = 8;
+}  // namespace
 
-// Below this many entries every entry is visited: a replacement then costs nothing more than
-// itself, while the name index looks up again every window around the inserted bytes.
-constexpr std::size_t kIndexedFrom = 128;
+struct DefineTable {
+    struct Entry {
+        std::uint32_t nameAt = 0;  // in bytes
+        std::uint32_t nameSize = 0;
+        std::uint32_t valueAt = 0;
+        std::uint32_t valueSize = 0;
+        std::uint32_t hash = 0;                  // the low bits of the name's hash
+        std::uint32_t nextWithName = kNoItem;    // the next entry with the same name
+        std::uint32_t lastWithName = kNoItem;    // in the first entry of a name: the last one with it
+    };
 
-constexpr std::size_t kFirstSlots = 16;  // the name index is kept at most half full
+    std::string_view Name(const Entry& entry) const { return {bytes.data() + entry.nameAt, entry.nameSize}; }
+    std::string_view Value(const Entry& entry) const { return {bytes.data() + entry.valueAt, entry.valueSize}; }
 
-// Any good hash of a short text will do; the material key's is at hand and cheap.
-std::uint64_t NameHash(std::string_view name) { return MaterialKeyHash()(MaterialKey{{}, name}); }
+    // The first entry with this name, or kNoItem.
+    material_detail::HashSlots::Place Look(std::string_view name, std::uint64_t hash) const {
+        return names.Look(hash, [&](std::uint32_t e) {
+            return entries[e].hash == static_cast<std::uint32_t>(hash) && Name(entries[e]) == name;
+        });
+    }
 
-// The text as it is being expanded: bytes [0, gapAt_) of buffer_ are its first part, the bytes
-// after the gap of gap_ bytes are the rest. A replacement first moves the gap to just past the
-// window that the name index looks at afterwards (kContiguous bytes past the inserted value),
-// so that window is one piece, and then shifts only the bytes between the name and the gap.
+    // Cheap tests that rule out nearly every window that starts no name, before a name is
+    // hashed: whether some name begins with the window's first byte; then bit b for the names
+    // of one byte b, bit 256 + (b1 << 8 | b2) for the longer names that begin with b1 b2.
+    bool MayStartName(unsigned char first) const { return firstBytes[first / 64] >> (first % 64) & 1; }
+    static std::size_t LeadingBit(std::string_view text) {
+        const std::size_t first = static_cast<unsigned char>(text[0]);
+        return text.size() < 2 ? first : 256 + (first << 8 | static_cast<unsigned char>(text[1]));
+    }
+    bool MayStartName(std::string_view window) const {
+        const std::size_t bit = LeadingBit(window);
+        return leading[bit / 64] >> (bit % 64) & 1;
+    }
+
+    void Add(const DefineEntry& entry);
+    bool Expand(std::string& text) const;
+
+    std::vector<Entry> entries;  // table order; entries whose name is empty are left out
+    std::string bytes;           // the names and values, back to back
+    material_detail::HashSlots names{16};  // the first entry of each name
+    std::uint64_t nameLengths = 0;         // bit n: some name has n bytes (1 to kNameWidth)
+    std::size_t longestName = 0;
+    std::uint64_t firstBytes[256 / 64] = {};
+    std::vector<std::uint64_t> leading = std::vector<std::uint64_t>((256 + 65536) / 64, 0);
+};
+
+// An empty name is never found, so it is left out.
+void DefineTable::Add(const DefineEntry& entry) {
+    const std::string_view name = Trim(ReadText(entry.name));
+    if (name.empty()) return;
+    const std::string_view value = Trim(ReadText(entry.value));
+    const auto index = static_cast<std::uint32_t>(entries.size());
+    const std::uint64_t hash = byte_scan::HashBytes(name);
+    const material_detail::HashSlots::Place place = Look(name, hash);
+    const auto nameAt = static_cast<std::uint32_t>(bytes.size());
+    const auto nameSize = static_cast<std::uint32_t>(name.size());
+    entries.push_back({nameAt, nameSize, nameAt + nameSize, static_cast<std::uint32_t>(value.size()),
+                       static_cast<std::uint32_t>(hash)});
+    bytes.append(name);
+    bytes.append(value);
+    if (place.item == kNoItem) {
+        names.Insert(place, hash, index, [&](std::uint32_t e) { return entries[e].hash; });
+    } else {
+        Entry& first = entries[place.item];
+        entries[first.lastWithName == kNoItem ? place.item : first.lastWithName].nextWithName = index;
+        first.lastWithName = index;
+    }
+    nameLengths |= std::uint64_t{1} << name.size();
+    longestName = std::max(longestName, name.size());
+    const auto firstByte = static_cast<unsigned char>(name[0]);
+    firstBytes[firstByte / 64] |= std::uint64_t{1} << (firstByte % 64);
+    const std::size_t bit = LeadingBit(name);
+    leading[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+namespace {
+
+// The text as it is being expanded: the bytes before the gap, then those after it. A search
+// looks at the bytes before the gap, then at those after it with the gap moved back over the
+// few bytes an occurrence across it could start with; a replacement is made right before the
+// gap, where it moves only the bytes between the gap and the name.
 class GapText {
 public:
-    static constexpr std::size_t kContiguous = 32;  // the longest name a definition can have
+    explicit GapText(std::string&& text) : buffer_(std::move(text)) {}
 
-    explicit GapText(std::string&& text) : buffer_(std::move(text)), gapAt_(buffer_.size()) {}
+    std::size_t size() const { return gapAt_ + (buffer_.size() - backAt_); }
 
-    std::size_t size() const { return buffer_.size() - gap_; }
-
-    // The text's first part, which holds at least kContiguous bytes past the last replacement's
-    // value (or the text up to its end).
-    std::string_view Front() const { return {buffer_.data(), gapAt_}; }
-
-    // The first occurrence of name (not empty) that starts at or after from, or npos.
-    std::size_t Find(std::string_view name, std::size_t from) const {
-        const std::string_view front = Front();
-        const std::string_view rest(buffer_.data() + gapAt_ + gap_, size() - gapAt_);
-        const std::size_t inFront = front.find(name, from);
-        if (inFront != std::string_view::npos) return inFront;
-        // Occurrences that begin in the first part and end in the rest.
-        const std::size_t firstAcross = gapAt_ + 1 > name.size() ? gapAt_ + 1 - name.size() : 0;
-        for (std::size_t start = std::max(from, firstAcross); !rest.empty() && start < gapAt_; ++start) {
-            const std::size_t before = gapAt_ - start;
-            if (name.size() - before <= rest.size() && front.substr(start) == name.substr(0, before) &&
-                rest.substr(0, name.size() - before) == name.substr(before)) {
-                return start;
-            }
+    // The text from byte `at` on, in one piece; the gap is then at `at`.
+    std::string_view From(std::size_t at) {
+        if (at < gapAt_) {
+            const std::size_t moved = gapAt_ - at;
+            std::memmove(buffer_.data() + backAt_ - moved, buffer_.data() + at, moved);
+            backAt_ -= moved;
+        } else if (at > gapAt_) {
+            const std::size_t moved = at - gapAt_;
+            std::memmove(buffer_.data() + gapAt_, buffer_.data() + backAt_, moved);
+            backAt_ += moved;
         }
-        const std::size_t inRest = rest.find(name, from > gapAt_ ? from - gapAt_ : 0);
-        return inRest == std::string_view::npos ? inRest : gapAt_ + inRest;
+        gapAt_ = at;
+        return {buffer_.data() + backAt_, buffer_.size() - backAt_};
     }
 
-    // Replaces the `length` bytes at `at` by value (which lies outside this text).
-    void Replace(std::size_t at, std::size_t length, std::string_view value) {
-        MoveGapTo(std::min(size(), at + length + kContiguous));
-        if (value.size() > length) MakeGap(value.size() - length);
-        char* const bytes = buffer_.data();
-        std::memmove(bytes + at + value.size(), bytes + at + length, gapAt_ - at - length);
-        std::memcpy(bytes + at, value.data(), value.size());
-        gap_ = gap_ + length - value.size();
-        gapAt_ = gapAt_ + value.size() - length;
+    // The first occurrence of name (not empty) that starts at or after byte `from`, or npos.
+    std::size_t Find(std::string_view name, std::size_t from) {
+        if (from + name.size() <= gapAt_) {
+            const std::size_t inFront = std::string_view(buffer_.data(), gapAt_).find(name, from);
+            if (inFront != std::string_view::npos) return inFront;
+            // One that does not lie wholly before the gap reaches past it.
+            from = gapAt_ + 1 - name.size();
+        }
+        const std::size_t inBack = From(from).find(name);
+        return inBack == std::string_view::npos ? inBack : from + inBack;
     }
 
-    // The whole text as one piece, which it stays until the next replacement.
-    std::string_view Whole() {
-        MoveGapTo(size());
-        return Front();
+    // Replaces the `length` bytes right before the gap by value (which lies outside this text).
+    // The gap stays after the value, where the search for the name goes on: a value that holds
+    // its own name, replaced a thousand times in a row, moves no other byte.
+    void ReplaceBeforeGap(std::size_t length, std::string_view value) {
+        gapAt_ -= length;
+        if (backAt_ - gapAt_ < value.size()) Widen(value.size());
+        std::memcpy(buffer_.data() + gapAt_, value.data(), value.size());
+        gapAt_ += value.size();
     }
 
-    // The whole text in one piece.
     std::string Take() {
-        const std::size_t length = size();
-        MoveGapTo(length);
-        buffer_.resize(length);
-        gap_ = 0;
+        From(size());
+        buffer_.resize(gapAt_);
         return std::move(buffer_);
     }
 
 private:
-    void MoveGapTo(std::size_t at) {
-        char* const bytes = buffer_.data();
-        if (at < gapAt_) {
-            std::memmove(bytes + at + gap_, bytes + at, gapAt_ - at);
-        } else if (at > gapAt_) {
-            std::memmove(bytes + gapAt_, bytes + gapAt_ + gap_, at - gapAt_);
-        }
-        gapAt_ = at;
-    }
-
-    // Makes the gap at least `bytes` long, growing the buffer by half its size or more.
-    void MakeGap(std::size_t bytes) {
-        if (gap_ >= bytes) return;
-        const std::size_t rest = size() - gapAt_;
-        const std::size_t grown = std::max(buffer_.size() + bytes - gap_, buffer_.size() * 3 / 2 + 64);
-        std::string buffer(grown, '\0');
+    // Makes the gap at least `bytes` long, growing the buffer by half or more.
+    void Widen(std::size_t bytes) {
+        const std::size_t back = buffer_.size() - backAt_;
+        std::string buffer(std::max(gapAt_ + bytes + back, buffer_.size() * 3 / 2 + 64), '\0');
         std::memcpy(buffer.data(), buffer_.data(), gapAt_);
-        std::memcpy(buffer.data() + grown - rest, buffer_.data() + gapAt_ + gap_, rest);
-        gap_ = grown - gapAt_ - rest;
+        std::memcpy(buffer.data() + buffer.size() - back, buffer_.data() + backAt_, back);
+        backAt_ = buffer.size() - back;
         buffer_ = std::move(buffer);
     }
 
     std::string buffer_;
-    std::size_t gapAt_ = 0;
-    std::size_t gap_ = 0;
+    std::size_t gapAt_ = 0;   // the text's bytes before the gap are buffer_[0, gapAt_)
+    std::size_t backAt_ = 0;  // and those after it buffer_[backAt_, end)
 };
 
-// The entries whose names may occur in the text: every entry whose name does occur is among
-// them (they may also hold some whose name no longer does, found out when they are visited).
-//
-// With few entries, or a long text, that is simply every entry, until repeated passes have cost
-// more than the look-up below (NextPass). Otherwise the text is looked up
-// window by window in the name index, for every length that a name has, and the set is kept
-// true as the text changes: a replacement changes only the bytes it inserts, so an occurrence
-// in the new text either lies wholly before them or wholly after them, where the text is as it
-// was (such an occurrence was there before, so its entry is already a candidate), or it overlaps
-// them, and those windows are looked up again (Changed).
+// Rough costs in instructions, to choose between visiting every entry and keeping candidates:
+// searching a text for a name (memchr and memcmp take about eight bytes an instruction), and
+// looking up one window of the text among the names.
+constexpr std::size_t kSearchCost = 20;
+constexpr std::size_t kSearchBytesPerCost = 8;
+constexpr std::size_t kWindowCost = 30;
+
+// Below this many entries every entry is visited from the start: a replacement then costs
+// nothing beyond itself, while candidates look up every window around each inserted value.
+constexpr std::size_t kCandidatesFrom = 128;
+
+// The entries that may hold a name found in the text: bit e for entry e, none outside
+// [lowest_, end_). Or, while that is cheaper, every entry.
 class Candidates {
 public:
+    // With many entries and a short text the candidates are found at once; otherwise every
+    // entry is visited until the passes have cost as much as finding them (StartPass).
     Candidates(const DefineTable& table, std::string_view text) : table_(table) {
-        spent_ = PassCost(text.size());
-        everyEntry_ = table.entries_.size() < kIndexedFrom || ScanCost(text.size()) >= spent_;
-        if (!everyEntry_) MarkStarts(text, 0, text.size(), 0);
+        everyEntry_ = table.entries.size() < kCandidatesFrom || WindowsCost(text.size()) >= PassCost(text.size());
+        if (!everyEntry_) MarkWindows(text, 0, 0, text.size(), 0);
     }
 
-    // Called before every pass after the first. Visiting every entry costs the same again on
-    // each pass, while the index is looked up once: a cycle that makes one replacement a pass
-    // would otherwise search the whole text for every entry up to a thousand times. Once the
-    // passes have cost as much as a look-up of the whole text, the text is looked up.
-    void NextPass(GapText& text) {
+    // Before every pass after the first. Visiting every entry costs the same again on each
+    // pass, while the windows are looked up once: a chain that makes one replacement a pass
+    // would otherwise search the whole text for every entry a thousand times.
+    void StartPass(GapText& text) {
         if (!everyEntry_) return;
         spent_ += PassCost(text.size());
-        if (spent_ < ScanCost(text.size())) return;
+        if (spent_ < WindowsCost(text.size())) return;
         everyEntry_ = false;
-        const std::string_view whole = text.Whole();
-        MarkStarts(whole, 0, whole.size(), 0);
+        const std::string_view whole = text.From(0);
+        MarkWindows(whole, 0, 0, whole.size(), 0);
     }
 
-    // The first candidate from entry `from` on, in table order, or kNone.
+    // The first candidate from entry `from` on, in table order, or kNoItem.
     std::uint32_t Next(std::uint32_t from) const {
-        if (everyEntry_) return from < table_.entries_.size() ? from : kNone;
+        if (everyEntry_) return from < table_.entries.size() ? from : kNoItem;
         from = std::max(from, lowest_);
-        if (from >= highest_) return kNone;
-        std::size_t word = from / 64;
-        std::uint64_t bits = bits_[word] & (~0ull << (from % 64));
-        while (bits == 0) {
-            if (++word * 64 >= highest_) return kNone;
-            bits = bits_[word];
+        for (std::size_t word = from / 64; word * 64 < end_; ++word) {
+            const std::uint64_t bits = bits_[word] & (word == from / 64 ? ~0ull << (from % 64) : ~0ull);
+            if (bits != 0) return static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
         }
-        return static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        return kNoItem;
     }
 
-    // The entry's name does not occur in the text as it now stands.
     void Drop(std::uint32_t entry) {
-        if (everyEntry_) return;
-        bits_[entry / 64] &= ~(1ull << (entry % 64));
-        const std::uint32_t first = table_.entries_[entry].firstWithName;
-        wholeName_[first / 64] &= ~(1ull << (first % 64));
-        innerMarked_ = kNone;
+        if (!everyEntry_) bits_[entry / 64] &= ~(1ull << (entry % 64));
     }
 
-    // The entry's value has just been put at [at, at + its size) of text (an empty value: the
-    // bytes on either side of at have come together): every window that overlaps those bytes, or
-    // spans at, is looked up. The windows wholly inside the value hold the same names at every
-    // replacement by that entry, so they are looked up only when the entry differs from the one
-    // before or a candidate was dropped since; a value that holds its own name is inserted
-    // hundreds of times in a row, and then only the windows across its two edges are new.
-    void Changed(std::string_view text, std::size_t at, std::uint32_t entry) {
+    // After a replacement that put value at byte `at` of the text: the gap goes back to where
+    // the windows that reach it start, and they are looked up.
+    void Changed(GapText& text, std::size_t at, std::size_t valueSize) {
         if (everyEntry_) return;
-        const std::size_t end = at + table_.entries_[entry].valueSize;
-        const std::size_t reach = table_.LongestName() - 1;  // a window spans at most this many more bytes
-        MarkStarts(text, at > reach ? at - reach : 0, at, at);
-        if (entry == innerMarked_) {
-            MarkStarts(text, std::max(at, end > reach ? end - reach : 0), end, end);
-        } else {
-            MarkStarts(text, at, end, 0);
-            innerMarked_ = entry;
+        // A window that reaches byte `at` starts at most this many bytes before it. Candidates
+        // are kept only for a table with entries, and every entry's name has a byte or more.
+        const std::size_t reach = table_.longestName - 1;
+        const std::size_t from = at > reach ? at - reach : 0;
+        MarkWindows(text.From(from), from, from, at + valueSize, at);
+    }
+
+    // Every name found in a window of text (text begins at byte `offset` of the whole text) that
+    // starts in [from, to) and does not end at or before byte `past`: those that start before
+    // `past` reach beyond it, those that start from it on may have any length.
+    void MarkWindows(std::string_view text, std::size_t offset, std::size_t from, std::size_t to,
+                     std::size_t past) {
+        to = std::min(to, offset + text.size());
+        for (std::size_t start = from; start < to; ++start) {
+            if (!table_.MayStartName(static_cast<unsigned char>(text[start - offset]))) continue;
+            const std::string_view window = text.substr(start - offset);
+            std::uint64_t lengths = table_.nameLengths;
+            if (start < past) lengths &= ~0ull << (past - start + 1);  // a length that reaches past `past`
+            if (window.size() < 63) lengths &= (2ull << window.size()) - 1;  // a length that fits
+            if ((lengths & 2) && table_.MayStartName(window.substr(0, 1))) Mark(window.substr(0, 1));
+            lengths &= ~3ull;  // the longer names, which the test of the first two bytes rules out
+            if (lengths == 0 || !table_.MayStartName(window)) continue;
+            for (; lengths != 0; lengths &= lengths - 1) {
+                Mark(window.substr(0, static_cast<std::size_t>(std::countr_zero(lengths))));
+            }
         }
     }
 
 private:
     std::size_t PassCost(std::size_t textSize) const {
-        return table_.entries_.size() * (textSize / kSearchBytesPerCost + kSearchCost);
+        return table_.entries.size() * (textSize / kSearchBytesPerCost + kSearchCost);
     }
-    std::size_t ScanCost(std::size_t textSize) const {
-        return static_cast<std::size_t>(std::popcount(table_.nameLengths_)) * textSize * kWindowLookupCost;
-    }
-
-    // Looks up every window of text that starts in [from, to) and ends after byte `past` (a
-    // window that starts at or after past: any that fits). The leading bytes of a window, and
-    // then those bytes with its length, rule out almost every window before its name is hashed.
-    void MarkStarts(std::string_view text, std::size_t from, std::size_t to, std::size_t past) {
-        const std::uint64_t names = table_.nameLengths_;
-        const auto shortestName = static_cast<std::size_t>(std::countr_zero(names | 1ull << 63));
-        if (text.size() < shortestName) return;
-        to = std::min(to, text.size() + 1 - shortestName);  // no name fits after that
-        for (std::size_t start = from; start < to; ++start) {
-            std::uint64_t lengths = names;
-            if (start < past) {
-                if (past - start >= 32) continue;  // no name is that long
-                lengths &= ~0ull << (past - start + 1);
-            }
-            const std::size_t room = text.size() - start;
-            if (room < 63) lengths &= (2ull << room) - 1;
-            if (lengths & 2) Mark(text.substr(start, 1));
-            lengths &= ~3ull;
-            if (lengths == 0) continue;
-            const std::string_view window = text.substr(start);
-            if (!table_.MayBeName(window)) continue;
-            const std::size_t key = DefineTable::LeadingKey(window);
-            for (; lengths != 0; lengths &= lengths - 1) {
-                const auto length = static_cast<std::size_t>(std::countr_zero(lengths));
-                if (table_.MayBeName(key, length)) Mark(window.substr(0, length));
-            }
-        }
+    std::size_t WindowsCost(std::size_t textSize) const {
+        return static_cast<std::size_t>(std::popcount(table_.nameLengths)) * textSize * kWindowCost;
     }
 
-    void Mark(std::string_view window) {
-        if (!table_.MayBeName(window)) return;
-        const std::uint32_t held = table_.slots_[table_.SlotOf(window, NameHash(window))];
-        if (held == 0) return;
-        if (bits_.empty()) {
-            bits_.assign((table_.entries_.size() + 63) / 64, 0);
-            wholeName_.assign(bits_.size(), 0);
-        }
-        const std::uint32_t first = held - 1;
-        if (wholeName_[first / 64] >> (first % 64) & 1) return;
-        wholeName_[first / 64] |= 1ull << (first % 64);
-        for (std::uint32_t e = first; e != kNone; e = table_.entries_[e].nextWithName) {
+    // Every entry with this name, if it is one.
+    void Mark(std::string_view name) {
+        const std::uint32_t first = table_.Look(name, byte_scan::HashBytes(name)).item;
+        if (first == kNoItem) return;
+        if (bits_.empty()) bits_.assign((table_.entries.size() + 63) / 64, 0);
+        for (std::uint32_t e = first; e != kNoItem; e = table_.entries[e].nextWithName) {
             bits_[e / 64] |= 1ull << (e % 64);
             lowest_ = std::min(lowest_, e);
-            highest_ = std::max(highest_, e + 1);
+            end_ = std::max<std::size_t>(end_, e + 1);
         }
     }
 
     const DefineTable& table_;
     bool everyEntry_ = true;
-    std::size_t spent_ = 0;  // the cost of the passes that visited every entry
-    std::vector<std::uint64_t> bits_;  // bit e: entry e is a candidate; made at the first one
-    // Bit e, for the first entry e of a name: every entry with that name is a candidate. A name
-    // is defined again only where a bound stopped the expansion of its line, but then often
-    // hundreds of times, and its entries are walked once instead of at every occurrence.
-    std::vector<std::uint64_t> wholeName_;
-    std::uint32_t lowest_ = kNone;     // no candidate lies outside [lowest_, highest_)
-    std::uint32_t highest_ = 0;
-    std::uint32_t innerMarked_ = kNone;  // the names inside this entry's value are all candidates
+    std::size_t spent_ = 0;            // what the passes that visited every entry cost
+    std::vector<std::uint64_t> bits_;  // made when the first candidate is found
+    std::uint32_t lowest_ = kNoItem;
+    std::size_t end_ = 0;
 };
 
 }  // namespace
 
-std::size_t DefineTable::SlotOf(std::string_view name, std::uint64_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t held = slots_[slot];
-        if (held == 0) return slot;
-        const Entry& entry = entries_[held - 1];
-        if (entry.hash == hash && Name(entry) == name) return slot;
-    }
-}
-
-void DefineTable::Grow() {
-    std::vector<std::uint32_t> slots(std::max(kFirstSlots, slots_.size() * 4), 0);
-    const std::size_t mask = slots.size() - 1;
-    for (const std::uint32_t held : slots_) {
-        if (held == 0) continue;
-        std::size_t slot = static_cast<std::size_t>(entries_[held - 1].hash) & mask;
-        while (slots[slot] != 0) slot = (slot + 1) & mask;
-        slots[slot] = held;
-    }
-    slots_ = std::move(slots);
-}
-
-// Names and values are used trimmed, as stored (cut to their widths). An empty name is never
-// found, so it is left out.
-void DefineTable::Add(const DefineEntry& entry) {
-    const std::string_view name = Trim(ReadText(entry.name));
-    if (name.empty()) return;
-    const std::string_view value = Trim(ReadText(entry.value));
-    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
-    const auto index = static_cast<std::uint32_t>(entries_.size());
-    const std::uint64_t hash = NameHash(name);
-    const std::size_t slot = SlotOf(name, hash);
-    const auto nameAt = static_cast<std::uint32_t>(bytes_.size());
-    const auto nameSize = static_cast<std::uint32_t>(name.size());
-    const auto valueSize = static_cast<std::uint32_t>(value.size());
-    entries_.push_back({hash, nameAt, nameSize, nameAt + nameSize, valueSize, kNone, index, index});
-    bytes_.append(name);
-    bytes_.append(value);
-    if (slots_[slot] == 0) {
-        slots_[slot] = index + 1;
-    } else {
-        Entry& first = entries_[slots_[slot] - 1];
-        entries_[first.lastWithName].nextWithName = index;
-        first.lastWithName = index;
-        entries_.back().firstWithName = slots_[slot] - 1;
-    }
-    nameLengths_ |= 1ull << name.size();  // a trimmed name has at most 32 bytes
-    const std::size_t key = LeadingKey(name);
-    leadingBytes_[key / 64] |= 1ull << (key % 64);
-    const std::size_t bit = LeadingLengthBit(key, name.size());
-    leadingLengths_[bit / 64] |= 1ull << (bit % 64);
-}
-
 bool DefineTable::Expand(std::string& text) const {
-    Candidates candidates(*this, text);
-    GapText gapped(std::move(text));
-    int budget = kMaxReplacements;
-    bool changed = !entries_.empty();
-    for (bool first = true; changed; first = false) {
-        changed = false;
-        if (!first) candidates.NextPass(gapped);
-        for (std::uint32_t e = candidates.Next(0); e != kNone; e = candidates.Next(e + 1)) {
-            const std::string_view name = Name(entries_[e]);
-            const std::string_view value = Value(entries_[e]);
-            std::size_t at = gapped.Find(name, 0);
-            if (at == std::string::npos) candidates.Drop(e);
-            while (at != std::string::npos) {
-                gapped.Replace(at, name.size(), value);
-                changed = true;
-                // A value that holds its own name, or names that lead back to each other, never
-                // stop producing a name again: the bounds end such a line.
-                const bool grewTooLong = value.size() > name.size() && gapped.size() > kMaxExpandedLength;
-                if (--budget == 0 || grewTooLong) {
-                    text = gapped.Take();
-                    text = std::string(Trim(text));
-                    return true;
+    bool bounded = false;
+    if (!entries.empty()) {
+        Candidates candidates(*this, text);
+        GapText gapped(std::move(text));
+        int budget = kMaxReplacements;
+        bool changed = true;
+        for (bool first = true; changed && !bounded; first = false) {
+            changed = false;
+            if (!first) candidates.StartPass(gapped);
+            for (std::uint32_t e = candidates.Next(0); e != kNoItem && !bounded; e = candidates.Next(e + 1)) {
+                const std::string_view name = Name(entries[e]);
+                const std::string_view value = Value(entries[e]);
+                std::size_t from = 0;  // no occurrence starts before this byte
+                for (;;) {
+                    const std::size_t at = gapped.Find(name, from);
+                    if (at == std::string_view::npos) break;
+                    gapped.From(at + name.size());
+                    gapped.ReplaceBeforeGap(name.size(), value);
+                    changed = true;
+                    // A value that holds its own name, or names that lead back to each other,
+                    // never stop producing a name again: the bounds end such a line.
+                    if (--budget == 0 || (value.size() > name.size() && gapped.size() > kMaxExpandedLength)) {
+                        bounded = true;
+                        break;
+                    }
+                    candidates.Changed(gapped, at, value.size());
+                    // The first occurrence now cannot start before at + 1 - name.size(): one that
+                    // did would lie wholly before at, where the text is unchanged and held none.
+                    from = at + 1 > name.size() ? at + 1 - name.size() : 0;
                 }
-                candidates.Changed(gapped.Front(), at, e);
-                // The search starts again from the first character, but the first occurrence
-                // cannot start before at + 1 - name.size(): one that did would lie wholly before
-                // at, where the text is unchanged and held none, since at was the first.
-                at = gapped.Find(name, at + 1 > name.size() ? at + 1 - name.size() : 0);
+                // Searched from where an occurrence could start and found none: the name does
+                // not occur until a replacement brings it back.
+                if (!bounded) candidates.Drop(e);
             }
         }
+        text = gapped.Take();
     }
-    text = gapped.Take();
     text = std::string(Trim(text));
-    return false;
-}
-
-bool ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines) {
-    DefineTable table;
-    for (const DefineEntry& entry : defines) table.Add(entry);
-    return table.Expand(text);
+    return bounded;
 }
 
 // ---- For LoadMaterialText -------------------------------------------------------------------
-
-using DefineTablePointer = std::unique_ptr<DefineTable, void (*)(DefineTable*)>;
 
 DefineTablePointer NewDefineTable() {
     return DefineTablePointer(new DefineTable(), [](DefineTable* table) { delete table; });

@@ -10,9 +10,9 @@
 //
 // The set keeps an index from (prefix, name) to the groups that list that name, filled as the
 // groups and names are appended through AddMaterialGroup and AddMaterialName (LoadMaterialFile
-// uses them), so that applying the set costs at most one lookup per face however many groups
-// and names it holds. A set whose tables were filled some other way is still applied
-// correctly: the index is then rebuilt from the tables for that call.
+// uses them, and they are the only ways to fill a set), so that applying the set costs at most
+// one lookup per texture however many groups and names it holds. Loading and applying take
+// memory and time in proportion to the files' size, whatever they hold.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +20,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "map/map.h"
+#include "material/hash_slots.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -67,101 +67,88 @@ struct MaterialKey {
     std::string_view name;
 };
 
-// A key written as one string is prefix, one zero byte, name (a stored prefix never holds a
-// zero byte). The hash and the comparison accept a MaterialKey as well, so both forms of a key
-// hash and compare alike.
-struct MaterialKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const std::string& joinedKey) const;
-    std::size_t operator()(const MaterialKey& key) const;
-};
-
-struct MaterialKeyEqual {
-    using is_transparent = void;
-    bool operator()(const std::string& left, const std::string& right) const { return left == right; }
-    bool operator()(const std::string& joinedKey, const MaterialKey& key) const;
-    bool operator()(const MaterialKey& key, const std::string& joinedKey) const {
-        return (*this)(joinedKey, key);
-    }
-};
-
-// One group that lists a name, and how many times it lists it in a row.
-struct GroupRun {
-    std::uint32_t group = 0;
-    std::uint32_t times = 0;
-    bool operator==(const GroupRun&) const = default;
-};
-
-// The groups that list each (prefix, trimmed name), in table order, kept beside the tables:
-// every group is added with its prefix and every name with its group, in table order. Each
-// distinct prefix gets a number once, so a name is keyed by its group's prefix number and its
-// own bytes, found by open addressing. Names listed by the same groups share one list of runs
-// (most names of a file belong to one group, so most keys share a handful of lists), so adding
-// a name allocates nothing of its own. A list found stays valid until the table changes.
-class MaterialRunTable {
+// The groups that list each (prefix, trimmed name), kept beside the tables: every group is added
+// with its prefix and every name with its group, in table order, so that applying the set costs
+// one lookup per texture however many groups and names it holds. Each distinct prefix gets a
+// number once, and a key is its prefix number and the name's bytes. A key holds its first group,
+// and further groups are a chain of listings in one shared vector, so that one more group costs
+// one listing whatever the key holds already.
+class MaterialIndex {
 public:
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
-    const std::vector<GroupRun>* Find(MaterialKey key) const;
+    struct Listing {
+        std::uint32_t group = 0;
+        std::uint32_t next = 0;  // the key's next listing, or kNoItem
+    };
+
+    // The groups that list one key, in table order, each once; valid until the index changes.
+    class Groups {
+    public:
+        class Iterator {
+        public:
+            Iterator(const Listing* listings, const Listing* at) : listings_(listings), at_(at) {}
+            std::uint32_t operator*() const { return at_->group; }
+            Iterator& operator++() {
+                at_ = at_->next == material_detail::kNoItem ? nullptr : listings_ + at_->next;
+                return *this;
+            }
+            bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+        private:
+            const Listing* listings_;
+            const Listing* at_;
+        };
+        Groups(const Listing* listings, const Listing* first) : listings_(listings), first_(first) {}
+        Iterator begin() const { return {listings_, first_}; }
+        Iterator end() const { return {listings_, nullptr}; }
+        bool empty() const { return first_ == nullptr; }
+
+    private:
+        const Listing* listings_;
+        const Listing* first_;  // nullptr when no group lists the key
+    };
+
     void AddGroup(std::string_view prefix);
-    // Records that the group, the newest one that lists names so far, lists the name once more.
-    // Only the first 30 bytes of a name count, as only they are stored.
-    void AddName(std::uint32_t group, std::string_view name);
+    // Records that the group, the newest one added, lists the name (trimmed, at most the 30
+    // bytes that are stored). False when the group lists it already: a second listing in one
+    // group changes nothing.
+    bool AddName(std::uint32_t group, std::string_view name);
     // Makes room for that many more names, so that adding them moves no key.
     void Reserve(std::size_t moreNames);
-    // Equal when both hold the same keys with the same runs, whatever the order of insertion.
-    bool operator==(const MaterialRunTable& other) const;
+    // The groups that list the key; none when a part is longer than its field.
+    Groups Find(MaterialKey key) const;
 
 private:
+    static constexpr std::size_t kPrefixBytes = sizeof(MaterialGroup::prefix);
     static constexpr std::size_t kNameBytes = sizeof(MaterialName::name);
-    struct Entry {
-        std::uint64_t hash = 0;
+    struct Prefix {
+        std::uint32_t hash = 0;  // the low bits of the text's hash
+        std::uint8_t size = 0;
+        char text[kPrefixBytes] = {};
+    };
+    struct Key {
+        std::uint32_t hash = 0;  // the low bits of the key's hash
         std::uint32_t prefix = 0;  // the prefix number
-        std::uint32_t list = 0;    // in lists_
-        std::uint32_t nameSize = 0;
+        Listing first;             // the first group, held here: most keys have only one
+        std::uint32_t lastListing = material_detail::kNoItem;  // in listings_, or kNoItem for first
+        std::uint8_t nameSize = 0;
         char name[kNameBytes] = {};
     };
-    // A list reached from list `from` by one more listing in `group`.
-    struct Step {
-        std::uint32_t from = 0;
-        std::uint32_t group = 0;
-        std::uint32_t to = 0;
-    };
-    struct PrefixHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view prefix) const {
-            return std::hash<std::string_view>()(prefix);
-        }
-    };
-    struct PrefixEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view left, std::string_view right) const { return left == right; }
-    };
-    static std::string_view NameOf(const Entry& entry) { return {entry.name, entry.nameSize}; }
-    std::size_t SlotOf(std::uint32_t prefix, std::string_view name, std::uint64_t hash) const;
-    std::uint32_t ListAfter(std::uint32_t from, std::uint32_t group);
-    std::uint32_t NewList(std::uint32_t from, std::uint32_t group);
-    void Grow(std::size_t slotCount);
+    material_detail::HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
+    material_detail::HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
+                                              std::uint64_t hash) const;
 
-    std::unordered_map<std::string, std::uint32_t, PrefixHash, PrefixEqual> prefixNumbers_;
+    std::vector<Prefix> prefixes_;  // by prefix number
+    material_detail::HashSlots prefixSlots_{16};
     std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
-    std::vector<std::uint32_t> slots_;          // entry index + 1; 0 marks a free slot
-    std::vector<Entry> entries_;
-    std::vector<std::vector<GroupRun>> lists_{std::vector<GroupRun>()};  // list 0 is empty
-    Step lastStep_;  // the list the latest step made, to reuse for the same step
-};
-
-struct MaterialIndex {
-    MaterialRunTable runs;
-    // How much of the tables the index covers; a mismatch means it is out of date.
-    std::size_t groupCount = 0;
-    std::size_t nameCount = 0;
+    std::vector<Key> keys_;
+    material_detail::HashSlots keySlots_{64};
+    std::vector<Listing> listings_;  // the groups after each key's first
 };
 
 struct MaterialSet {
     std::vector<MaterialGroup> groups;
     std::vector<MaterialName> names;
-    MaterialIndex index;
+    MaterialIndex index;  // kept by AddMaterialGroup and AddMaterialName, the only ways to fill the set
 };
 
 // ---- Problems, for the run's report -------------------------------------------------------
@@ -205,7 +192,8 @@ struct MaterialNotes {
 // ---- Filling the set -----------------------------------------------------------------------
 
 // With nameLines, the line of every name the file adds is appended to it, in the order the
-// names are added to the set. OutOfMemory leaves the set only fit to be released.
+// names are added to the set (a name its group lists already adds none). OutOfMemory leaves
+// the set only fit to be released.
 Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials,
                             std::vector<MaterialNote>* notes = nullptr,
                             std::vector<std::uint64_t>* nameLines = nullptr);
@@ -225,30 +213,28 @@ void NoteMaterialName(std::string_view name, const MaterialNotes& notes);
 // Appends a group as the newest one; its names start at the current end of names.
 void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group);
 
-// Appends a name (cut to its width) to the newest group. Without any group it is dropped and
-// the result is false.
-bool AddMaterialName(MaterialSet& materials, std::string_view name);
-
-// An index built from the tables alone, following each group's firstName and nameCount.
-MaterialIndex BuildMaterialIndex(const MaterialSet& materials);
-
-// Whether the set's index covers all of its tables.
-bool IndexIsCurrent(const MaterialSet& materials);
-
-// The groups that apply to a texture split into directory part and base name; nullptr when
-// none does.
-const std::vector<GroupRun>* FindMaterialGroups(const MaterialIndex& index, MaterialKey key);
+// Appends a name (cut to its width) to the newest group, unless that group lists it already
+// (trimmed, as stored): a repeat changes nothing, and a file of one name written millions of
+// times must not cost a record for each. Without any group the name is dropped.
+enum class NameAdded {
+    Stored,         // a new record at the end of names
+    AlreadyListed,  // the newest group lists the name already; no record
+    WithoutGroup,   // no group exists yet; no record
+};
+NameAdded AddMaterialName(MaterialSet& materials, std::string_view name);
 
 // ---- Definitions ---------------------------------------------------------------------------
 
-// Substitutes the definitions into text in place, then trims it. Every line ends: expansion
-// stops after 1024 replacements, or once a replacement has made the text longer than 16384
-// bytes, and the text as it then stands is trimmed. The result tells whether a bound stopped it.
-bool ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines);
-
-// A file's definitions, prepared for expansion as they are added: names and values trimmed
-// once, and an index of the names, so that a line is only searched for the names it can hold.
-// Expanding with the table gives what ExpandDefines gives with the same entries.
+// A file's definitions, in the order of their lines; a line is expanded with those above it.
+// Names and values are used trimmed, as stored (cut to their widths).
+//
+// ExpandDefines substitutes them into text in place, then trims it: a pass takes the entries in
+// table order, and each replaces the first occurrence of its name (byte by byte, also inside a
+// longer word) by its value and searches again from the first character, until the name no
+// longer occurs; passes repeat until one changes nothing. Every line ends: expansion stops after
+// 1024 replacements, or once a replacement that lengthens the text has made it longer than
+// 16384 bytes, and the text as it then stands is trimmed. The result tells whether a bound
+// stopped it.
 struct DefineTable;
 using DefineTablePointer = std::unique_ptr<DefineTable, void (*)(DefineTable*)>;
 DefineTablePointer NewDefineTable();

@@ -5,13 +5,12 @@
 
 #include "material/material.h"
 #include "platform/files.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace pelmory {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 // A file's bytes in a buffer that is filled by reading alone: zeroing it first, or reading into a
 // chunk and copying from there, would touch every byte once more.
@@ -53,7 +52,7 @@ bool ReadWholeFile(const std::string& fileName, FileBytes& bytes, std::string& f
 // A byte 26 ends the file; a CR that is then the very last byte is dropped. Any other lone CR
 // stays an ordinary character of its line.
 std::string_view ReadableText(std::string_view bytes) {
-    const std::size_t end = bytes.find(kCtrlZ);
+    const std::size_t end = bytes.find(byte_scan::kCtrlZ);
     if (end != std::string_view::npos) bytes = bytes.substr(0, end);
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     return bytes;
@@ -137,8 +136,9 @@ void ReadNamesLine(std::string_view line, MaterialSet& materials, const Material
     const bool directive = notes.list && LooksLikeDirective(line);
     if (directive) notes.Add(MaterialProblem::DirectiveAsNames, Trim(line));
     ForEachWord(line, [&](std::string_view name) {
-        if (AddMaterialName(materials, name)) {
-            if (notes.nameLines) notes.nameLines->push_back(notes.line);
+        const NameAdded added = AddMaterialName(materials, name);
+        if (added != NameAdded::WithoutGroup) {
+            if (notes.nameLines && added == NameAdded::Stored) notes.nameLines->push_back(notes.line);
             if (notes.list && !directive) NoteMaterialName(name, notes);  // a call saved on every name otherwise
         } else if (!directive) {
             notes.Add(MaterialProblem::NameWithoutGroup, name);
@@ -174,7 +174,7 @@ void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
     if (names.size() + expected > names.capacity()) {
         names.reserve(std::max(names.size() + expected, 2 * names.capacity()));  // still geometric
     }
-    if (IndexIsCurrent(materials)) materials.index.runs.Reserve(expected);
+    materials.index.Reserve(expected);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "text/byte_scan.h"
 
 namespace pelmory::text_detail {
 
@@ -74,8 +75,6 @@ struct EightDigits {
     std::uint64_t value = 0;
 };
 
-inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
 // The eight bytes at at with '0' subtracted from each, and how many of them, from the first,
 // are digits.
 struct DigitBlock {
@@ -86,12 +85,10 @@ struct DigitBlock {
 inline DigitBlock ReadDigitBlock(const char* at) {
     constexpr std::uint64_t kZeros = 0x3030303030303030u;
     constexpr std::uint64_t kAboveNine = 0x7676767676767676u;
-    std::uint64_t block;
-    std::memcpy(&block, at, sizeof block);
     DigitBlock result;
-    result.digits = block - kZeros;
-    const std::uint64_t notDigits = (result.digits | (result.digits + kAboveNine)) & kHighBits;
-    result.count = notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
+    result.digits = byte_scan::LoadBlock(at) - kZeros;
+    const std::uint64_t notDigits = (result.digits | (result.digits + kAboveNine)) & byte_scan::kHighBits;
+    result.count = notDigits == 0 ? 8 : byte_scan::FirstFlaggedByte(notDigits);
     return result;
 }
 
@@ -112,7 +109,7 @@ inline EightDigits ReadEightDigits(const char* at) {
     return result;
 }
 
-inline constexpr bool kEightAtOnce = std::endian::native == std::endian::little;
+inline constexpr bool kEightAtOnce = byte_scan::kLittleEndian;
 
 // The same for the digits of a fraction: their count, and the value of those up to the last one
 // that is not 0 with the count of these (trailing zeros change nothing). A byte is a digit
@@ -132,7 +129,7 @@ inline FractionDigits ReadEightFractionDigits(const char* at) {
     if (result.count == 0) return result;
     const std::uint64_t taken =
         result.count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * result.count)) - 1;
-    const std::uint64_t nonZero = ((block.digits & kLowBits) + kLowBits) & kHighBits & taken;
+    const std::uint64_t nonZero = ((block.digits & kLowBits) + kLowBits) & byte_scan::kHighBits & taken;
     if (nonZero == 0) return result;
     result.significant = (63 - std::countl_zero(nonZero)) / 8 + 1;
     result.value = JoinDigits(block.digits, result.significant);
@@ -194,7 +191,8 @@ inline const char* ReadShortDecimalRest(const char* at, const char* end, std::ui
                                      ? ReadEightFractionDigits(at + 1)
                                      : FractionDigits{8, 0, 0};
     if (eight.count < 8) {
-        // Digits before the fraction stop at 19 (see below), so the mantissa cannot overflow.
+        // The integer digits are all taken, wrapping past 19 of them; the count check below
+        // then leaves such a number to ParseNumber, so a wrapped mantissa is never used.
         mantissa = mantissa * kWholePowersOfTen[eight.significant] + eight.value;
         digits += eight.count;
         power = -eight.significant;

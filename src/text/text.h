@@ -55,9 +55,8 @@ std::string_view ReadText(const FixedText<Width>& field) {
 // Removes leading spaces, and trailing spaces and zero bytes. Tabs and other bytes stay.
 std::string_view Trim(std::string_view text);
 
-// Change only the ASCII letters; bytes 128 to 255 stay as they are.
+// Changes only the ASCII letters; bytes 128 to 255 stay as they are.
 void AsciiUpper(std::string& text);
-void AsciiLower(std::string& text);
 
 // The number of single-byte insertions, deletions and replacements that turn a into b, or
 // limit + 1 when more than limit are needed (found without finishing the whole count).
@@ -162,8 +161,13 @@ char* WriteDoubleText(char* out, double value);
 std::string SingleText(float value);
 std::string DoubleText(double value);
 
-// Exactly two decimals with "." and all integer digits. Below 0.01 in magnitude, and for
-// non-finite values, "0.00"; a remainder of exactly half a hundredth rounds toward zero.
+// Exactly two decimals with "." and all integer digits. Zero, the non-finite values and every
+// value whose decimal logarithm, computed in double precision, is below -2 give "0.00": that is
+// every magnitude below 0.01 except the few largest doubles just under it, whose logarithm
+// rounds to -2 and which give "0.01". Otherwise the fraction is rounded to hundredths from its
+// remainder cut to 13 digits: a remainder of 0.5000000000001 hundredths or more rounds away
+// from zero, anything less toward zero, so an exact half and the binary noise just above one
+// are dropped (0.125 gives "0.12", 0.135 gives "0.13"). A text that shows zero has no sign.
 void AppendFormatFixed2(std::string& out, double value);
 std::string FormatFixed2(double value);
 

@@ -1,11 +1,10 @@
 // The word splitter and the cursor that reads its words.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "text/byte_scan.h"
 #include "text/short_number.h"
 #include "text/text.h"
 
@@ -31,31 +30,20 @@ constexpr std::array<ByteKind, 256> kKinds = KindTable();
 
 ByteKind KindOf(char c) { return kKinds[static_cast<unsigned char>(c)]; }
 
-// Flags, in a block of eight bytes, bytes below limit (at most 128). The lowest flag is always
-// exact: a byte's subtraction borrows only from a byte below it that is itself below limit.
-// Flags above the lowest one may be wrong, so only the lowest is used.
-std::uint64_t BytesBelow(std::uint64_t block, std::uint8_t limit) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    return (block - kOnes * limit) & ~block & kHighBits;
-}
-
 // The first byte at or after at that ends a word: a separator or a zero byte. All of them are
 // below 42 (the "*" that some texture names begin with), so eight bytes at a time are searched
 // for the first byte below 42, and only that byte is looked up; it can also be a rarer byte of
 // a word ("&", "!", a control character), after which the search goes on.
 const char* WordEnd(const char* at, const char* end) {
     constexpr std::uint8_t kAboveEnds = 42;
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (byte_scan::kLittleEndian) {
         while (end - at >= 8) {
-            std::uint64_t block;
-            std::memcpy(&block, at, sizeof block);
-            const std::uint64_t candidates = BytesBelow(block, kAboveEnds);
+            const std::uint64_t candidates = byte_scan::BytesBelow(byte_scan::LoadBlock(at), kAboveEnds);
             if (candidates == 0) {
                 at += 8;
                 continue;
             }
-            at += std::countr_zero(candidates) / 8;
+            at += byte_scan::FirstFlaggedByte(candidates);
             if (KindOf(*at) != ByteKind::Word) return at;
             ++at;
         }

@@ -361,7 +361,9 @@ TEST(NamesLinesQuickly, GiveTheWordsSplitWordsGives) {
         for (const std::string& word : SplitLiterally(line)) {
             MaterialName stored;
             StoreText(stored.name, word);
-            expected.emplace_back(ReadText(stored.name));
+            // A name the group lists already is not stored again.
+            const std::string kept(ReadText(stored.name));
+            if (std::find(expected.begin(), expected.end(), kept) == expected.end()) expected.push_back(kept);
         }
         ASSERT_EQ(names, expected) << "round " << round;
     }
@@ -396,26 +398,27 @@ TEST(DefinitionLinesQuickly, JoinTheWordsSplitWordsGives) {
 
 // ---- The name index ------------------------------------------------------------------------
 
-using Runs = std::vector<GroupRun>;
+using Groups = std::vector<std::uint32_t>;
 using Key = std::pair<std::string, std::string>;
 
-// Every group in table order and each of its names: the groups that list a key, with the
-// number of times in a row each lists it.
-std::map<Key, Runs> RunsLiterally(const MaterialSet& materials) {
-    std::map<Key, Runs> runs;
+// Every group in table order and each of its names: the groups that list a key, each once.
+std::map<Key, Groups> GroupsLiterally(const MaterialSet& materials) {
+    std::map<Key, Groups> groups;
     for (std::uint32_t g = 0; g < materials.groups.size(); ++g) {
         const MaterialGroup& group = materials.groups[g];
         for (std::uint32_t n = group.firstName; n < group.firstName + group.nameCount; ++n) {
             const std::string name(Trim(ReadText(materials.names[n].name)));
-            Runs& key = runs[{std::string(ReadText(group.prefix)), name}];
-            if (!key.empty() && key.back().group == g) {
-                ++key.back().times;
-            } else {
-                key.push_back({g, 1});
-            }
+            Groups& key = groups[{std::string(ReadText(group.prefix)), name}];
+            if (key.empty() || key.back() != g) key.push_back(g);
         }
     }
-    return runs;
+    return groups;
+}
+
+void ExpectIndexAsTheTablesGive(const MaterialSet& materials) {
+    for (const auto& [key, groups] : GroupsLiterally(materials)) {
+        ASSERT_EQ(GroupsOf(materials, key.first, key.second), groups) << key.first << key.second;
+    }
 }
 
 std::string GeneratedMaterialFile(Generator& generate, std::size_t lines) {
@@ -434,30 +437,65 @@ std::string GeneratedMaterialFile(Generator& generate, std::size_t lines) {
     return file;
 }
 
-TEST(MaterialIndexQuickly, FindsTheRunsALiteralWalkFinds) {
+// The generated files read literally (no definitions, blanks between words): each group's prefix
+// and its distinct names in the order they first come, as "prefix[name,name]" like Describe.
+std::string DescribeLiterally(const std::vector<std::string>& files) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    for (const std::string& file : files) {
+        std::size_t start = 0;
+        for (std::size_t end = file.find('\n'); end != std::string::npos; end = file.find('\n', start)) {
+            std::vector<std::string> words;
+            std::string word;
+            for (const char c : file.substr(start, end - start) + " ") {
+                if (c != ' ') {
+                    word += c;
+                } else if (!word.empty()) {
+                    words.push_back(word);
+                    word.clear();
+                }
+            }
+            start = end + 1;
+            if (!words.empty() && words[0] == "#DEFAULT") {
+                groups.emplace_back(words.size() > 1 ? words[1].substr(0, 22) : "", std::vector<std::string>());
+                continue;
+            }
+            if (groups.empty()) continue;
+            std::vector<std::string>& names = groups.back().second;
+            for (const std::string& name : words) {
+                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+            }
+        }
+    }
+    std::string text;
+    for (const auto& [prefix, names] : groups) {
+        if (!text.empty()) text += ' ';
+        text += prefix + "[";
+        for (std::size_t n = 0; n < names.size(); ++n) text += (n > 0 ? "," : "") + names[n];
+        text += "]";
+    }
+    return text;
+}
+
+TEST(MaterialIndexQuickly, FindsTheGroupsALiteralWalkFinds) {
     Generator generate(31);
     for (int round = 0; round < 200; ++round) {
         MaterialSet materials;
-        const std::size_t files = 1 + generate.Below(3);
-        for (std::size_t f = 0; f < files; ++f) {
-            LoadMaterialText(GeneratedMaterialFile(generate, 60), materials);
+        std::vector<std::string> files(1 + generate.Below(3));
+        for (std::string& file : files) {
+            file = GeneratedMaterialFile(generate, 60);
+            LoadMaterialText(file, materials);
         }
-        const std::map<Key, Runs> literal = RunsLiterally(materials);
-        ASSERT_EQ(materials.index.runs.size(), literal.size());
-        for (const auto& [key, runs] : literal) {
-            const Runs* found = FindMaterialGroups(materials.index, {key.first, key.second});
-            ASSERT_NE(found, nullptr) << key.first << key.second;
-            ASSERT_EQ(*found, runs) << key.first << key.second;
-        }
+        ASSERT_EQ(Describe(materials), DescribeLiterally(files)) << "round " << round;
+        ExpectIndexAsTheTablesGive(materials);
         // Keys that no group lists: other prefixes, a name split at another "/", longer names.
+        const std::map<Key, Groups> literal = GroupsLiterally(materials);
         const Key absent[] = {
             {"c/", "a"}, {"a", "/a"}, {"a/", "abcde"}, {"a/b", "/a"}, {"textures/", "liquids/a"}};
         for (const Key& key : absent) {
             if (literal.count(key) == 0) {
-                EXPECT_EQ(FindMaterialGroups(materials.index, {key.first, key.second}), nullptr);
+                EXPECT_EQ(GroupsOf(materials, key.first, key.second), Groups{});
             }
         }
-        EXPECT_EQ(BuildMaterialIndex(materials).runs, materials.index.runs);
     }
 }
 
@@ -466,14 +504,15 @@ TEST(MaterialIndexQuickly, KeepsNamesAndPrefixesAsTheirFieldsHoldThem) {
     AddMaterialGroup(materials, ReadGroupLine("textures/liquids/deeper/ 5"));  // cut to 22 characters
     AddMaterialName(materials, std::string(31, 'n'));                          // cut to 30
     AddMaterialName(materials, " lava ");                                       // used trimmed
+    AddMaterialName(materials, "lava");                                         // the same name again
     AddMaterialGroup(materials, ReadGroupLine("textures/liquids/deeper/ 6"));
     AddMaterialName(materials, "lava");
     const std::string_view prefix = "textures/liquids/deepe";
-    EXPECT_EQ(*FindMaterialGroups(materials.index, {prefix, std::string(30, 'n')}), (Runs{{0, 1}}));
-    EXPECT_EQ(FindMaterialGroups(materials.index, {prefix, std::string(31, 'n')}), nullptr);
-    EXPECT_EQ(*FindMaterialGroups(materials.index, {prefix, "lava"}), (Runs{{0, 1}, {1, 1}}));
-    EXPECT_EQ(FindMaterialGroups(materials.index, {"textures/liquids/deeper/", "lava"}), nullptr);
-    EXPECT_EQ(BuildMaterialIndex(materials).runs, materials.index.runs);
+    EXPECT_EQ(GroupsOf(materials, prefix, std::string(30, 'n')), (Groups{0}));
+    EXPECT_EQ(GroupsOf(materials, prefix, std::string(31, 'n')), Groups{});
+    EXPECT_EQ(GroupsOf(materials, prefix, "lava"), (Groups{0, 1}));
+    EXPECT_EQ(GroupsOf(materials, "textures/liquids/deeper/", "lava"), Groups{});
+    EXPECT_EQ(Describe(materials), Cat({prefix, "[", std::string(30, 'n'), ", lava ] ", prefix, "[lava]"}));
 }
 
 TEST(MaterialIndexQuickly, StoresAndKeysEachNameAsTheFieldRulesGive) {
@@ -514,15 +553,13 @@ TEST(MaterialIndexQuickly, StoresAndKeysEachNameAsTheFieldRulesGive) {
         SCOPED_TRACE(row.label);
         MaterialSet materials;
         AddMaterialGroup(materials, ReadGroupLine("x/"));
-        ASSERT_TRUE(AddMaterialName(materials, row.name));
+        ASSERT_EQ(AddMaterialName(materials, row.name), NameAdded::Stored);
+        ASSERT_EQ(AddMaterialName(materials, row.name), NameAdded::AlreadyListed);
         MaterialName expected;
         StoreText(expected.name, row.name);
         ASSERT_EQ(materials.names.size(), 1u);
         EXPECT_EQ(materials.names[0], expected);
-        const Runs* found = FindMaterialGroups(materials.index, {"x/", Trim(ReadText(expected.name))});
-        ASSERT_NE(found, nullptr);
-        EXPECT_EQ(*found, (Runs{{0, 1}}));
-        EXPECT_EQ(materials.index.runs.size(), 1u);
+        EXPECT_EQ(GroupsOf(materials, "x/", Trim(ReadText(expected.name))), (Groups{0}));
     }
 }
 
@@ -534,23 +571,23 @@ TEST(MaterialIndexQuickly, GeneratedNamesAreStoredAndKeyedAsTheFieldRulesGive) {
         const std::size_t groups = 1 + generate.Below(4);
         for (std::size_t g = 0; g < groups; ++g) {
             AddMaterialGroup(materials, ReadGroupLine(generate.Percent(50) ? "a/" : "b/"));
+            std::vector<std::string> keys;  // the names of this group, as they are compared
             const std::size_t names = generate.Below(30);
             for (std::size_t n = 0; n < names; ++n) {
                 std::string name = generate.Text(generate.Percent(80) ? "ab" : std::string_view("ab \t\0", 5), 36);
                 AddMaterialName(materials, name);
-                MaterialName& stored = expected.emplace_back();
+                MaterialName stored;
                 StoreText(stored.name, name);
                 stored.groupIndex = static_cast<std::uint32_t>(g);
+                const std::string key(Trim(ReadText(stored.name)));
+                if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+                keys.push_back(key);
+                expected.push_back(stored);
             }
         }
         ASSERT_EQ(materials.names, expected) << "round " << round;
-        const std::map<Key, Runs> literal = RunsLiterally(materials);
-        ASSERT_EQ(materials.index.runs.size(), literal.size()) << "round " << round;
-        for (const auto& [key, runs] : literal) {
-            const Runs* found = FindMaterialGroups(materials.index, {key.first, key.second});
-            ASSERT_NE(found, nullptr) << "round " << round;
-            ASSERT_EQ(*found, runs) << "round " << round;
-        }
+        ExpectIndexAsTheTablesGive(materials);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -563,14 +600,7 @@ TEST(MaterialIndexQuickly, FilesWithMoreNamesThanTheirSizeSuggestAreIndexedWhole
     for (int n = 0; n < 3000; ++n) second += Cat({IntegerText(n % 4000), " "});
     const MaterialSet materials = LoadTexts({first, second});
     ASSERT_EQ(materials.names.size(), 9002u);
-    const std::map<Key, Runs> literal = RunsLiterally(materials);
-    ASSERT_EQ(materials.index.runs.size(), literal.size());
-    for (const auto& [key, runs] : literal) {
-        const Runs* found = FindMaterialGroups(materials.index, {key.first, key.second});
-        ASSERT_NE(found, nullptr) << key.first << key.second;
-        ASSERT_EQ(*found, runs) << key.first << key.second;
-    }
-    EXPECT_EQ(BuildMaterialIndex(materials).runs, materials.index.runs);
+    ExpectIndexAsTheTablesGive(materials);
 }
 
 // ---- Flag effects --------------------------------------------------------------------------

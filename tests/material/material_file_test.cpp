@@ -98,7 +98,7 @@ TEST(MaterialFile, CrOnlyFileStartingWithADirectiveIsOneGroup) {
 
 TEST(MaterialFile, LineHasNoLengthLimit) {
     std::string file = "#DEFAULT x/\n";
-    for (int i = 0; i < 20000; ++i) file += "lava ";
+    for (int i = 0; i < 20000; ++i) file += "lava" + IntegerText(i) + " ";
     file += "last\n";
     const MaterialSet materials = LoadTexts({file});
     ASSERT_EQ(materials.names.size(), 20001u);
@@ -218,7 +218,7 @@ TEST(MaterialFile, ReadsAFileLargerThanOneReadChunk) {
     ScratchDirectory directory;
     ASSERT_TRUE(directory.Ok());
     std::string file = "#DEFAULT x/ 1\r\n";
-    for (int i = 0; i < 30000; ++i) file += "name\r\n";
+    for (int i = 0; i < 30000; ++i) file += "name" + IntegerText(i) + "\r\n";
     file += "last";
     MaterialSet materials;
     LoadMaterialFile(directory.Write("big.txt", file), materials);

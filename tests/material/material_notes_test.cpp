@@ -94,6 +94,12 @@ TEST(MaterialNotes, GiveTheLineOfEveryNameAdded) {
     LoadMaterialText("early\n; note\n#DEFAULT y/\r\na b\r\n\r\n#default z/\nc\n", materials, nullptr, &lines);
     EXPECT_EQ(lines, (std::vector<std::uint64_t>{1, 4, 4, 6, 6, 7}));
     EXPECT_EQ(materials.names.size(), 1u + lines.size());
+    // A name its group lists already takes no record, and so no line: the lines stay beside the
+    // records, one for one.
+    lines.clear();
+    LoadMaterialText("#DEFAULT w/\na b a\nb c\n", materials, nullptr, &lines);
+    EXPECT_EQ(lines, (std::vector<std::uint64_t>{2, 2, 3}));
+    EXPECT_EQ(materials.names.size(), 7u + lines.size());
 }
 
 TEST(MaterialNotes, NameAFileThatIsSkipped) {

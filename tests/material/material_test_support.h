@@ -73,6 +73,22 @@ inline MaterialSet LoadTexts(const std::vector<std::string>& files) {
     return materials;
 }
 
+// The groups that the set's index gives for a key, in its order.
+inline std::vector<std::uint32_t> GroupsOf(const MaterialSet& materials, std::string_view prefix,
+                                           std::string_view name) {
+    std::vector<std::uint32_t> groups;
+    for (const std::uint32_t group : materials.index.Find({prefix, name})) groups.push_back(group);
+    return groups;
+}
+
+// Expands text with a table built from the entries, as a file's lines are expanded with the
+// definitions above them.
+inline bool ExpandDefines(std::string& text, const std::vector<DefineEntry>& defines) {
+    const DefineTablePointer table = NewDefineTable();
+    for (const DefineEntry& entry : defines) AddDefine(*table, entry);
+    return ExpandDefines(text, *table);
+}
+
 // Every group in table order; for each listed name that equals the base name, every operation
 // of the group from its bytes, whatever its code byte holds.
 // Tells whether any group matched.

@@ -1,0 +1,87 @@
+// Used only inside src/material: the one open-addressing table behind its indexes (material
+// names by prefix and name, definition names, the textures of a map).
+//
+// The items live in a vector of their owner; a slot holds an item's position + 1, and 0 marks a
+// free slot. A key's slot is the low bits of its hash, and a taken slot that holds another key
+// sends the probe on to the next one (linear probing). The slots are kept at most half full, so
+// a probe for a key that is not there ends soon, and grow fourfold, so a table that grows to a
+// million items moves each of them about once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace pelmory::material_detail {
+
+inline constexpr std::uint32_t kNoItem = ~std::uint32_t{0};
+
+class HashSlots {
+public:
+    // firstSlots: a power of two, the size when the first item comes.
+    explicit HashSlots(std::size_t firstSlots) : firstSlots_(firstSlots) {}
+
+    // Where a probe for a key ended: the item that holds it, or kNoItem and the free slot where
+    // it goes.
+    struct Place {
+        std::uint32_t item = kNoItem;
+        std::size_t slot = 0;
+    };
+
+    // The item with this hash that same(item) accepts.
+    template <typename Same>
+    Place Look(std::uint64_t hash, Same same) const {
+        if (slots_.empty()) return {};
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = slots_[slot];
+            if (held == 0) return {kNoItem, slot};
+            if (same(held - 1)) return {held - 1, slot};
+        }
+    }
+
+    // Adds the item at the free slot that Look found for its key, with no item added since;
+    // hashOf(item) gives the hash of each item held, should the slots grow first.
+    template <typename HashOf>
+    void Insert(const Place& place, std::uint64_t hash, std::uint32_t item, HashOf hashOf) {
+        std::size_t slot = place.slot;
+        if (2 * (count_ + 1) > slots_.size()) {
+            Grow(count_ + 1, hashOf);
+            slot = FreeSlot(hash);
+        }
+        slots_[slot] = item + 1;
+        ++count_;
+    }
+
+    // Makes room for that many more items, so that adding them moves none.
+    template <typename HashOf>
+    void Reserve(std::size_t moreItems, HashOf hashOf) {
+        if (2 * (count_ + moreItems) > slots_.size()) Grow(count_ + moreItems, hashOf);
+    }
+
+private:
+    std::size_t FreeSlot(std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(hash) & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    template <typename HashOf>
+    void Grow(std::size_t items, HashOf hashOf) {
+        std::size_t size = slots_.empty() ? firstSlots_ : slots_.size() * 4;
+        while (size < 2 * items) size *= 2;
+        std::vector<std::uint32_t> held(size, 0);
+        std::swap(held, slots_);
+        for (const std::uint32_t item : held) {
+            if (item != 0) slots_[FreeSlot(hashOf(item - 1))] = item;
+        }
+    }
+
+    std::size_t firstSlots_;
+    std::size_t count_ = 0;
+    std::vector<std::uint32_t> slots_;
+};
+
+}  // namespace pelmory::material_detail
