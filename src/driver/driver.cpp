@@ -220,12 +220,9 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console) {
     return Run(arguments, console, console);
 }
 
-int RunProgram(int argc, const char* const* argv, std::ostream& console, std::ostream& errors) {
-    return Ended(UnlessOutOfMemory(Completion::OutOfMemory,
-                                   [&] {
-                                       const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-                                       return RunSequence(arguments, console, errors);
-                                   }),
+int RunProgram(const std::function<std::vector<std::string>()>& arguments, std::ostream& console,
+               std::ostream& errors) {
+    return Ended(UnlessOutOfMemory(Completion::OutOfMemory, [&] { return RunSequence(arguments(), console, errors); }),
                  console);
 }
 

@@ -238,7 +238,9 @@ int Run(const std::vector<std::string>& arguments, std::ostream& console, std::o
 // The same with the warnings among the console lines, for callers that keep one stream.
 int Run(const std::vector<std::string>& arguments, std::ostream& console);
 
-// Run for the arguments as main receives them, the program's name first.
-int RunProgram(int argc, const char* const* argv, std::ostream& console, std::ostream& errors);
+// Run for the arguments that arguments() gives, called where running out of memory ends the run
+// as it ends every run.
+int RunProgram(const std::function<std::vector<std::string>()>& arguments, std::ostream& console,
+               std::ostream& errors);
 
 }  // namespace pelmory

@@ -1,10 +1,9 @@
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "driver/driver.h"
-#include "map/map.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -20,21 +19,19 @@ constexpr std::size_t kRoomToStart = 1 << 16;
 
 }  // namespace
 
+#ifdef _WIN32
+// The wide entry point, so that arguments arrive as typed whatever the console's code page.
+int wmain(int argc, wchar_t** argv) {
+#else
 int main(int argc, char** argv) {
+#endif
     std::setvbuf(stdout, consoleBuffer, _IOFBF, sizeof consoleBuffer);
-    // Over a file-size limit the kernel would end the process in the middle of writing a map;
-    // ignored, the write fails with EFBIG instead, the temporary file is removed and the run
-    // goes on with the next map.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // The console is written map by map: a reader that has gone (a pager quit early) would end
-    // the run at the next map. Ignored, the lines are lost and every map is still processed.
-    std::signal(SIGPIPE, SIG_IGN);
-    pelmory::RemoveTemporaryFileOnInterrupt();
+    pelmory::SetUpProcess();
     void* room = std::malloc(kRoomToStart);
     if (room == nullptr) {
         std::fputs("Out of memory\r\n", stdout);
         return 0;
     }
     std::free(room);
-    return pelmory::RunProgram(argc, argv, std::cout, std::cerr);
+    return pelmory::RunProgram([&] { return pelmory::CommandLineArguments(argc, argv); }, std::cout, std::cerr);
 }

@@ -1,14 +1,12 @@
 // Which maps of a run depend on each other: every map's name is followed through the file system
 // to what reading it takes and what writing it changes, and two maps that meet there, with at
 // least one of them writing, keep their order.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
 #include <tuple>
 
 #include "driver/driver.h"
+#include "platform/files.h"
 
 namespace pelmory {
 
@@ -19,10 +17,9 @@ namespace {
 // name, so that an entry that does not exist yet (a ".new" target) is known too.
 struct Place {
     enum class Kind { File, Entry, NewFileBeside } kind = Kind::File;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string name;  // the entry's name in its directory
-    auto Key() const { return std::tie(kind, device, inode, name); }
+    FileIdentity identity;  // of the file, or of the entry's directory
+    std::string name;       // the entry's name in its directory
+    auto Key() const { return std::tie(kind, identity.device, identity.file, name); }
     bool operator<(const Place& other) const { return Key() < other.Key(); }
 };
 
@@ -44,9 +41,9 @@ std::string_view NameOf(std::string_view path) {
 
 // The entry that path names; false when its directory cannot be found.
 bool EntryOf(const std::string& path, Place& entry) {
-    struct stat directory {};
-    if (stat(std::string(DirectoryOf(path)).c_str(), &directory) != 0) return false;
-    entry = {Place::Kind::Entry, directory.st_dev, directory.st_ino, std::string(NameOf(path))};
+    FileIdentity directory;
+    if (!FolderIdentity(std::string(DirectoryOf(path)), directory)) return false;
+    entry = {Place::Kind::Entry, directory, std::string(NameOf(path))};
     return true;
 }
 
@@ -72,19 +69,17 @@ bool FollowName(const std::string& name, Touches& touches, std::string& last, Pl
         if (!EntryOf(path, entry)) return false;
         touches.reads.push_back(entry);
         last = path;
-        struct stat status {};
-        if (lstat(path.c_str(), &status) != 0) return true;
-        if (!S_ISLNK(status.st_mode)) {
-            file = {Place::Kind::File, status.st_dev, status.st_ino, {}};
-            bytes = static_cast<std::uint64_t>(status.st_size);
+        EntryFacts facts;
+        if (!FactsOfEntry(path, facts)) return false;
+        if (facts.kind == EntryFacts::Kind::Missing) return true;
+        if (facts.kind == EntryFacts::Kind::Other) {
+            file = {Place::Kind::File, facts.identity, {}};
+            bytes = facts.size;
             touches.reads.push_back(file);
             exists = true;
             return true;
         }
-        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return false;
-        target.resize(static_cast<std::size_t>(length));
+        const std::string& target = facts.linkTarget;
         path = target.starts_with('/') ? target : std::string(DirectoryOf(path)) + "/" + target;
     }
     return false;
@@ -117,12 +112,15 @@ Touches TouchesOf(const std::string& name, const RunOptions& options) {
         return touches;
     }
     touches.writes.push_back(entry);
-    struct stat status {};
-    if (lstat(target.c_str(), &status) == 0)
-        touches.writes.push_back({Place::Kind::File, status.st_dev, status.st_ino, {}});
+    EntryFacts facts;
+    if (!FactsOfEntry(target, facts)) {
+        touches.followed = false;
+        return touches;
+    }
+    if (facts.kind != EntryFacts::Kind::Missing) touches.writes.push_back({Place::Kind::File, facts.identity, {}});
     // On a file system that ignores letter case, names that differ only in case share the
     // ".new" entry; the same file read twice shares it there.
-    if (exists) touches.writes.push_back({Place::Kind::NewFileBeside, file.device, file.inode, {}});
+    if (exists) touches.writes.push_back({Place::Kind::NewFileBeside, file.identity, {}});
     return touches;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -15,11 +14,9 @@
 #include <thread>
 
 #include "driver/driver.h"
+#include "platform/process.h"
+#include "platform/temporary_file.h"
 #include "text/text.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace pelmory {
 
@@ -41,15 +38,6 @@ constexpr std::uint64_t kBytesFactor = 3;
 constexpr std::uint32_t kPlanesKept = 4096;
 
 static_assert(kMaxJobs <= kTemporarySlots, "every worker writes its temporary files in a slot of its own");
-
-// Memory freed after a map goes back to the system. The C library would otherwise raise the
-// size from which it maps large blocks on its own after the first large one is freed, and keep
-// every worker's largest buffers in its own heap for the rest of the run.
-void ReturnLargeBlocks() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
-}
 
 class MapSchedule {
 public:
@@ -231,7 +219,7 @@ std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount) {
 ParallelRun RunMapsInParallel(std::size_t mapCount, const MapOrder& order, std::uint32_t workers,
                               MapStores& firstStores, bool keepText, const MapWork& work,
                               std::ostream& console, MapOutcome& runOutcome) {
-    ReturnLargeBlocks();
+    ReturnFreedMemoryToTheSystem();
     MapSchedule schedule(mapCount, order);
     std::vector<std::thread> threads;
     threads.reserve(workers);

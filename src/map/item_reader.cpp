@@ -1,10 +1,7 @@
 #include "map/item_reader.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -74,8 +71,7 @@ const char* FindStop(const char* run, const char* limit, const std::array<bool, 
 
 }  // namespace
 
-ItemReader::ItemReader(int fileDescriptor)
-    : fileDescriptor_(fileDescriptor), chunk_(new char[kChunkSize]) {
+ItemReader::ItemReader(const ReadableFile& file) : file_(&file), chunk_(new char[kChunkSize]) {
     base_ = position_ = end_ = chunk_.get();
 }
 
@@ -159,16 +155,12 @@ int ItemReader::Peek() {
 }
 
 bool ItemReader::Refill() {
-    if (finished_ || fileDescriptor_ < 0) {
+    if (finished_ || file_ == nullptr) {
         finished_ = true;
         return false;
     }
-    ssize_t count;
-    do {
-        count = read(fileDescriptor_, chunk_.get(), kChunkSize);
-    } while (count < 0 && errno == EINTR);
+    const std::ptrdiff_t count = file_->Read(chunk_.get(), kChunkSize, readError_);
     if (count <= 0) {
-        if (count < 0) readError_ = errno;
         finished_ = true;
         return false;
     }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace pelmory {
 
 class ItemReader {
@@ -21,9 +23,8 @@ public:
     static constexpr std::size_t kMaxItemLength = 4096;
     static constexpr std::size_t kChunkSize = 64 * 1024;
 
-    // Reads the open file descriptor from its current position; the caller keeps it open and
-    // closes it.
-    explicit ItemReader(int fileDescriptor);
+    // Reads the open file from its current position; the file must outlive the reader.
+    explicit ItemReader(const ReadableFile& file);
     // Reads text held in memory, which must outlive the reader.
     explicit ItemReader(std::string_view bytes);
 
@@ -41,8 +42,8 @@ public:
     // the next items then hold.
     bool LastItemWasSplit() const { return split_; }
 
-    // The errno of a read that failed, 0 when every read succeeded.
-    int ReadError() const { return readError_; }
+    // The system's error of a read that failed, 0 when every read succeeded.
+    SystemError ReadError() const { return readError_; }
 
     // Where the last item stands in the source, as byte offsets from its first byte: the
     // item's first character (its opening quote when it is quoted), its text (after that
@@ -75,14 +76,14 @@ private:
         return baseOffset_ + static_cast<std::size_t>(at - base_);
     }
 
-    int fileDescriptor_ = -1;
+    const ReadableFile* file_ = nullptr;
     std::unique_ptr<char[]> chunk_;
     const char* base_ = nullptr;  // the byte at baseOffset_ in the source
     std::size_t baseOffset_ = 0;
     const char* position_ = nullptr;
     const char* end_ = nullptr;
     bool finished_ = false;  // nothing more will come from the source
-    int readError_ = 0;
+    SystemError readError_ = 0;
 
     char item_[kMaxItemLength];
     std::size_t itemLength_ = 0;  // characters taken, zero bytes and what follows them included

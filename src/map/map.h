@@ -297,18 +297,4 @@ std::string FormatPreservedMap(const MapData& map, const MapText& text, std::str
 WriteResult WritePreservedMap(const std::string& fileName, const MapData& map,
                               const MapText& text, WriteMode mode, PreservedEdits* edits = nullptr);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file that a write is making, if any,
-// before the signal ends the process as its default action does; the map is then as it was or
-// wholly replaced. A signal that is ignored when this is called stays ignored. Called once, at
-// the start of the program.
-void RemoveTemporaryFileOnInterrupt();
-
-// The threads that may write maps at the same time: each has a slot of its own for its
-// temporary file, so that an interrupt removes every one of them.
-inline constexpr std::size_t kTemporarySlots = 8;
-
-// The slot of the calling thread's temporary files, from 0 to kTemporarySlots - 1; a thread
-// that chooses none has slot 0. Two threads that write at the same time need different slots.
-void UseTemporarySlot(std::size_t slot);
-
 }  // namespace pelmory

@@ -1,8 +1,5 @@
 // The reading loop: items become entities, fields, brushes and planes, and the map's console
 // lines are printed.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -235,18 +232,18 @@ private:
 };
 
 // The file line of offset, read from the start of the file (or of text held in memory).
-std::uint64_t LineOf(int descriptor, const std::string_view* bytes, std::size_t offset) {
+std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, std::size_t offset) {
     LineCounter counter;
     if (bytes) {
         counter.Feed(*bytes, offset);
         return counter.Line();
     }
     char chunk[16 * 1024];
-    for (off_t at = 0;;) {
-        const ssize_t count = pread(descriptor, chunk, sizeof chunk, at);
-        if (count < 0 && errno == EINTR) continue;
+    for (std::uint64_t at = 0;;) {
+        SystemError error = 0;
+        const std::ptrdiff_t count = file.ReadAt(chunk, sizeof chunk, at, error);
         if (count <= 0 || !counter.Feed(std::string_view(chunk, static_cast<std::size_t>(count)), offset)) break;
-        at += count;
+        at += static_cast<std::uint64_t>(count);
     }
     return counter.Line();
 }
@@ -254,7 +251,8 @@ std::uint64_t LineOf(int descriptor, const std::string_view* bytes, std::size_t 
 // The whole file, for a map that is written back in its own text, in the text's buffer: grown
 // (never zero-filled) when the file is larger than any map before it. Running out of memory is
 // left to ReadMap, which ends the run; the buffer then stays as it was.
-int ReadWholeFile(int descriptor, std::size_t sizeHint, MapText& text) {
+SystemError ReadWholeFile(const ReadableFile& file, MapText& text) {
+    const std::size_t sizeHint = static_cast<std::size_t>(file.Size());
     text.bytes = {};
     std::size_t used = 0;
     if (text.capacity < sizeHint + 1) {
@@ -268,11 +266,9 @@ int ReadWholeFile(int descriptor, std::size_t sizeHint, MapText& text) {
             text.buffer = std::move(larger);
             text.capacity *= 2;
         }
-        const ssize_t count = read(descriptor, text.buffer.get() + used, text.capacity - used);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        SystemError error = 0;
+        const std::ptrdiff_t count = file.Read(text.buffer.get() + used, text.capacity - used, error);
+        if (count < 0) return error;
         if (count == 0) break;
         used += static_cast<std::size_t>(count);
     }
@@ -281,11 +277,11 @@ int ReadWholeFile(int descriptor, std::size_t sizeHint, MapText& text) {
 }
 
 // Item numbers count items, not lines: the file lines of the places a report points to.
-void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, int descriptor,
+void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, const ReadableFile& file,
                const std::string_view* bytes) {
-    if (result != ReadResult::Ok) notes.stopLine = LineOf(descriptor, bytes, loop.StopOffset());
+    if (result != ReadResult::Ok) notes.stopLine = LineOf(file, bytes, loop.StopOffset());
     if (notes.braceWithText.count > 0)
-        notes.braceWithTextLine = LineOf(descriptor, bytes, loop.BraceWithTextOffset());
+        notes.braceWithTextLine = LineOf(file, bytes, loop.BraceWithTextOffset());
 }
 
 ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
@@ -301,25 +297,25 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
 
     ReadResult result;
     if (keep.text) {
-        const int error = ReadWholeFile(file.Descriptor(), static_cast<std::size_t>(file.Size()), *keep.text);
+        const SystemError error = ReadWholeFile(file, *keep.text);
         if (error != 0) {
-            PrintCannotRead(console, fileName, std::strerror(error));
+            PrintCannotRead(console, fileName, SystemErrorText(error));
             return ReadResult::Unreadable;
         }
         ItemReader items(keep.text->bytes);
         MapItemLoop loop(items, map, console, notes, keep);
         result = loop.Run();
-        if (notes) NoteLines(*notes, result, loop, file.Descriptor(), &keep.text->bytes);
+        if (notes) NoteLines(*notes, result, loop, file, &keep.text->bytes);
     } else {
-        ItemReader items(file.Descriptor());
+        ItemReader items(file);
         MapItemLoop loop(items, map, console, notes, keep);
         result = loop.Run();
         // A failed read is never taken for the end of a shorter map.
         if (items.ReadError() != 0) {
-            PrintCannotRead(console, fileName, std::strerror(items.ReadError()));
+            PrintCannotRead(console, fileName, SystemErrorText(items.ReadError()));
             return ReadResult::Unreadable;
         }
-        if (notes) NoteLines(*notes, result, loop, file.Descriptor(), nullptr);
+        if (notes) NoteLines(*notes, result, loop, file, nullptr);
     }
 
     PrintStatistic(console, "numEntities ", map.numEntities, map.maxEntities);

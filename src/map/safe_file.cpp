@@ -1,16 +1,8 @@
 #include "map/safe_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 
-#include "map/temporary_file.h"
+#include "platform/temporary_file.h"
 
 namespace pelmory {
 
@@ -18,54 +10,12 @@ namespace {
 
 constexpr std::size_t kMaxWrite = std::size_t{1} << 30;
 
-int SyncDirectory(const char* directory) {
-    const int descriptor = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return -1;
-    const int synced = fsync(descriptor);
-    const int error = errno;
-    close(descriptor);
-    errno = error;
-    return synced;
-}
-
-WriteResult Failure(int error) { return {WriteStatus::NotWritten, std::strerror(error)}; }
-
-// The file that is finally replaced: with Replace, a symbolic link (a chain of them included)
-// is resolved to the file it names.
-bool ResolveTarget(const std::string& fileName, WriteMode mode, std::string& target, int& error) {
-    target = fileName;
-    if (mode != WriteMode::Replace) return true;
-    struct stat status {};
-    if (lstat(fileName.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
-    char* resolved = realpath(fileName.c_str(), nullptr);
-    if (resolved == nullptr) {
-        error = errno;
-        return false;
-    }
-    target = resolved;
-    std::free(resolved);
-    return true;
-}
-
-// The permission bits of the regular file that is replaced, or those a new file gets.
-mode_t TargetMode(const std::string& target) {
-    struct stat status {};
-    if (lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        return status.st_mode & 0777;
-    }
-    // The mask can only be read by setting it; it is read once, so that maps written at once
-    // never see one another's zero in between.
-    static const mode_t mask = [] {
-        const mode_t current = umask(0);
-        umask(current);
-        return current;
-    }();
-    return 0666 & ~mask;
-}
+WriteResult Failure(SystemError error) { return {WriteStatus::NotWritten, SystemErrorText(error)}; }
 
 std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::size_t length = path.size();
+    while (length > 0 && !IsFolderSeparator(path[length - 1])) --length;
+    return path.substr(0, length);
 }
 
 // "." + the target's own name + ".pelmory-XXXXXX" beside it: a hidden name that no map can have
@@ -74,8 +24,7 @@ std::string DirectoryOf(const std::string& path) {
 // fits.
 std::string TemporaryTemplate(const std::string& directory, std::string_view name) {
     constexpr std::string_view kSuffix = ".pelmory-XXXXXX";
-    const long folderLimit = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
-    const std::size_t nameLimit = folderLimit > 0 ? static_cast<std::size_t>(folderLimit) : NAME_MAX;
+    const std::size_t nameLimit = MaxNameInFolder(directory);
     const std::size_t pathRoom = kMaxTemporaryPath > directory.size() ? kMaxTemporaryPath - directory.size() : 0;
     const std::size_t room = std::min(nameLimit, pathRoom);
     const std::size_t kept = room > kSuffix.size() + 1 ? std::min(name.size(), room - kSuffix.size() - 1) : 0;
@@ -88,65 +37,49 @@ std::string TemporaryTemplate(const std::string& directory, std::string_view nam
     return nameTemplate;
 }
 
-int WriteAll(int descriptor, std::string_view bytes, const FileSystemCalls& calls) {
+SystemError WriteAll(std::intptr_t handle, std::string_view bytes, const FileSystemCalls& calls) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const std::size_t rest = bytes.size() - written;
         const std::size_t size = rest < kMaxWrite ? rest : kMaxWrite;
-        const ssize_t count = calls.writeBytes(descriptor, bytes.data() + written, size);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno;
-        if (count == 0) return EIO;  // no progress and no reason: never loop on it
+        const std::ptrdiff_t count = calls.writeBytes(handle, bytes.data() + written, size);
+        if (count < 0 && IsInterruption(LastSystemError())) continue;
+        if (count < 0) return LastSystemError();
+        if (count == 0) return NoProgressError();  // no progress and no reason: never loop on it
         written += static_cast<std::size_t>(count);
     }
     return 0;
 }
 
-// Everything up to the rename, on the open temporary file. Returns 0 or the errno.
-int FillTemporary(int descriptor, std::string_view bytes, mode_t mode, WriteMode writeMode,
-                  const FileSystemCalls& calls) {
-    if (const int error = WriteAll(descriptor, bytes, calls)) return error;
-    if (calls.setMode(descriptor, mode) != 0) return errno;
-    if (writeMode == WriteMode::Replace && calls.syncFile(descriptor) != 0) return errno;
+// Everything up to the rename, on the open temporary file. Returns 0 or the system's error.
+SystemError FillTemporary(std::intptr_t handle, std::string_view bytes, std::uint32_t mode, WriteMode writeMode,
+                          const FileSystemCalls& calls) {
+    if (const SystemError error = WriteAll(handle, bytes, calls)) return error;
+    if (calls.setMode(handle, mode) != 0) return LastSystemError();
+    if (writeMode == WriteMode::Replace && calls.syncFile(handle) != 0) return LastSystemError();
     return 0;
 }
 
 }  // namespace
 
-const FileSystemCalls& SystemFileCalls() {
-    static const FileSystemCalls calls{
-        [](char* nameTemplate) { return mkostemp(nameTemplate, O_CLOEXEC); },
-        [](int descriptor, const void* data, std::size_t size) {
-            return write(descriptor, data, size);
-        },
-        [](int descriptor, mode_t mode) { return fchmod(descriptor, mode); },
-        [](int descriptor) { return fsync(descriptor); },
-        [](int descriptor) { return close(descriptor); },
-        [](const char* from, const char* to) { return rename(from, to); },
-        [](const char* name) { return unlink(name); },
-        SyncDirectory,
-    };
-    return calls;
-}
-
 WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes, WriteMode mode,
                             const FileSystemCalls& calls) {
     std::string target;
-    int error = 0;
-    if (!ResolveTarget(fileName, mode, target, error)) return Failure(error);
-    const mode_t targetMode = TargetMode(target);
+    SystemError error = 0;
+    if (!ResolveWriteTarget(fileName, mode == WriteMode::Replace, target, error)) return Failure(error);
+    const std::uint32_t targetMode = ReplacementMode(target);
 
     const std::string directory = DirectoryOf(target);
     const std::string nameTemplate = TemporaryTemplate(directory, std::string_view(target).substr(directory.size()));
 
     // From here to the rename or the removal nothing allocates, so that running out of memory
     // cannot leave the temporary file behind.
-    const int descriptor = CreateTemporary(nameTemplate, calls.makeTemporary);
-    if (descriptor < 0) return Failure(errno);
-    error = FillTemporary(descriptor, bytes, targetMode, mode, calls);
+    const std::intptr_t handle = CreateTemporary(nameTemplate, calls.makeTemporary);
+    if (handle == -1) return Failure(LastSystemError());
+    error = FillTemporary(handle, bytes, targetMode, mode, calls);
     // A failed close can be the first report of a failed write (on network file systems).
-    if (calls.closeFile(descriptor) != 0 && error == 0) error = errno;
-    if (error == 0 && RenameTemporary(target.c_str(), calls.renameFile) != 0) error = errno;
+    if (calls.closeFile(handle) != 0 && error == 0) error = LastSystemError();
+    if (error == 0 && RenameTemporary(target.c_str(), calls.renameFile) != 0) error = LastSystemError();
     if (error != 0) {
         RemoveTemporary(calls.removeFile);
         return Failure(error);
@@ -157,7 +90,7 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
         // survive a crash; a failure here is still reported, since the write was asked to be
         // durable, but as what it is: the map was replaced.
         if (calls.syncDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
-            return {WriteStatus::FolderNotFlushed, std::strerror(errno)};
+            return {WriteStatus::FolderNotFlushed, SystemErrorText(LastSystemError())};
         }
     }
     return {};

@@ -1,8 +1,5 @@
 // Reading a material definition file: its bytes, its lines and the five kinds of line.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -27,7 +24,7 @@ struct FileBytes {
 // file that is only partly read adds nothing rather than a truncated set of groups. The buffer is
 // made one byte larger than the file's size, so that reading sees the end of the file without
 // growing it; a file that has grown since is still read whole.
-bool ReadWholeFile(const std::string& fileName, FileBytes& bytes, std::string_view& failure) {
+bool ReadWholeFile(const std::string& fileName, FileBytes& bytes, std::string& failure) {
     const ReadableFile file(fileName);
     if (!file.IsOpen()) {
         failure = file.Failure();
@@ -36,10 +33,10 @@ bool ReadWholeFile(const std::string& fileName, FileBytes& bytes, std::string_vi
     std::size_t capacity = static_cast<std::size_t>(file.Size()) + 1;
     bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
     for (;;) {
-        const ssize_t count = read(file.Descriptor(), bytes.data.get() + bytes.size, capacity - bytes.size);
-        if (count < 0 && errno == EINTR) continue;
+        SystemError error = 0;
+        const std::ptrdiff_t count = file.Read(bytes.data.get() + bytes.size, capacity - bytes.size, error);
         if (count < 0) {
-            failure = std::strerror(errno);
+            failure = SystemErrorText(error);
             return false;
         }
         if (count == 0) return true;
@@ -209,7 +206,7 @@ Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials,
             return Completion::Done;
         }
         FileBytes bytes;
-        std::string_view failure;
+        std::string failure;
         if (!ReadWholeFile(fileName, bytes, failure)) {
             fileNotes.Add(MaterialProblem::FileSkipped, failure);
             return Completion::Done;

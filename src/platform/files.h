@@ -1,18 +1,40 @@
-// What the readers of map and material files ask of the file system: the presence rule, and
-// opening a present file for reading.
+// What the tool asks of the file system: the presence rule, reading a present file from its
+// start, and the calls of the safe write. One side for POSIX systems (files_posix.cpp) and one
+// for Windows (files_windows.cpp); nothing else in the tool calls the system for files.
 //
-// Nothing here prints or throws.
+// Names are UTF-8 text on every system. Nothing here prints or throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace pelmory {
 
-// A name is present when it finds a regular file (symbolic links followed) whose owner write
-// bit is set and whose own name, after the last "/", does not begin with ".".
+// An error of the system: the errno value on POSIX systems, the GetLastError() value on
+// Windows. 0 is no error.
+using SystemError = int;
+// The error of the last failed call here.
+SystemError LastSystemError();
+// The system's own text for an error, as one line without a final period.
+std::string SystemErrorText(SystemError error);
+// The error of a write that made no progress without saying why.
+SystemError NoProgressError();
+// Whether a call failed only because a signal interrupted it, so that it may be tried again.
+bool IsInterruption(SystemError error);
+
+// Whether c separates folders in a name: "/", and on Windows also "\".
+bool IsFolderSeparator(char c);
+
+// A name is present when it finds a regular file (symbolic links followed) that is not
+// read-only and not hidden. Read-only is the owner write bit on POSIX systems and the
+// read-only attribute on Windows; hidden is a name (after the last folder separator) that
+// begins with ".", and on Windows also the hidden attribute.
 bool IsPresent(const std::string& fileName);
+// Whether the name after the last folder separator begins with ".".
+bool HasHiddenName(const std::string& fileName);
 // Why a name is not present ("not found", "not a regular file", "read-only", "hidden"), or an
 // empty text when it is.
 std::string_view AbsenceReason(const std::string& fileName);
@@ -27,18 +49,75 @@ public:
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
 
-    bool IsOpen() const { return descriptor_ >= 0; }
-    // The open descriptor, positioned at the start of the file; -1 when not open.
-    int Descriptor() const { return descriptor_; }
+    bool IsOpen() const { return handle_ != kNoHandle; }
+    // Reads up to size bytes from the current position: the number read, 0 at the end of the
+    // file, or -1 with error set.
+    std::ptrdiff_t Read(char* buffer, std::size_t size, SystemError& error) const;
+    // The same from the given offset, for a second look once reading is over: where Read goes
+    // on afterwards is not said.
+    std::ptrdiff_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, SystemError& error) const;
     // The file's size when it was opened.
     std::uint64_t Size() const { return size_; }
     // Why the file is not open: the system's error text, or "not a regular file".
-    std::string_view Failure() const;
+    std::string_view Failure() const { return failure_; }
 
 private:
-    int descriptor_ = -1;
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;  // a descriptor, or a Windows HANDLE
     std::uint64_t size_ = 0;
-    int error_ = 0;  // the errno of the failed call; 0 with a descriptor that is not a file
+    std::string failure_;
 };
+
+// The calls of the safe write. Each returns what the POSIX call named beside it returns, and on
+// failure leaves the reason in LastSystemError(). A handle is a descriptor or a Windows HANDLE;
+// a mode is the permission bits on POSIX systems and the file attributes on Windows.
+struct FileSystemCalls {
+    // Creates a new file from a name ending in "XXXXXX", whose X are replaced in place.
+    std::function<std::intptr_t(char* nameTemplate)> makeTemporary;               // mkstemp
+    std::function<std::ptrdiff_t(std::intptr_t, const void*, std::size_t)> writeBytes;  // write
+    std::function<int(std::intptr_t, std::uint32_t)> setMode;                      // fchmod
+    std::function<int(std::intptr_t)> syncFile;                                    // fsync
+    std::function<int(std::intptr_t)> closeFile;                                   // close
+    // Moves the file over the target in one step.
+    std::function<int(const char* from, const char* to)> renameFile;               // rename
+    std::function<int(const char*)> removeFile;                                    // unlink
+    // Flushes a folder's entries to disk; does nothing where the move itself was flushed.
+    std::function<int(const char* directory)> syncDirectory;                       // open, fsync, close
+};
+
+// The real system calls.
+const FileSystemCalls& SystemFileCalls();
+
+// The name a write finally replaces: with followLinks, a symbolic link (a chain of them
+// included) is resolved to the file it names; otherwise the name itself. False with error
+// set when a link cannot be resolved.
+bool ResolveWriteTarget(const std::string& fileName, bool followLinks, std::string& target, SystemError& error);
+// The mode that the replacement of target gets: the replaced regular file's own, or the usual
+// one of a new file.
+std::uint32_t ReplacementMode(const std::string& target);
+
+// ---- Which names lead to the same place ----------------------------------------------------
+
+// A file or folder as the system knows it, whatever names and links lead to it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// What a path names, its last symbolic link not followed.
+struct EntryFacts {
+    enum class Kind { Missing, Link, Other } kind = Kind::Missing;
+    FileIdentity identity;     // of the link itself or of the other entry
+    std::uint64_t size = 0;    // of the other entry
+    std::string linkTarget;    // a link's text, as written
+};
+
+// The identity of the folder that folder names (links followed); false when it cannot be found.
+// Where the system cannot tell identities, always false.
+bool FolderIdentity(const std::string& folder, FileIdentity& identity);
+// The facts of the entry path names; false when they cannot be told (the name cannot be looked
+// at for another reason than that it is missing, or the system cannot tell identities).
+bool FactsOfEntry(const std::string& path, EntryFacts& facts);
 
 }  // namespace pelmory

@@ -1,10 +1,10 @@
 // Text to number: the radix forms and the decimal form.
-#include <locale.h>
-#include <stdlib.h>
-
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "text/float_pin.h"
@@ -17,6 +17,14 @@ namespace {
 using text_detail::Pin;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The characters of a NaN's "(...)": letters, digits and "_".
+bool IsNanCharacter(char c) {
+    return IsDigit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 
 // ---- Radix forms ---------------------------------------------------------------------------
 
@@ -97,8 +105,7 @@ namespace {
 // characters is all it needs to see.
 bool MayBelongToNumber(char c) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool space = c == ' ' || (c >= '\t' && c <= '\r');
-    return letter || space || IsDigit(c) || c == '+' || c == '-' || c == '.' || c == '_' ||
+    return letter || IsSpace(c) || IsDigit(c) || c == '+' || c == '-' || c == '.' || c == '_' ||
            c == '(' || c == ')';
 }
 
@@ -108,16 +115,173 @@ char DAsExponent(char c) {
     return c;
 }
 
-locale_t PosixLocale() {
-    static const locale_t posix = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return posix;
+bool IsHexDigit(char c) { return HexDigitValue(c) < 16; }
+
+bool StartsWithLetters(std::string_view text, std::string_view lowerCase) {
+    if (text.size() < lowerCase.size()) return false;
+    for (std::size_t i = 0; i < lowerCase.size(); ++i) {
+        if ((text[i] | 0x20) != lowerCase[i]) return false;
+    }
+    return true;
 }
 
-// strtod on a copy of the number's part of the text, with D taken as E; the copy also supplies
-// the terminating zero byte that a string_view lacks. strtod_l with the "C" locale keeps the
-// decimal point "." whatever the process locale says, and glibc's strtod rounds in the current
-// direction, hence the scope. Kept out of line, so that its large frame is not set up for the
-// short decimals.
+// The exponent digits after an exponent letter, capped far beyond any double's range.
+long long ExponentValue(std::string_view text, std::size_t at) {
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    long long value = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+        if (value < 100000000) value = value * 10 + (text[at] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// Whether a decimal number that from_chars found outside the double range is too large (and
+// not too small): the power of ten of its first significant digit is not negative. Only
+// numbers from about 1.8e308 up and below about 2.5e-324 are outside the range, so that sign
+// tells them apart without any rounding question. The digits hold a non-zero digit.
+bool IsOverflow(std::string_view digits) {
+    long long power = 0;
+    bool seenPoint = false;
+    bool seenSignificant = false;
+    std::size_t at = 0;
+    for (; at < digits.size(); ++at) {
+        const char c = digits[at];
+        if (c == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (!IsDigit(c)) break;
+        if (!seenSignificant) {
+            if (seenPoint) --power;
+            seenSignificant = c != '0';
+        } else if (!seenPoint) {
+            ++power;
+        }
+    }
+    if (at < digits.size() && (digits[at] | 0x20) == 'e') power += ExponentValue(digits, at + 1);
+    return power >= 0;
+}
+
+// Reads a decimal number as strtod does, rounded to nearest. from_chars leaves the value alone
+// when it is out of range; strtod then gives an infinity or zero.
+std::size_t ReadDecimalDigits(std::string_view digits, double& value) {
+    const std::from_chars_result read =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+    if (read.ec == std::errc::result_out_of_range) {
+        value = IsOverflow(digits) ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (read.ec != std::errc()) {
+        return 0;
+    }
+    return static_cast<std::size_t>(read.ptr - digits.data());
+}
+
+// mantissa * 2^exponent rounded once to a double, to nearest with ties to even, subnormal
+// results included; sticky tells that non-zero digits below the mantissa were dropped.
+double ComposeBinary(std::uint64_t mantissa, bool sticky, long long exponent) {
+    if (mantissa == 0) return 0.0;
+    const int leadingZeros = std::countl_zero(mantissa);
+    mantissa <<= leadingZeros;
+    exponent -= leadingZeros;
+    // The value is now mantissa / 2^63 * 2^top, with mantissa from 2^63 up.
+    const long long top = exponent + 63;
+    if (top > 1023) return std::numeric_limits<double>::infinity();
+    const long long bits = top >= -1022 ? 53 : top + 1075;  // the precision left at that size
+    if (bits < 0) return 0.0;
+    const int shift = static_cast<int>(64 - bits);
+    const std::uint64_t kept = shift == 64 ? 0 : mantissa >> shift;
+    const std::uint64_t dropped = shift == 64 ? mantissa : mantissa & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const bool up = dropped > half || (dropped == half && (sticky || (kept & 1) != 0));
+    // Exact: the rounded value is a double (or, rounded past the largest one, an infinity).
+    return std::ldexp(static_cast<double>(kept + (up ? 1 : 0)), static_cast<int>(exponent + shift));
+}
+
+// Reads the digits after "0x" as strtod does, rounded to nearest: hexadecimal digits with an
+// optional point, then an optional binary exponent "p" with decimal digits. Sixteen significant
+// digits are kept; any non-zero digit after them only matters as more than nothing.
+std::size_t ReadHexadecimalDigits(std::string_view digits, double& value) {
+    std::uint64_t mantissa = 0;
+    long long exponent = 0;
+    bool sticky = false;
+    bool seenPoint = false;
+    std::size_t at = 0;
+    for (; at < digits.size(); ++at) {
+        const char c = digits[at];
+        if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
+        const unsigned digit = HexDigitValue(c);
+        if (digit >= 16) break;
+        if (mantissa >> 60 == 0) {
+            mantissa = mantissa * 16 + digit;
+            if (seenPoint) exponent -= 4;
+        } else {
+            sticky = sticky || digit != 0;
+            if (!seenPoint) exponent += 4;
+        }
+    }
+    if (at < digits.size() && (digits[at] | 0x20) == 'p') {
+        std::size_t first = at + 1;
+        if (first < digits.size() && (digits[first] == '+' || digits[first] == '-')) ++first;
+        if (first < digits.size() && IsDigit(digits[first])) {
+            exponent += ExponentValue(digits, at + 1);
+            at = first;
+            while (at < digits.size() && IsDigit(digits[at])) ++at;
+        }
+    }
+    value = ComposeBinary(mantissa, sticky, exponent);
+    return at;
+}
+
+bool StartsDigits(std::string_view text, std::size_t at, bool hexadecimal) {
+    const auto isDigit = [hexadecimal](char c) { return hexadecimal ? IsHexDigit(c) : IsDigit(c); };
+    if (at < text.size() && isDigit(text[at])) return true;
+    return at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1]);
+}
+
+// What strtod in the "C" locale reads from the start of text: white space, a sign, then an
+// infinity, a NaN (with an optional "(...)" of letters, digits and "_"), a hexadecimal number
+// after "0x", or a decimal number. Returns the number of characters read, 0 when there is no
+// number. The value does not depend on the process locale, nor, within a rounding scope, on
+// the caller's rounding direction.
+std::size_t ReadLikeStrtod(std::string_view text, double& value) {
+    std::size_t at = 0;
+    while (at < text.size() && IsSpace(text[at])) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    const std::string_view rest = text.substr(at);
+
+    std::size_t used = 0;
+    if (StartsWithLetters(rest, "inf")) {
+        value = std::numeric_limits<double>::infinity();
+        used = StartsWithLetters(rest, "infinity") ? 8 : 3;
+    } else if (StartsWithLetters(rest, "nan")) {
+        value = std::numeric_limits<double>::quiet_NaN();
+        used = 3;
+        if (rest.size() > 3 && rest[3] == '(') {
+            std::size_t close = 4;
+            while (close < rest.size() && IsNanCharacter(rest[close])) ++close;
+            if (close < rest.size() && rest[close] == ')') used = close + 1;
+        }
+    } else if (rest.size() >= 2 && rest[0] == '0' && (rest[1] | 0x20) == 'x') {
+        // "0x" without a hexadecimal digit after it is the number 0 followed by an "x".
+        value = 0.0;
+        used = StartsDigits(rest, 2, true) ? 2 + ReadHexadecimalDigits(rest.substr(2), value) : 1;
+    } else if (StartsDigits(rest, 0, false)) {
+        used = ReadDecimalDigits(rest, value);
+    }
+    if (used == 0) {
+        value = 0.0;
+        return 0;
+    }
+    if (negative) value = -value;
+    return at + used;
+}
+
+// A copy of the number's part of the text, with D taken as E, read as strtod reads it. Kept out
+// of line, so that its large frame is not set up for the short decimals.
 [[gnu::noinline]] double ReadGeneralDecimal(std::string_view text, bool& holdsNumber, std::size_t& used) {
     std::size_t length = 0;
     while (length < text.size() && MayBelongToNumber(text[length])) ++length;
@@ -126,21 +290,16 @@ locale_t PosixLocale() {
     char shortCopy[kShort];
     std::string longCopy;
     char* copy = shortCopy;
-    if (length >= kShort) {
-        longCopy.resize(length + 1);
+    if (length > kShort) {
+        longCopy.resize(length);
         copy = longCopy.data();
     }
     for (std::size_t i = 0; i < length; ++i) copy[i] = DAsExponent(text[i]);
-    copy[length] = '\0';
 
     RoundToNearestScope nearest;
-    const locale_t posix = PosixLocale();
-    // newlocale does not fail for "C" in practice; should it ever, the process locale is the
-    // only reader left.
-    char* end = copy;
-    const double value = posix ? strtod_l(copy, &end, posix) : std::strtod(copy, &end);
-    holdsNumber = end != copy;
-    used = static_cast<std::size_t>(end - copy);
+    double value = 0.0;
+    used = ReadLikeStrtod(std::string_view(copy, length), value);
+    holdsNumber = used != 0;
     return value;
 }
 

@@ -13,7 +13,13 @@
 //
 // Exit status: 0 passed, 1 failed, 2 the case folder or the command line is unusable, 77 skipped
 // (the case needs a directory that refuses new files, which cannot be had when running as
-// root). A failed case keeps its scratch directory and prints its path.
+// root, or a setup instruction that the system cannot carry out). A failed case keeps its
+// scratch directory and prints its path.
+//
+// Built for Windows, the runner takes `stdout.windows` instead of `stdout` where a case has
+// one: the system's own error texts differ there, and "{system error N}" in that file stands
+// for the text of Windows error N as the tool prints it. A case whose input holds a name that
+// Windows cannot keep (one ending in "." or a space) is skipped there.
 //
 // With PELMORY_UPDATE_CASES=1 the case's `stdout`, `stderr` and `expected/` are rewritten from
 // the run instead, so a change of behaviour can be reviewed as a diff of the case folders.
@@ -21,6 +27,8 @@
 
 #include <cstdlib>
 #include <exception>
+#include <random>
+#include <string_view>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -28,6 +36,9 @@
 #include <vector>
 
 #include "case_process.h"
+#ifdef _WIN32
+#include "platform/files.h"
+#endif
 #include "case_setup.h"
 #include "case_tree.h"
 
@@ -60,12 +71,49 @@ std::vector<std::string> ReadArguments(const fs::path& path) {
     return arguments;
 }
 
+#ifdef _WIN32
+// Replaces every "{system error N}" with the tool's text for Windows error N.
+std::string WithSystemErrorTexts(std::string text) {
+    static constexpr std::string_view kOpen = "{system error ";
+    for (std::size_t at = text.find(kOpen); at != std::string::npos; at = text.find(kOpen, at)) {
+        const std::size_t close = text.find('}', at);
+        if (close == std::string::npos) break;
+        const int code = std::atoi(text.c_str() + at + kOpen.size());
+        const std::string message = pelmory::SystemErrorText(code);
+        text.replace(at, close + 1 - at, message);
+        at += message.size();
+    }
+    return text;
+}
+
+bool HoldsNameWindowsCannotKeep(const fs::path& input) {
+    std::error_code error;
+    if (!fs::is_directory(input, error)) return false;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(input, error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (!name.empty() && (name.back() == L'.' || name.back() == L' ')) return true;
+    }
+    return false;
+}
+
+fs::path MakeScratchDirectory() {
+    std::random_device seed;
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = base / ("pelmory-case-" + std::to_string(seed()));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) return candidate;
+    }
+    throw std::runtime_error("cannot make a scratch directory in " + base.string());
+}
+#else
 fs::path MakeScratchDirectory() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/pelmory-case-XXXXXX";
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory in " + pattern);
     return pattern;
 }
+#endif
 
 // Everything that went wrong with the run itself, before its output is looked at.
 std::vector<std::string> RunProblems(const cases::ProcessResult& run) {
@@ -92,8 +140,9 @@ cases::Tree ExpectedTree(const fs::path& caseFolder, const cases::Tree& createdB
     return expected;
 }
 
-void UpdateCase(const fs::path& caseFolder, const cases::ProcessResult& run, const cases::Tree& actual) {
-    cases::WriteFile(caseFolder / "stdout", run.out);
+void UpdateCase(const fs::path& caseFolder, const fs::path& stdoutFile, const cases::ProcessResult& run,
+                const cases::Tree& actual) {
+    cases::WriteFile(stdoutFile, run.out);
     if (run.err.empty()) {
         cases::RemoveTree(caseFolder / "stderr");
     } else {
@@ -112,7 +161,18 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
         return kUnusable;
     }
     const std::vector<std::string> arguments = ReadArguments(caseFolder / "args");
-    const std::string expectedOut = cases::ReadFile(caseFolder / "stdout");
+#ifdef _WIN32
+    const fs::path stdoutFile = fs::is_regular_file(caseFolder / "stdout.windows") ? caseFolder / "stdout.windows"
+                                                                                  : caseFolder / "stdout";
+    const std::string expectedOut = WithSystemErrorTexts(cases::ReadFile(stdoutFile));
+    if (HoldsNameWindowsCannotKeep(caseFolder / "input")) {
+        std::cout << label << ": skipped, its input holds a name that Windows cannot keep\n";
+        return kSkipped;
+    }
+#else
+    const fs::path stdoutFile = caseFolder / "stdout";
+    const std::string expectedOut = cases::ReadFile(stdoutFile);
+#endif
 
     const fs::path scratch = MakeScratchDirectory();
     if (fs::is_directory(caseFolder / "input")) cases::CopyContents(caseFolder / "input", scratch);
@@ -121,6 +181,12 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
         std::cout << label << ": " << setup.error << "\n";
         cases::RemoveTree(scratch);
         return kUnusable;
+    }
+    if (!setup.unsupported.empty()) {
+        std::cout << label << ": skipped, the setup instruction \"" << setup.unsupported
+                  << "\" cannot be carried out on this system\n";
+        cases::RemoveTree(scratch);
+        return kSkipped;
     }
     if (!setup.writingBlocked) {
         std::cout << label << ": skipped, a directory without write permission still accepts new files"
@@ -135,7 +201,7 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
 
     const char* update = std::getenv("PELMORY_UPDATE_CASES");
     if (problems.empty() && update && std::string(update) == "1") {
-        UpdateCase(caseFolder, run, actual);
+        UpdateCase(caseFolder, stdoutFile, run, actual);
         std::cout << label << ": updated stdout, stderr and expected/ from this run\n";
         cases::RemoveTree(scratch);
         return kPassed;

@@ -1,8 +1,10 @@
 #include "case_setup.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -32,8 +34,11 @@ void Record(Tree& created, const std::string& name, Entry entry) {
     created[fs::path(name).generic_string()] = std::move(entry);
 }
 
+#ifndef _WIN32
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+#endif
 
+#ifndef _WIN32
 // Whether a new file can still be made in the directory; unlinks the probe again.
 bool TakesNewFile(const fs::path& directory) {
     const fs::path probe = directory / ".case-runner-probe";
@@ -43,6 +48,7 @@ bool TakesNewFile(const fs::path& directory) {
     ::unlink(probe.c_str());
     return true;
 }
+#endif
 
 // Applies one instruction; returns an error text, empty on success.
 std::string ApplyLine(const std::string& command, const std::string& rest, const fs::path& scratch,
@@ -59,16 +65,23 @@ std::string ApplyLine(const std::string& command, const std::string& rest, const
     const fs::path path = scratch / name;
 
     if (command == "readonly") {
-        struct stat info;
-        if (::stat(path.c_str(), &info) != 0) return SystemError(name);
-        if (::chmod(path.c_str(), info.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
-            return SystemError(name);
+        // The write bits on POSIX systems, the read-only attribute on Windows.
+        std::error_code error;
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove, error);
+        if (error) return name + ": " + error.message();
+    } else if (command == "mkdir") {
+        std::error_code error;
+        if (!fs::create_directory(path, error)) return name + ": " + (error ? error.message() : "exists");
+        Record(result.created, name, Entry{EntryKind::Directory, {}});
+#ifdef _WIN32
+    } else if (command == "symlink" || command == "fifo" || command == "unwritable-dir") {
+        // Symbolic links need extra rights on Windows, FIFOs and permission bits do not exist.
+        result.unsupported = command;
+#else
     } else if (command == "symlink") {
         if (::symlink(target.c_str(), path.c_str()) != 0) return SystemError(name);
         Record(result.created, name, Entry{EntryKind::Symlink, target});
-    } else if (command == "mkdir") {
-        if (::mkdir(path.c_str(), 0755) != 0) return SystemError(name);
-        Record(result.created, name, Entry{EntryKind::Directory, {}});
     } else if (command == "fifo") {
         if (::mkfifo(path.c_str(), 0644) != 0) return SystemError(name);
         Record(result.created, name, Entry{EntryKind::Fifo, {}});
@@ -77,6 +90,7 @@ std::string ApplyLine(const std::string& command, const std::string& rest, const
         if (::chmod(path.c_str(), 0555) != 0) return SystemError(name);
         Record(result.created, name, Entry{EntryKind::Directory, {}});
         if (TakesNewFile(path)) result.writingBlocked = false;
+#endif
     } else {
         return "unknown instruction \"" + command + "\"";
     }

@@ -6,7 +6,7 @@
 //   mkdir NAME               makes a directory
 //   fifo NAME                makes a FIFO
 //   unwritable-dir NAME      makes NAME (a directory, created when absent) unwritable
-// Empty lines are passed over.
+// Empty lines are passed over. On Windows only readonly and mkdir can be applied.
 //
 // What a setup line creates is part of the tree expected after the run unless the case's
 // expected/ folder says otherwise: a repository keeps neither FIFOs nor empty directories, so
@@ -25,6 +25,8 @@ struct SetupResult {
     bool writingBlocked = true;     // false when an unwritable directory still took a new file
                                     // (root ignores permission bits)
     std::string error;              // a line that could not be applied; empty when all went well
+    std::string unsupported;        // an instruction this system cannot carry out (the case is
+                                    // then skipped)
 };
 
 SetupResult ApplySetup(const std::string& setupText, const std::filesystem::path& scratch);

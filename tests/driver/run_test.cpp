@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
+#include "support/scratch_folder.h"
 
 namespace pelmory {
 namespace {
@@ -23,9 +24,8 @@ const std::string kProgressLines = "Loading material files...\r\nProcessing MAP 
 class EmptyDirectory {
 public:
     EmptyDirectory() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/pelmory-run-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        const std::string folder = testing::MakeScratchFolder("pelmory-run");
+        if (!folder.empty()) path_ = folder;
     }
     ~EmptyDirectory() {
         std::error_code ignored;

@@ -3,9 +3,7 @@
 // byte-by-byte cutter (from memory, and from a file read in chunks), the plane line's in-place
 // word walk against SplitWords and ParseNumber word by word, and the writer's line buffers
 // against appending every piece to a text.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -207,11 +205,10 @@ TEST(ItemReaderFastPaths, ItemsAcrossTheReadChunksAgreeWithTheByteRules) {
         }
         const std::string path = dir.File("items.map");
         testing::WriteBytes(path, bytes);
-        const int descriptor = open(path.c_str(), O_RDONLY);
-        ASSERT_GE(descriptor, 0);
-        ItemReader reader(descriptor);
+        const ReadableFile opened(path);
+        ASSERT_TRUE(opened.IsOpen());
+        ItemReader reader(opened);
         const std::vector<Item> items = CutItems(reader);
-        close(descriptor);
         EXPECT_EQ(reader.ReadError(), 0);
         const std::vector<Item> expected = ReferenceItems(bytes).All();
         ASSERT_EQ(items.size(), expected.size()) << "file " << file;

@@ -1,8 +1,6 @@
 #include "map/item_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <random>
@@ -120,11 +118,10 @@ TEST(ItemReader, ReadsAFileInChunksAsItReadsMemory) {
     const std::string path = dir.File("mixed.map");
     testing::WriteBytes(path, text);
 
-    const int descriptor = open(path.c_str(), O_RDONLY);
-    ASSERT_GE(descriptor, 0);
-    ItemReader fromFile(descriptor);
+    const ReadableFile file(path);
+    ASSERT_TRUE(file.IsOpen());
+    ItemReader fromFile(file);
     const std::vector<std::string> items = CutItems(fromFile);
-    close(descriptor);
 
     EXPECT_EQ(fromFile.ReadError(), 0);
     EXPECT_EQ(items, CutItems(text));
@@ -149,26 +146,26 @@ TEST(ItemReader, KeepsLineEndsAndCtrlZWholeAcrossChunks) {
     testing::TempDir dir;
     const std::string path = dir.File("boundary.map");
     testing::WriteBytes(path, text);
-    const int descriptor = open(path.c_str(), O_RDONLY);
-    ASSERT_GE(descriptor, 0);
-    ItemReader fromFile(descriptor);
+    const ReadableFile file(path);
+    ASSERT_TRUE(file.IsOpen());
+    ItemReader fromFile(file);
     const std::vector<std::string> items = CutItems(fromFile);
-    close(descriptor);
 
     EXPECT_EQ(items, expected);
     EXPECT_EQ(CutItems(text), expected);
 }
 
+#ifndef _WIN32  // a file whose reading fails: Linux only
 TEST(ItemReader, ReportsAFailedRead) {
     // Reading address 0 of the process's own memory fails with EIO on Linux.
-    const int descriptor = open("/proc/self/mem", O_RDONLY);
-    if (descriptor < 0) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
-    ItemReader reader(descriptor);
+    const ReadableFile file("/proc/self/mem");
+    if (!file.IsOpen()) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+    ItemReader reader(file);
     EXPECT_EQ(reader.Next(), "");
     EXPECT_TRUE(reader.AtEnd());
-    close(descriptor);
     EXPECT_EQ(reader.ReadError(), EIO);
 }
+#endif
 
 }  // namespace
 }  // namespace pelmory

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <sstream>
 #include <string>
@@ -203,6 +205,8 @@ TEST_F(MapReader, PrintsTheStatisticsInOneColumn) {
                              "  numPlanes 0/32767\r\n");
 }
 
+// Permission bits, symbolic links and file limits: POSIX systems only.
+#ifndef _WIN32
 TEST_F(MapReader, SkipsFilesThatAreNotPresentWithoutAMessage) {
     const std::string map = Crlf("{\n}\n");
     testing::WriteBytes(dir_.File("locked.map"), map);
@@ -248,6 +252,7 @@ TEST_F(MapReader, ReportsAPresentFileThatCannotBeOpened) {
     EXPECT_EQ(result, ReadResult::Unreadable);
     EXPECT_EQ(console.str(), "---- " + path + " ----\r\nCannot read " + path + ": Too many open files\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace pelmory

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "map/map.h"
+#include "support/scratch_folder.h"
 
 namespace pelmory::testing {
 
@@ -22,10 +23,8 @@ namespace pelmory::testing {
 class TempDir {
 public:
     TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pelmory-map-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-        path_ = pattern;
+        path_ = MakeScratchFolder("pelmory-map");
+        if (path_.empty()) ADD_FAILURE() << "cannot make a scratch folder";
     }
     ~TempDir() {
         std::error_code ignored;

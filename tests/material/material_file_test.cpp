@@ -201,6 +201,7 @@ TEST(MaterialFile, SkipsFilesThatAreNotPresent) {
     }
 }
 
+#ifndef _WIN32  // Windows files have no read permission bit
 TEST(MaterialFile, PresentFileThatCannotBeOpenedAddsNothing) {
     if (geteuid() == 0) GTEST_SKIP() << "root opens files without read permission";
     ScratchDirectory directory;
@@ -211,6 +212,7 @@ TEST(MaterialFile, PresentFileThatCannotBeOpenedAddsNothing) {
     LoadMaterialFile(name, materials);
     EXPECT_TRUE(materials.groups.empty());
 }
+#endif
 
 TEST(MaterialFile, ReadsAFileLargerThanOneReadChunk) {
     ScratchDirectory directory;

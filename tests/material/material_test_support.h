@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "material/material.h"
+#include "support/scratch_folder.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -124,8 +125,8 @@ inline bool ApplyLiterally(PlaneRecord& plane, const MaterialSet& materials) {
 class ScratchDirectory {
 public:
     ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmory-material-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
+        const std::string folder = testing::MakeScratchFolder("pelmory-material");
+        if (!folder.empty()) path_ = folder;
     }
     ~ScratchDirectory() {
         std::error_code ignored;

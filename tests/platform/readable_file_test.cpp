@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,16 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace pelmory {
 namespace {
 
 class Folder {
 public:
-    Folder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pelmory-files-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
+    Folder() : path_(testing::MakeScratchFolder("pelmory-files")) {}
     ~Folder() {
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
@@ -60,9 +57,8 @@ TEST(ReadableFile, OpensOnlyARegularFileAndNeverWaits) {
         if (row.opens) {
             EXPECT_EQ(file.Size(), 4u);
             char bytes[8] = {};
-            EXPECT_EQ(read(file.Descriptor(), bytes, sizeof bytes), 4);
-        } else {
-            EXPECT_EQ(file.Descriptor(), -1);
+            SystemError error = 0;
+            EXPECT_EQ(file.Read(bytes, sizeof bytes, error), 4);
         }
     }
 }

@@ -9,13 +9,13 @@
 #include <iterator>
 #include <string>
 
+#include "support/scratch_folder.h"
+
 namespace pelmory::regressions {
 
 ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pelmory-regression-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a scratch directory";
-    path_ = pattern;
+    path_ = testing::MakeScratchFolder("pelmory-regression");
+    if (path_.empty()) ADD_FAILURE() << "cannot make a scratch directory";
 }
 
 ScratchDir::~ScratchDir() {

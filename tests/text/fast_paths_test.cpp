@@ -150,6 +150,7 @@ constexpr std::string_view kFollowers[] = {"",
                                            "\xE9"};
 
 TEST(ParseNumber, PlainIntegersAgreeWithStrtod) {
+    PELMORY_NEEDS_STRTOD_REFERENCE();
     std::vector<std::string> texts;
     for (std::int64_t value = -300000; value <= 300000; ++value) {
         texts.push_back(value < 0 ? Joined({"-", Decimal(static_cast<std::uint64_t>(-value))})
@@ -221,6 +222,7 @@ std::string GeneratedDecimal(std::mt19937_64& random) {
 }
 
 TEST(ParseNumber, ShortDecimalsAgreeWithStrtod) {
+    PELMORY_NEEDS_STRTOD_REFERENCE();
     std::mt19937_64 random(53);
     std::vector<std::string> texts;
     for (int i = 0; i < 500000; ++i) texts.push_back(GeneratedDecimal(random));
@@ -243,6 +245,7 @@ TEST(ParseNumber, ShortDecimalsAgreeWithStrtod) {
 }
 
 TEST(ParseNumber, FormsOutsideTheShortPathsAgreeWithTheRule) {
+    PELMORY_NEEDS_STRTOD_REFERENCE();
     std::vector<std::string> texts = {
         "+5",
         "+0.5",

@@ -97,6 +97,23 @@ private:
     bool active_ = false;
 };
 
+#ifdef _WIN32
+// Windows has no per-thread locale for printf; the tests never leave the process in another
+// locale than "C", so the reference calls run in it anyway.
+using locale_t = _locale_t;
+inline locale_t CLocale() {
+    static const locale_t c = _create_locale(LC_ALL, "C");
+    return c;
+}
+
+class UseCLocale {
+public:
+    UseCLocale() {}
+    ~UseCLocale() {}  // not trivial, so that a scope of it is no unused variable
+    UseCLocale(const UseCLocale&) = delete;
+    UseCLocale& operator=(const UseCLocale&) = delete;
+};
+#else
 // The "C" locale for the reference calls (strtod_l; uselocale around snprintf).
 inline locale_t CLocale() {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -113,6 +130,7 @@ public:
 private:
     locale_t previous_;
 };
+#endif
 
 // What printf's "%.<precision>g" writes in the "C" locale, the reference for the number text
 // rules: with the exponent widened to three digits and NaN without a sign, as the tool writes.
@@ -133,3 +151,17 @@ inline std::string PrintfText(double value, int precision) {
 }
 
 }  // namespace pelmory::testing
+
+// The reading tests compare with the C library's strtod in the "C" locale. The Windows C
+// library does not read every form that strtod reads on POSIX systems (hexadecimal numbers, for
+// one), so those comparisons run on POSIX systems; the same-bytes test compares the builds.
+#ifdef _WIN32
+#define PELMORY_NEEDS_STRTOD_REFERENCE() GTEST_SKIP() << "the Windows C library's strtod is no reference"
+#else
+#define PELMORY_NEEDS_STRTOD_REFERENCE() static_cast<void>(0)
+#endif
+
+#ifdef _WIN32
+// The Windows C library's name for the reference reading in a given locale.
+inline double strtod_l(const char* text, char** end, _locale_t locale) { return _strtod_l(text, end, locale); }
+#endif

@@ -71,11 +71,23 @@ const ParseRow kParseRows[] = {
     {"hexadecimal D read as E", "0x1D", 30.0},
     {"hexadecimal d read as e", "0xd", 14.0},
     {"hexadecimal prefix alone", "0x", 0.0},
+    {"hexadecimal point first", "0x.8p1", 1.0},
+    {"hexadecimal tie rounds to even", "0x1.00000000000008p0", 1.0},
+    {"hexadecimal above the tie rounds up", "0x1.000000000000080001p0", 0x1.0000000000001p0},
+    {"hexadecimal beyond sixteen digits", "0x123456789abcef0123p-8", 0x1.23456789abcefp60},
+    {"hexadecimal smallest subnormal", "0x1p-1074", 0x1p-1074},
+    {"hexadecimal subnormal tie rounds to even", "0x3p-1075", 0x1p-1073},
+    {"hexadecimal below half the smallest subnormal", "0x1p-1076", 0.0},
+    {"hexadecimal overflow", "0x1p1024", kInf},
+    {"hexadecimal rounding up to overflow", "0x1.fffffffffffff8p1023", kInf},
+    {"exponent far beyond the range", "1e99999999999999999999", kInf},
+    {"exponent far below the range", "-1e-99999999999999999999", -0.0},
     {"infinity", "infinity", kInf},
     {"negative INF", "-INF", -kInf},
     {"inf then letters", "infinit", kInf},
     {"nan", "NaN", kNaN},
     {"nan with characters", "nan(abc)", kNaN},
+    {"nan with digits and underscore", "nan(12_a)", kNaN},
     {"integer then letters", "12abc", 12.0},
     {"integer then point", "12.", 12.0},
     {"zero byte ends an integer", "12\0" "5"sv, 12.0},
@@ -228,6 +240,7 @@ std::string GeneratedDecimal(std::mt19937_64& random) {
 using testing::Escaped;
 
 TEST(ParseNumber, AgreesWithStrtodOnGeneratedDecimalTexts) {
+    PELMORY_NEEDS_STRTOD_REFERENCE();
     std::mt19937_64 random(20240611);
     std::uniform_int_distribution<std::size_t> direction(0, 3);
     for (int i = 0; i < 60000; ++i) {

@@ -1,7 +1,5 @@
 // The temporary files' names in static storage, one slot for each thread that writes maps, and
-// the handlers that remove the files when an interrupt ends the run.
-#include "map/temporary_file.h"
-
+// the signal handlers that remove the files when an interrupt ends the run, on POSIX systems.
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,8 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
-#include "map/map.h"
+#include "platform/temporary_file.h"
 
 namespace pelmory {
 
@@ -109,7 +108,7 @@ void RemoveTemporaryFileOnInterrupt() {
 
 void UseTemporarySlot(std::size_t slot) { slotOfThread = slot < kTemporarySlots ? slot : 0; }
 
-int CreateTemporary(std::string_view nameTemplate, const std::function<int(char*)>& makeTemporary) {
+std::intptr_t CreateTemporary(std::string_view nameTemplate, const std::function<std::intptr_t(char*)>& makeTemporary) {
     if (nameTemplate.size() > kMaxTemporaryPath) {
         errno = ENAMETOOLONG;
         return -1;
@@ -123,7 +122,7 @@ int CreateTemporary(std::string_view nameTemplate, const std::function<int(char*
     }
     std::memcpy(slot.name, nameTemplate.data(), nameTemplate.size());
     slot.name[nameTemplate.size()] = '\0';
-    const int descriptor = makeTemporary(slot.name);
+    const std::intptr_t descriptor = makeTemporary(slot.name);
     slot.exists = descriptor >= 0;
     return descriptor;
 }
@@ -143,6 +142,11 @@ void RemoveTemporary(const std::function<int(const char*)>& removeFile) {
     TemporarySlot& slot = busy.Slot();
     removeFile(slot.name);
     slot.exists = 0;
+}
+
+std::size_t MaxNameInFolder(const std::string& directory) {
+    const long folderLimit = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    return folderLimit > 0 ? static_cast<std::size_t>(folderLimit) : NAME_MAX;
 }
 
 }  // namespace pelmory

@@ -1,0 +1,28 @@
+// The process on Windows.
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "platform/process.h"
+#include "platform/temporary_file.h"
+#include "platform/wide_text.h"
+
+namespace pelmory {
+
+void SetUpProcess() {
+    // In text mode the C runtime would write every LF as CR LF, and the tool's CR LF as CR CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    RemoveTemporaryFileOnInterrupt();
+}
+
+std::vector<std::string> CommandLineArguments(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i]));
+    return arguments;
+}
+
+void ReturnFreedMemoryToTheSystem() {}
+
+}  // namespace pelmory

@@ -1,0 +1,94 @@
+// The temporary files' names in static storage, one slot for each thread that writes maps, and
+// the console handler that removes the files when Ctrl+C, Ctrl+Break or closing the console ends
+// the run, on Windows.
+//
+// The handler runs on a thread of its own. A lock stands for the held-back signals: the handler
+// takes it, so it waits while the file is created, renamed or removed, and then keeps it, so
+// that nothing is renamed after the file is gone. The file is opened shared for deletion, so it
+// can be removed while the writing thread still holds it open.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/temporary_file.h"
+#include "platform/wide_text.h"
+
+namespace pelmory {
+
+namespace {
+
+struct TemporarySlot {
+    char name[kMaxTemporaryPath + 1];
+    bool exists = false;
+};
+TemporarySlot slots[kTemporarySlots];
+thread_local std::size_t slotOfThread = 0;
+CRITICAL_SECTION temporaryLock;
+bool lockReady = false;
+
+class LockHeld {
+public:
+    LockHeld() {
+        if (lockReady) EnterCriticalSection(&temporaryLock);
+    }
+    ~LockHeld() {
+        if (lockReady) LeaveCriticalSection(&temporaryLock);
+    }
+    LockHeld(const LockHeld&) = delete;
+    LockHeld& operator=(const LockHeld&) = delete;
+};
+
+// Removes the file and lets the next handler, Windows' own, end the process as it would have.
+BOOL WINAPI RemoveTemporaryAndEnd(DWORD) {
+    EnterCriticalSection(&temporaryLock);  // kept: the process ends with it held
+    for (const TemporarySlot& slot : slots)
+        if (slot.exists) DeleteFileW(WideFromUtf8(slot.name).c_str());
+    return FALSE;
+}
+
+}  // namespace
+
+void RemoveTemporaryFileOnInterrupt() {
+    InitializeCriticalSection(&temporaryLock);
+    lockReady = true;
+    SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE);
+}
+
+void UseTemporarySlot(std::size_t slot) { slotOfThread = slot < kTemporarySlots ? slot : 0; }
+
+std::intptr_t CreateTemporary(std::string_view nameTemplate, const std::function<std::intptr_t(char*)>& makeTemporary) {
+    if (nameTemplate.size() > kMaxTemporaryPath) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return -1;
+    }
+    const LockHeld held;
+    TemporarySlot& slot = slots[slotOfThread];
+    std::memcpy(slot.name, nameTemplate.data(), nameTemplate.size());
+    slot.name[nameTemplate.size()] = '\0';
+    const std::intptr_t handle = makeTemporary(slot.name);
+    slot.exists = handle != -1;
+    return handle;
+}
+
+int RenameTemporary(const char* target, const std::function<int(const char*, const char*)>& renameFile) {
+    const LockHeld held;
+    TemporarySlot& slot = slots[slotOfThread];
+    const int renamed = renameFile(slot.name, target);
+    if (renamed == 0) slot.exists = false;
+    return renamed;
+}
+
+void RemoveTemporary(const std::function<int(const char*)>& removeFile) {
+    const LockHeld held;
+    const DWORD error = GetLastError();
+    TemporarySlot& slot = slots[slotOfThread];
+    removeFile(slot.name);
+    slot.exists = false;
+    SetLastError(error);
+}
+
+std::size_t MaxNameInFolder(const std::string&) { return 255; }
+
+}  // namespace pelmory
