@@ -80,6 +80,77 @@ double ExpectedRadix(std::string_view digits, int radix) {
     return static_cast<double>(static_cast<std::int64_t>(value));
 }
 
+// The correctly rounded value of a hexadecimal constant ("0x", hex digits with an optional
+// point, an optional binary exponent) whose value lies below the smallest normal double, where
+// the C library of Debian 12 rounds some wrongly. Up to 124 bits of the digits are kept exactly,
+// the rest only as a sticky bit; the value is then rounded to a multiple of 2^-1074, ties to
+// even.
+double ExactHexadecimalSubnormal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    text.remove_prefix(2);  // "0x"
+    unsigned __int128 mantissa = 0;
+    long exponent = 0;
+    bool sticky = false;
+    bool point = false;
+    std::size_t at = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) break;
+        if ((mantissa >> 120) == 0) {
+            mantissa = mantissa << 4 | static_cast<unsigned>(digit);
+            if (point) exponent -= 4;
+        } else {
+            sticky = sticky || digit != 0;
+            if (!point) exponent += 4;
+        }
+    }
+    if (at + 1 < text.size() && (text[at] == 'p' || text[at] == 'P')) {
+        std::size_t digits = at + 1;
+        bool negativeExponent = false;
+        if (text[digits] == '-' || text[digits] == '+') negativeExponent = text[digits++] == '-';
+        long power = 0;
+        const std::size_t first = digits;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+            if (power < 100000) power = power * 10 + (text[digits] - '0');
+            ++digits;
+        }
+        if (digits > first) exponent += negativeExponent ? -power : power;
+    }
+    // The value is mantissa * 2^exponent; in units of 2^-1074 the shift is exponent + 1074,
+    // negative for every value this is asked about.
+    const long shift = -(exponent + 1074);
+    unsigned __int128 quotient = 0;
+    bool above = false;
+    bool tie = false;
+    if (shift >= 128) {
+        above = false;
+        tie = false;
+    } else if (shift > 0) {
+        quotient = mantissa >> shift;
+        const unsigned __int128 rest = mantissa & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        above = rest > half || (rest == half && sticky);
+        tie = rest == half && !sticky;
+    } else {
+        quotient = mantissa << -shift;
+    }
+    if (above || (tie && (quotient & 1) != 0)) ++quotient;
+    const double magnitude = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(quotient)), -1074);
+    return negative ? -magnitude : magnitude;
+}
+
 double ExpectedNumber(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     if (text.size() >= 2 && text[0] == '&') {
@@ -95,7 +166,16 @@ double ExpectedNumber(std::string_view text) {
         if (c == 'D') c = 'E';
         if (c == 'd') c = 'e';
     }
-    return strtod_l(decimal.c_str(), nullptr, CLocale());
+    const double value = strtod_l(decimal.c_str(), nullptr, CLocale());
+    const std::string_view unsigned_ = decimal.size() > 0 && (decimal[0] == '-' || decimal[0] == '+')
+                                           ? std::string_view(decimal).substr(1)
+                                           : std::string_view(decimal);
+    const bool hexadecimal = unsigned_.size() > 2 && unsigned_[0] == '0' &&
+                             (unsigned_[1] == 'x' || unsigned_[1] == 'X');
+    if (hexadecimal && std::fabs(value) < std::numeric_limits<double>::min()) {
+        return ExactHexadecimalSubnormal(decimal);
+    }
+    return value;
 }
 
 template <typename Integer>

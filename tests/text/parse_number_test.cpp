@@ -78,6 +78,10 @@ const ParseRow kParseRows[] = {
     {"hexadecimal smallest subnormal", "0x1p-1074", 0x1p-1074},
     {"hexadecimal subnormal tie rounds to even", "0x3p-1075", 0x1p-1073},
     {"hexadecimal below half the smallest subnormal", "0x1p-1076", 0.0},
+    // The C library of Debian 12 rounds these down (it misrounds hexadecimal subnormals); the
+    // correctly rounded value is the one above, found by fuzzing.
+    {"hexadecimal subnormal rounds up past five eighths", "0x34073709551615p-1077", 0x0.680e6e12aa2c3p-1022},
+    {"hexadecimal subnormal with long digits rounds up", "0x30000000551615p-1077", 0x0.60000000aa2c3p-1022},
     {"hexadecimal overflow", "0x1p1024", kInf},
     {"hexadecimal rounding up to overflow", "0x1.fffffffffffff8p1023", kInf},
     {"exponent far beyond the range", "1e99999999999999999999", kInf},
