@@ -85,7 +85,7 @@ double ExpectedRadix(std::string_view digits, int radix) {
 // the C library of Debian 12 rounds some wrongly. Up to 124 bits of the digits are kept exactly,
 // the rest only as a sticky bit; the value is then rounded to a multiple of 2^-1074, ties to
 // even.
-double ExactHexadecimalSubnormal(std::string_view text) {
+double ExactHexadecimalSubnormal(std::string_view text, double library) {
     bool negative = false;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
         negative = text[0] == '-';
@@ -128,9 +128,12 @@ double ExactHexadecimalSubnormal(std::string_view text) {
         }
         if (digits > first) exponent += negativeExponent ? -power : power;
     }
-    // The value is mantissa * 2^exponent; in units of 2^-1074 the shift is exponent + 1074,
-    // negative for every value this is asked about.
+    // A constant without digits ("0x", "0xp") is the 0 before its x.
+    if (mantissa == 0) return negative ? -0.0 : 0.0;
+    // The value is mantissa * 2^exponent; in units of 2^-1074 it is mantissa shifted right by
+    // -(exponent + 1074). A value that would need a shift left by 64 or more is no subnormal.
     const long shift = -(exponent + 1074);
+    if (shift <= -64) return library;
     unsigned __int128 quotient = 0;
     bool above = false;
     bool tie = false;
@@ -173,7 +176,7 @@ double ExpectedNumber(std::string_view text) {
     const bool hexadecimal = unsigned_.size() > 2 && unsigned_[0] == '0' &&
                              (unsigned_[1] == 'x' || unsigned_[1] == 'X');
     if (hexadecimal && std::fabs(value) < std::numeric_limits<double>::min()) {
-        return ExactHexadecimalSubnormal(decimal);
+        return ExactHexadecimalSubnormal(decimal, value);
     }
     return value;
 }
