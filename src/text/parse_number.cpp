@@ -148,6 +148,7 @@ bool IsOverflow(std::string_view digits) {
     for (; at < digits.size(); ++at) {
         const char c = digits[at];
         if (c == '.') {
+            if (seenPoint) break;  // a second point is not part of the number
             seenPoint = true;
             continue;
         }
@@ -169,7 +170,9 @@ std::size_t ReadDecimalDigits(std::string_view digits, double& value) {
     const std::from_chars_result read =
         std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
     if (read.ec == std::errc::result_out_of_range) {
-        value = IsOverflow(digits) ? std::numeric_limits<double>::infinity() : 0.0;
+        // Only what from_chars took is the number.
+        const std::string_view number(digits.data(), static_cast<std::size_t>(read.ptr - digits.data()));
+        value = IsOverflow(number) ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (read.ec != std::errc()) {
         return 0;
     }

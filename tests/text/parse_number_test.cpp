@@ -78,6 +78,13 @@ const ParseRow kParseRows[] = {
     {"hexadecimal smallest subnormal", "0x1p-1074", 0x1p-1074},
     {"hexadecimal subnormal tie rounds to even", "0x3p-1075", 0x1p-1073},
     {"hexadecimal below half the smallest subnormal", "0x1p-1076", 0.0},
+    // Found by fuzzing: the number ends at its second point, so the exponent after it does not
+    // count, and the value is too large.
+    {"overflow ends at a second point", "1e400.0.2e-30000000000", kInf},
+    {"digits past the range end at a second point", "99999999999999999999999999999999999999999999999999"
+     "99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+     "99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+     "9999999999999999999999999999999999999999999999999999999999999999999999999999999.0.2e-30000000000", kInf},
     // The C library of Debian 12 rounds these down (it misrounds hexadecimal subnormals); the
     // correctly rounded value is the one above, found by fuzzing.
     {"hexadecimal subnormal rounds up past five eighths", "0x34073709551615p-1077", 0x0.680e6e12aa2c3p-1022},
