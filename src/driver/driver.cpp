@@ -21,10 +21,8 @@ WriteResult WriteOneMap(const std::string& target, const MapData& map, const Map
     if (!options.dryRun) {
         return text ? WritePreservedMap(target, map, *text, mode, &edits) : WriteMap(target, map, mode);
     }
-    std::string reason = TextThatWouldNotReadBack(map);
-    if (!text) {
-        reason = FixedLayoutRefusal(map);
-    } else if (reason.empty()) {
+    std::string reason = text ? TextThatWouldNotReadBack(map) : FixedLayoutRefusal(map);
+    if (text && reason.empty()) {
         std::string scratch;
         reason = FormatPreservedMap(map, *text, scratch, &edits);
     }

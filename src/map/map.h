@@ -230,7 +230,7 @@ struct ReadNotes {
 // a face line with texture axes is read by its own layout (texture, the two axes kept as text,
 // rotation, scales, contents, surface flags, value). Items, records otherwise, console lines
 // and results are the same as without it. Only the words a written map may change are read as
-// numbers then unless numbersNeeded is set: points, offsets and scales stay zero.
+// numbers then unless allNumbers is set: points, offsets and scales stay zero.
 struct KeepText {
     MapText* text = nullptr;
     bool allNumbers = true;
