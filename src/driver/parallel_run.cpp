@@ -26,18 +26,18 @@ namespace {
 // behind a long map stay few.
 constexpr std::size_t kLookAhead = 64;
 
-// What maps processed at the same time may take together, estimated from their file sizes: the
-// store takes about 0.8 bytes per byte of map, the written text one more, and the buffers and the
-// heap around them the rest of the factor, as measured on batches of maps up to 5 MB. One map
+// What maps processed at the same time may take together, estimated from their file sizes: a
+// map takes about 1.8 bytes per byte of its file while it runs (its records and its written
+// text), and each worker keeps up to a megabyte or two between maps; with a factor of 2 and
+// this budget, eight workers peaked at 28 to 32 MiB on batches of maps up to 5 MB. One map
 // always runs, however large. A map whose own text is kept takes its text, the table of where
-// its faces and fields stand, and its written text besides: with 6, eight workers stayed under
-// 30 MB on the same batches.
-constexpr std::uint64_t kMemoryForMaps = 28u << 20;
-constexpr std::uint64_t kBytesFactor = 3;
+// its faces and fields stand, and its written text besides (about 3.5 bytes per byte).
+constexpr std::uint64_t kMemoryForMaps = 24u << 20;
+constexpr std::uint64_t kBytesFactor = 2;
 constexpr std::uint64_t kBytesFactorKeepingText = 6;
 
 // The planes a worker's store may have filled and still keep its pages for the next map.
-constexpr std::uint32_t kPlanesKept = 4096;
+constexpr std::uint32_t kPlanesKept = 1024;
 
 static_assert(kMaxJobs <= kTemporarySlots, "every worker writes its temporary files in a slot of its own");
 
