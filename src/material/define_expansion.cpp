@@ -249,12 +249,14 @@ public:
         if (!everyEntry_) MarkWindows(text, 0, 0, text.size(), 0);
     }
 
-    // Before every pass after the first. Visiting every entry costs the same again on each
-    // pass, while the windows are looked up once: a chain that makes one replacement a pass
-    // would otherwise search the whole text for every entry a thousand times.
-    void StartPass(GapText& text) {
+    // Before every pass after the first, with the bytes the searches of the last pass went
+    // over. Visiting every entry costs a little on every pass, and a search from a change near
+    // the start of the text goes over the rest of it, while the windows are looked up once: a
+    // chain that makes one replacement a pass near the start would otherwise search the whole
+    // text for every entry a thousand times.
+    void StartPass(GapText& text, std::size_t searched) {
         if (!everyEntry_) return;
-        spent_ += PassCost(text.size());
+        spent_ += table_.entries.size() * kSearchCost + searched / kSearchBytesPerCost;
         if (spent_ < WindowsCost(text.size())) return;
         everyEntry_ = false;
         const std::string_view whole = text.From(0);
@@ -346,15 +348,18 @@ bool DefineTable::Expand(std::string& text) const {
         GapText gapped(std::move(text));
         int budget = kMaxReplacements;
         bool changed = true;
+        std::size_t searched = 0;  // the bytes the searches of a pass went over
         for (bool first = true; changed && !bounded; first = false) {
             changed = false;
-            if (!first) candidates.StartPass(gapped);
+            if (!first) candidates.StartPass(gapped, searched);
+            searched = 0;
             for (std::uint32_t e = candidates.Next(0); e != kNoItem && !bounded; e = candidates.Next(e + 1)) {
                 const std::string_view name = Name(entries[e]);
                 const std::string_view value = Value(entries[e]);
                 std::size_t from = starts.From(e, name.size());  // no occurrence starts before this byte
                 while (from != std::string_view::npos) {
                     const std::size_t at = gapped.Find(name, from);
+                    searched += (at == std::string_view::npos ? gapped.size() : at) - from;
                     if (at == std::string_view::npos) break;
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
