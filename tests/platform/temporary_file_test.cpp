@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,40 @@ std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     return names;
+}
+
+// The system's own mkstemp cannot make a file through a folder's descriptor, so the tool has its
+// own: each call must give a new file under a name of its own, made for its owner alone.
+TEST(TemporaryFile, EachIsANewFileUnderANameOfItsOwnForItsOwnerAlone) {
+    const std::string folder = testing::MakeScratchFolder("pelmory-names");
+    ASSERT_FALSE(folder.empty());
+    const FileSystemCalls& calls = SystemFileCalls();
+    const std::intptr_t opened = calls.openFolder((folder + "/").c_str());
+    ASSERT_NE(opened, -1) << std::strerror(errno);
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[] = ".hall.map.pelmory-XXXXXX";
+        const std::intptr_t file = calls.makeTemporary(opened, name);
+        ASSERT_NE(file, -1) << std::strerror(errno);
+        EXPECT_EQ(calls.writeBytes(file, "x", 1), 1);
+        EXPECT_EQ(calls.closeFile(file), 0);
+        const std::string made(name);
+        EXPECT_EQ(made.rfind(".hall.map.pelmory-", 0), 0u) << made;
+        EXPECT_EQ(made.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 18),
+                  std::string::npos)
+            << made;
+        struct stat status {};
+        ASSERT_EQ(stat((folder + "/" + made).c_str(), &status), 0) << made;
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << made;
+        EXPECT_EQ(status.st_size, 1) << made << " was made before";
+    }
+    EXPECT_EQ(NamesIn(folder).size(), std::size_t{kFiles});
+    char noLetters[] = ".hall.map.pelmory-";
+    EXPECT_EQ(calls.makeTemporary(opened, noLetters), -1);
+    EXPECT_EQ(errno, EINVAL);
+    calls.closeFolder(opened);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 struct InterruptRow {
