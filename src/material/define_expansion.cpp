@@ -84,6 +84,9 @@ struct DefineTable {
     std::size_t longestName = 0;
     std::uint64_t firstBytes[256 / 64] = {};
     std::vector<std::uint64_t> leading = std::vector<std::uint64_t>((256 + 65536) / 64, 0);
+    // Room for SearchStarts, one for every entry: kept here so that a line does not clear one
+    // for every entry of a large table. All zero between expansions.
+    mutable std::vector<std::uint32_t> absentSince;
 };
 
 // An empty name is never found, so it is left out.
@@ -98,6 +101,7 @@ void DefineTable::Add(const DefineEntry& entry) {
     const auto nameSize = static_cast<std::uint32_t>(name.size());
     entries.push_back({nameAt, nameSize, nameAt + nameSize, static_cast<std::uint32_t>(value.size()),
                        static_cast<std::uint32_t>(hash)});
+    absentSince.push_back(0);
     bytes.append(name);
     bytes.append(value);
     if (place.item == kNoItem) {
@@ -192,11 +196,18 @@ private:
 // earlier than the name's length - 1 before it; with no replacement since, none can occur.
 class SearchStarts {
 public:
-    explicit SearchStarts(std::size_t entries) : entries_(entries) {}
+    // absentSince: one zero for every entry, lent for the expansion of one text and given back
+    // all zero, so that a line costs nothing for the entries it never visits.
+    explicit SearchStarts(std::vector<std::uint32_t>& absentSince) : absentSince_(absentSince) {}
+    ~SearchStarts() {
+        for (const std::uint32_t entry : visited_) absentSince_[entry] = 0;
+    }
+    SearchStarts(const SearchStarts&) = delete;
+    SearchStarts& operator=(const SearchStarts&) = delete;
 
     // The first byte an occurrence of the entry's name can start at, or npos when it cannot occur.
     std::size_t From(std::uint32_t entry, std::size_t nameSize) const {
-        if (absentSince_.empty() || absentSince_[entry] == 0) return 0;  // never searched
+        if (absentSince_[entry] == 0) return 0;  // never searched
         const std::size_t since = absentSince_[entry] - 1;
         const auto change = std::lower_bound(lowest_.begin(), lowest_.end(), since,
                                              [](const Change& c, std::size_t time) { return c.time < time; });
@@ -212,7 +223,7 @@ public:
     }
 
     void FoundNowhere(std::uint32_t entry) {
-        if (absentSince_.empty()) absentSince_.assign(entries_, 0);
+        if (absentSince_[entry] == 0) visited_.push_back(entry);
         absentSince_[entry] = static_cast<std::uint32_t>(replacements_ + 1);
     }
 
@@ -221,10 +232,10 @@ private:
         std::size_t time = 0;  // the replacement's number, from 0
         std::size_t at = 0;
     };
-    std::size_t entries_;
     std::size_t replacements_ = 0;
     std::vector<Change> lowest_;  // by time, with `at` rising: the lowest byte changed from each time on
-    std::vector<std::uint32_t> absentSince_;  // replacements made then + 1, 0 while never searched
+    std::vector<std::uint32_t>& absentSince_;  // by entry: replacements made then + 1, 0 while never searched
+    std::vector<std::uint32_t> visited_;       // the entries whose absentSince_ is not 0
 };
 
 // Rough costs in instructions, to choose between visiting every entry and keeping candidates:
@@ -344,7 +355,7 @@ bool DefineTable::Expand(std::string& text) const {
     bool bounded = false;
     if (!entries.empty()) {
         Candidates candidates(*this, text);
-        SearchStarts starts(entries.size());
+        SearchStarts starts(absentSince);
         GapText gapped(std::move(text));
         int budget = kMaxReplacements;
         bool changed = true;
