@@ -26,26 +26,29 @@ namespace {
 // behind a long map stay few.
 constexpr std::size_t kLookAhead = 64;
 
-// What maps processed at the same time may take together, estimated from their file sizes: the
-// store takes about 0.8 bytes per byte of map, the written text one more, and the buffers and the
-// heap around them the rest of the factor, as measured on batches of maps up to 5 MB. One map
-// always runs, however large. (With "--preserve" a map takes about 1.5 bytes per byte more, for
-// its own text; counted in, the largest maps would run one by one.)
-constexpr std::uint64_t kMemoryForMaps = 28u << 20;
-constexpr std::uint64_t kBytesFactor = 3;
+// What maps processed at the same time may take together, estimated from their file sizes: a
+// map takes about 1.8 bytes per byte of its file while it runs (its records and its written
+// text), and each worker keeps up to a megabyte or two between maps; with a factor of 2 and
+// this budget, eight workers peaked at 28 to 32 MiB on batches of maps up to 5 MB. One map
+// always runs, however large. A map whose own text is kept takes its text, the table of where
+// its faces and fields stand, and its written text besides (about 3.5 bytes per byte).
+constexpr std::uint64_t kMemoryForMaps = 24u << 20;
+constexpr std::uint64_t kBytesFactor = 2;
+constexpr std::uint64_t kBytesFactorKeepingText = 6;
 
 // The planes a worker's store may have filled and still keep its pages for the next map.
-constexpr std::uint32_t kPlanesKept = 4096;
+constexpr std::uint32_t kPlanesKept = 1024;
 
 static_assert(kMaxJobs <= kTemporarySlots, "every worker writes its temporary files in a slot of its own");
 
 class MapSchedule {
 public:
-    MapSchedule(std::size_t mapCount, const MapOrder& order)
+    MapSchedule(std::size_t mapCount, const MapOrder& order, bool keepText)
         : order_(order), slots_(mapCount), previousAlone_(mapCount, kNone) {
+        const std::uint64_t factor = keepText ? kBytesFactorKeepingText : kBytesFactor;
         for (std::size_t i = 0; i < mapCount; ++i) {
             const std::uint64_t bytes = i < order.bytes.size() ? order.bytes[i] : 0;
-            slots_[i].memory = bytes * kBytesFactor;
+            slots_[i].memory = bytes * factor;
         }
         std::size_t alone = kNone;
         for (std::size_t i = 0; i < mapCount; ++i) {
@@ -220,7 +223,7 @@ ParallelRun RunMapsInParallel(std::size_t mapCount, const MapOrder& order, std::
                               MapStores& firstStores, bool keepText, const MapWork& work,
                               std::ostream& console, MapOutcome& runOutcome) {
     ReturnFreedMemoryToTheSystem();
-    MapSchedule schedule(mapCount, order);
+    MapSchedule schedule(mapCount, order, keepText);
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (std::uint32_t worker = 0; worker < workers; ++worker) {

@@ -40,8 +40,9 @@ std::uint64_t StopCandidates(const char* run, char itemEnd) {
 // The first stop at or after run and before limit, or limit. Sixteen, then eight bytes at a
 // time are searched for the first candidate, and only that byte is looked up; a tab or another
 // control character that is part of the item lets the search go on after it.
-const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops,
-                     char itemEnd) {
+[[gnu::always_inline]] inline const char* FindStop(const char* run, const char* limit,
+                                                  const std::array<bool, 256>& stops,
+                                                  char itemEnd) {
     if constexpr (byte_scan::kLittleEndian) {
         while (limit - run >= 16) {
             const std::uint64_t low = StopCandidates(run, itemEnd);
@@ -79,14 +80,24 @@ ItemReader::ItemReader(std::string_view bytes)
     : base_(bytes.data()), position_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
 std::string_view ItemReader::Next() {
-    itemLength_ = 0;
-    textLength_ = 0;
-    zeroSeen_ = false;
     split_ = false;
     quoted_ = false;
     SkipBlanks();
     // Taken before a Ctrl-Z here drops the rest of the source.
-    itemStart_ = itemEnd_ = OffsetOf(position_);
+    itemStart_ = OffsetOf(position_);
+    std::string_view inPlace;
+    if (TakeUnquotedInPlace(inPlace)) return inPlace;
+    return ReadCopied();
+}
+
+// Every item the in-place path leaves: a quoted one, one that is cut or reaches past the
+// buffer, one that holds a zero byte, and the empty item at the end. Kept out of Next, so that
+// the commonest path stays short.
+std::string_view ItemReader::ReadCopied() {
+    itemLength_ = 0;
+    textLength_ = 0;
+    zeroSeen_ = false;
+    itemEnd_ = itemStart_;
     const int first = Peek();
     if (first == kEnd) return {};
     if (first == '"') {
@@ -94,8 +105,6 @@ std::string_view ItemReader::Next() {
         ++position_;
         ReadBody<true>();
     } else {
-        std::string_view inPlace;
-        if (TakeUnquotedInPlace(inPlace)) return inPlace;
         ReadBody<false>();
     }
     return std::string_view(item_, zeroSeen_ ? textLength_ : itemLength_);
@@ -106,8 +115,9 @@ std::string_view ItemReader::Next() {
 // holds no zero byte. Its end is consumed without reading further, so the buffer is not
 // refilled before the next call; a CR that is the buffer's last byte needs the next byte to
 // tell CR LF from a lone CR, and is left to the copying path like every other case.
-bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
+inline bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
     const char* const run = position_;
+    if (run != end_ && *run == '"') return false;
     const std::size_t available = static_cast<std::size_t>(end_ - run);
     const char* const limit = run + (available < kMaxItemLength ? available : kMaxItemLength);
     const char* const stop = FindStop(run, limit, kUnquotedStops, ',');
@@ -142,8 +152,6 @@ inline void ItemReader::EndItemAtStop() {
             return;
     }
 }
-
-bool ItemReader::AtEnd() { return Peek() == kEnd; }
 
 int ItemReader::Peek() {
     if (position_ == end_ && !Refill()) return kEnd;

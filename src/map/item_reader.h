@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "text/byte_scan.h"
 
 namespace pelmory {
 
@@ -36,7 +37,10 @@ public:
     std::string_view Next();
 
     // True when no character is left to read: the end of the file, a Ctrl-Z, or a failed read.
-    bool AtEnd();
+    bool AtEnd() {
+        // Called after every item: most of the time a character other than Ctrl-Z is at hand.
+        return (position_ == end_ || *position_ == byte_scan::kCtrlZ) && Peek() == kEnd;
+    }
 
     // True when the last item was cut at the length limit with more text right after it, which
     // the next items then hold.
@@ -67,6 +71,7 @@ private:
     void ConsumeLineEnd();
     bool FinishAfterItem();
     bool TakeUnquotedInPlace(std::string_view& item);
+    [[gnu::noinline]] std::string_view ReadCopied();
     template <bool Quoted>
     void ReadBody();
     template <bool Quoted>

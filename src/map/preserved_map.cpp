@@ -183,7 +183,9 @@ WriteResult WritePreservedMap(const std::string& fileName, const MapData& map, c
         std::string unreadable = TextThatWouldNotReadBack(map);
         if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
         std::string out;
-        out.reserve(text.bytes.size() + 64);
+        // Room for the numbers a run appends to faces that lack them, so that the text is
+        // rarely moved to a buffer twice its size (with the old one still held) while it grows.
+        out.reserve(text.bytes.size() + text.bytes.size() / 8 + 64);
         unreadable = FormatPreservedMap(map, text, out, edits);
         if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
         return WriteFileSafely(fileName, out, mode, SystemFileCalls());
