@@ -152,7 +152,7 @@ private:
 
 // The conversions of text.h for a number word; a whole number that the target holds exactly
 // is that number, which is what those rules give for it, and every other value goes to them.
-inline std::int16_t WordToInt16(const NumberWord& number) {
+[[gnu::always_inline]] inline std::int16_t WordToInt16(const NumberWord& number) {
     if (number.isWhole && number.whole >= -32768 && number.whole <= 32767) {
         return static_cast<std::int16_t>(number.whole);
     }
@@ -160,14 +160,14 @@ inline std::int16_t WordToInt16(const NumberWord& number) {
 }
 
 // The low 32 bits of the 64-bit rounding; a plain whole number is below 2^53 in magnitude.
-inline std::uint32_t WordToLow32(const NumberWord& number) {
+[[gnu::always_inline]] inline std::uint32_t WordToLow32(const NumberWord& number) {
     if (number.isWhole) return static_cast<std::uint32_t>(static_cast<std::uint64_t>(number.whole));
     return static_cast<std::uint32_t>(RoundToInt64(number.Value()));
 }
 
 // Whole numbers up to 2^24 in magnitude are singles: the conversion is exact in any rounding
 // direction (-0 is not such a number, so its sign stays).
-inline float WordToSingle(const NumberWord& number) {
+[[gnu::always_inline]] inline float WordToSingle(const NumberWord& number) {
     constexpr std::int64_t kExactSingle = std::int64_t{1} << 24;
     if (number.isWhole && number.whole >= -kExactSingle && number.whole <= kExactSingle) {
         return static_cast<float>(number.whole);
