@@ -107,12 +107,18 @@ struct NumberWord {
         mantissa = mantissa * 10 + digit;  // wraps past 19 digits; they are counted
     }
     const std::ptrdiff_t digits = at - integerDigits;
-    if (digits != 0 && digits <= kMostPlainDigits && KindOf(*at) != ByteKind::Word &&
-        !(negative && mantissa == 0)) {
+    if (digits != 0 && digits <= kMostPlainDigits && KindOf(*at) != ByteKind::Word) {
         const auto whole = static_cast<std::int64_t>(mantissa);
-        number.whole = negative ? -whole : whole;
-        number.isWhole = true;
-        return at;
+        if (!negative) {
+            number.whole = whole;
+            number.isWhole = true;
+            return at;
+        }
+        if (whole != 0) {  // -0 is no whole number: its sign must stay
+            number.whole = -whole;
+            number.isWhole = true;
+            return at;
+        }
     }
     double value = 0.0;  // a local, so that number can stay in registers
     at = ReadOtherShortNumber(at, end, mantissa, digits, negative, value);
@@ -187,31 +193,37 @@ template <bool kZeroEnded, typename Sink>
 [[gnu::always_inline]] inline WalkStep WalkWord(const char*& at, const char* const end,
                                                 std::int32_t index, bool isNumber, Sink& sink) {
     while ((kZeroEnded || at != end) && KindOf(*at) == ByteKind::Separator) ++at;
-    if (at == end) return WalkStep::End;
     const char* const first = at;
     if constexpr (Sink::kReadsNumbers) {
         static_assert(kZeroEnded, "numbers are read in zero-ended text only");
         if (isNumber) {
+            // At the end the zero byte stands, where no number is read.
             NumberWord number;
             const char* const numberEnd = ReadPlainNumber(at, end, number);
-            // A number that runs into more of its word is not the word's whole text.
-            if (numberEnd == nullptr || KindOf(*numberEnd) == ByteKind::Word) {
-                at = WordEnd(at, end);
-                if (at != end && *at == '\0') return WalkStep::Zero;
-                number.value = ParseNumber(std::string_view(first, static_cast<std::size_t>(at - first)));
-                number.isWhole = false;
-                sink.Number(index, first, at, number);
-                if (at != end) ++at;
+            const ByteKind after = numberEnd != nullptr ? KindOf(*numberEnd) : ByteKind::Word;
+            if (after == ByteKind::Separator) {  // passed over with the number
+                at = numberEnd + 1;
+                sink.Number(index, first, numberEnd, number);
                 return WalkStep::Word;
             }
-            // The number ends at a separator, which is passed over, or at a zero byte.
-            at = numberEnd;
-            if (KindOf(*at) == ByteKind::Zero && at != end) return WalkStep::Zero;
+            if (after == ByteKind::Zero) {
+                at = numberEnd;
+                if (at != end) return WalkStep::Zero;
+                sink.Number(index, first, at, number);
+                return WalkStep::Word;
+            }
+            // A number that runs into more of its word is not the word's whole text.
+            if (at == end) return WalkStep::End;
+            at = WordEnd(at, end);
+            if (at != end && *at == '\0') return WalkStep::Zero;
+            number.value = ParseNumber(std::string_view(first, static_cast<std::size_t>(at - first)));
+            number.isWhole = false;
             sink.Number(index, first, at, number);
-            if (KindOf(*at) == ByteKind::Separator) ++at;
+            if (at != end) ++at;
             return WalkStep::Word;
         }
     }
+    if (at == end) return WalkStep::End;
     at = WordEnd(at, end);
     if (at != end && *at == '\0') return WalkStep::Zero;
     sink.Word(index, first, at);
