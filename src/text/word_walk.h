@@ -107,7 +107,9 @@ struct NumberWord {
         mantissa = mantissa * 10 + digit;  // wraps past 19 digits; they are counted
     }
     const std::ptrdiff_t digits = at - integerDigits;
-    if (digits != 0 && digits <= kMostPlainDigits && KindOf(*at) != ByteKind::Word) {
+    // One to kMostPlainDigits digits, in one unsigned comparison.
+    const bool plainCount = static_cast<std::size_t>(digits - 1) < std::size_t{kMostPlainDigits};
+    if (plainCount && KindOf(*at) != ByteKind::Word) {
         const auto whole = static_cast<std::int64_t>(mantissa);
         if (!negative) {
             number.whole = whole;
