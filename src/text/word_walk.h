@@ -2,9 +2,10 @@
 // and so does the plane line reader, which stores every word straight into its member.
 //
 // The words are those of SplitWords (blanks, tabs and parentheses separate them), found where
-// they stand. A number word in one of the plain forms ([-]digits[.digits], the commonest by far)
-// is read byte by byte while its end is found; the short forms of short_number.h follow on from
-// there, and every other number word is read by ParseNumber once its end is known. Each number
+// they stand. The whole-number digits of a number word ([-]digits, the commonest form by far)
+// are read byte by byte while its end is found; a fraction or an exponent goes on through the
+// short forms of short_number.h, and every other number word is read by ParseNumber once its
+// end is known. Each number
 // is exactly what ParseNumber gives for the word alone: no plain or short form takes a
 // separator or a zero byte, so such a form reads the same from the word's first byte to the end
 // of the text as from the word alone, and where one stops at a separator the word ends.
