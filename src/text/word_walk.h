@@ -102,10 +102,19 @@ struct NumberWord {
     at += negative ? 1 : 0;
     const char* const integerDigits = at;
     std::uint64_t mantissa = 0;
-    for (;; ++at) {
-        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
-        if (digit > 9) break;
-        mantissa = mantissa * 10 + digit;  // wraps past 19 digits; they are counted
+    // Two digits a step; the byte after a digit is there to read, the zero byte at end at the
+    // latest. The mantissa wraps past 19 digits; they are counted.
+    for (;;) {
+        const unsigned first = static_cast<unsigned char>(at[0]) - unsigned{'0'};
+        if (first > 9) break;
+        const unsigned second = static_cast<unsigned char>(at[1]) - unsigned{'0'};
+        if (second > 9) {
+            mantissa = mantissa * 10 + first;
+            ++at;
+            break;
+        }
+        mantissa = mantissa * 100 + (first * 10 + second);
+        at += 2;
     }
     const std::ptrdiff_t digits = at - integerDigits;
     // One to kMostPlainDigits digits, in one unsigned comparison.
