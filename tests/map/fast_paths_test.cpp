@@ -375,7 +375,9 @@ std::string GeneratedPlaneLine(std::mt19937_64& random) {
 TEST(PlaneLineFastPaths, InPlaceWordsAgreeWithTheWordByWordRule) {
     std::mt19937_64 random(18);
     for (int i = 0; i < 100000; ++i) {
-        const std::string line = GeneratedPlaneLine(random);
+        std::string line = GeneratedPlaneLine(random);
+        // Now and then a line longer than the reader's own copy of a line holds.
+        if (i % 5000 == 0) line.insert(line.size() / 3, 5000, i % 10000 == 0 ? ' ' : '7');
         PlaneRecord plane;
         ReadPlaneLine(line, plane);
         ASSERT_TRUE(SameBits(plane, ReferencePlane(line))) << Escaped(line);

@@ -599,8 +599,8 @@ TEST(FirstWords, FindsTheWordsOfSplitWordsInPlace) {
         const int pieces = i % 1000 == 0 ? 2000 : length(random);
         for (int n = 0; n < pieces; ++n) text += kBytes[piece(random)];
         const std::int32_t most = mostWords(random);
-        // Every other text is walked with a random mask of number words.
-        const auto numberWords = i % 2 == 0 ? 0u : static_cast<std::uint32_t>(random());
+        // Two texts in three are walked with a random mask of number words, long ones too.
+        const auto numberWords = i % 3 == 0 ? 0u : static_cast<std::uint32_t>(random());
         const std::int32_t found = FirstWords(text, words, most, numberWords, numbers);
         const std::vector<std::string> expected = ReferenceWords(text, most);
         if (found < 0) {
