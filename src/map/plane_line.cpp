@@ -13,15 +13,15 @@ namespace pelmory {
 
 namespace {
 
-constexpr std::int32_t kPlaneWords = 18;
-constexpr std::int32_t kTextureWord = 9;  // the one word that is not a number
-constexpr std::int32_t kAxesWords = 22;       // a line with texture axes has at least these
-constexpr std::int32_t kAxesPlaneWords = 28;  // up to its value
 using text_detail::NumberWord;
 using text_detail::WordToInt16;
 using text_detail::WordToLow32;
 using text_detail::WordToSingle;
 
+constexpr std::int32_t kPlaneWords = 18;
+constexpr std::int32_t kTextureWord = 9;  // the one word that is not a number
+constexpr std::int32_t kAxesWords = 22;       // a line with texture axes has at least these
+constexpr std::int32_t kAxesPlaneWords = 28;  // up to its value
 constexpr std::uint32_t kNumberWords =
     ((std::uint32_t{1} << kPlaneWords) - 1) & ~(std::uint32_t{1} << kTextureWord);
 
