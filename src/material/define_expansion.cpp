@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "material/hash_slots.h"
+#include "material/name_search.h"
 #include "material/material.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
@@ -37,6 +38,9 @@ namespace {
 // kept as the bits of one word.
 constexpr std::size_t kNameWidth = sizeof(DefineEntry::name);
 static_assert(kNameWidth < 64, "a name's length is a bit of DefineTable::nameLengths");
+static_assert(kNameWidth <= material_detail::kLongestSearchedName, "FindName takes every name");
+
+class GapText;
 
 }  // namespace
 
@@ -49,6 +53,7 @@ struct DefineTable {
         std::uint32_t hash = 0;                  // the low bits of the name's hash
         std::uint32_t nextWithName = kNoItem;    // the next entry with the same name
         std::uint32_t lastWithName = kNoItem;    // in the first entry of a name: the last one with it
+        std::uint32_t nameInValue = kNoItem;     // where the value first holds the name
     };
 
     std::string_view Name(const Entry& entry) const { return {bytes.data() + entry.nameAt, entry.nameSize}; }
@@ -76,6 +81,7 @@ struct DefineTable {
 
     void Add(const DefineEntry& entry);
     bool Expand(std::string& text) const;
+    std::size_t NextOccurrence(GapText& text, const Entry& entry, std::size_t at, std::size_t to) const;
 
     std::vector<Entry> entries;  // table order; entries whose name is empty are left out
     std::string bytes;           // the names and values, back to back
@@ -101,6 +107,8 @@ void DefineTable::Add(const DefineEntry& entry) {
     const auto nameSize = static_cast<std::uint32_t>(name.size());
     entries.push_back({nameAt, nameSize, nameAt + nameSize, static_cast<std::uint32_t>(value.size()),
                        static_cast<std::uint32_t>(hash)});
+    const std::size_t nameInValue = material_detail::FindName(value, name);
+    if (nameInValue != std::string_view::npos) entries.back().nameInValue = static_cast<std::uint32_t>(nameInValue);
     absentSince.push_back(0);
     bytes.append(name);
     bytes.append(value);
@@ -146,15 +154,17 @@ public:
         return {buffer_.data() + backAt_, buffer_.size() - backAt_};
     }
 
-    // The first occurrence of name (not empty) that starts at or after byte `from`, or npos.
-    std::size_t Find(std::string_view name, std::size_t from) {
+    // The first occurrence of name (not empty) that starts in [from, to), or npos.
+    std::size_t Find(std::string_view name, std::size_t from, std::size_t to) {
+        const std::size_t end = std::min(size(), to + (name.size() - 1));  // an occurrence ends by then
+        if (from >= to || from + name.size() > end) return std::string_view::npos;
         if (from + name.size() <= gapAt_) {
-            const std::size_t inFront = std::string_view(buffer_.data(), gapAt_).find(name, from);
-            if (inFront != std::string_view::npos) return inFront;
+            const std::size_t inFront = FindIn(buffer_.data(), from, std::min(end, gapAt_), name);
+            if (inFront != std::string_view::npos || end <= gapAt_) return inFront;
             // One that does not lie wholly before the gap reaches past it.
             from = gapAt_ + 1 - name.size();
         }
-        const std::size_t inBack = From(from).find(name);
+        const std::size_t inBack = FindIn(From(from).data(), 0, end - from, name);
         return inBack == std::string_view::npos ? inBack : from + inBack;
     }
 
@@ -175,6 +185,12 @@ public:
     }
 
 private:
+    // The first occurrence of name in bytes[from, end), counted from bytes.
+    static std::size_t FindIn(const char* bytes, std::size_t from, std::size_t end, std::string_view name) {
+        const std::size_t at = material_detail::FindName({bytes + from, end - from}, name);
+        return at == std::string_view::npos ? at : from + at;
+    }
+
     // Makes the gap at least `bytes` long, growing the buffer by half or more.
     void Widen(std::size_t bytes) {
         const std::size_t back = buffer_.size() - backAt_;
@@ -190,10 +206,12 @@ private:
     std::size_t backAt_ = 0;  // and those after it buffer_[backAt_, end)
 };
 
-// Where the search for each entry's name can start. Each replacement is noted with its byte, and
-// each entry that searched and found its name nowhere with the number of replacements made by
-// then. The text before the lowest byte replaced since is unchanged, so an occurrence starts no
-// earlier than the name's length - 1 before it; with no replacement since, none can occur.
+// Where an occurrence of each entry's name can start. Each entry that searched and found its name
+// nowhere is noted with the number of replacements made by then; since then the text has
+// changed only between the lowest byte and the highest end of the values inserted since (the
+// bytes before are as they were, those after are the old end of the text), so an occurrence now
+// overlaps that span, and with no replacement since none can occur. So passes that each make a
+// replacement near one end of a long text do not search all of it again and again.
 class SearchStarts {
 public:
     // absentSince: one zero for every entry, lent for the expansion of one text and given back
@@ -205,21 +223,33 @@ public:
     SearchStarts(const SearchStarts&) = delete;
     SearchStarts& operator=(const SearchStarts&) = delete;
 
-    // The first byte an occurrence of the entry's name can start at, or npos when it cannot occur.
-    std::size_t From(std::uint32_t entry, std::size_t nameSize) const {
-        if (absentSince_[entry] == 0) return 0;  // never searched
+    // The bytes [from, to) an occurrence of the entry's name can start at in a text of textSize
+    // bytes; from == to when it cannot occur.
+    struct Span {
+        std::size_t from = 0;
+        std::size_t to = 0;
+    };
+    Span Where(std::uint32_t entry, std::size_t nameSize, std::size_t textSize) const {
+        if (absentSince_[entry] == 0) return {0, textSize};  // never searched
         const std::size_t since = absentSince_[entry] - 1;
-        const auto change = std::lower_bound(lowest_.begin(), lowest_.end(), since,
-                                             [](const Change& c, std::size_t time) { return c.time < time; });
-        if (change == lowest_.end()) return std::string_view::npos;
-        return change->at > nameSize - 1 ? change->at - (nameSize - 1) : 0;
+        const auto lowest = FirstSince(lowest_, since);
+        if (lowest == lowest_.end()) return {};
+        const std::size_t from = lowest->bytes > nameSize - 1 ? lowest->bytes - (nameSize - 1) : 0;
+        return {from, textSize - FirstSince(lastEnds_, since)->bytes};
     }
 
-    void Replaced(std::size_t at) {
+    // A replacement at byte `at` of a text now textSize bytes long inserted valueSize bytes.
+    void Replaced(std::size_t at, std::size_t valueSize, std::size_t textSize) {
         // Only the lowest byte changed since a given replacement is asked for: a change at or
-        // after the byte of a later one is never that.
-        while (!lowest_.empty() && lowest_.back().at >= at) lowest_.pop_back();
-        lowest_.push_back({replacements_++, at});
+        // after the byte of a later one is never that. Likewise only the highest end, kept as
+        // the bytes after it, which a replacement before it does not move: an end no further
+        // from the end of the text than this value's is never that.
+        while (!lowest_.empty() && lowest_.back().bytes >= at) lowest_.pop_back();
+        lowest_.push_back({replacements_, at});
+        const std::size_t after = textSize - (at + valueSize);
+        while (!lastEnds_.empty() && lastEnds_.back().bytes >= after) lastEnds_.pop_back();
+        lastEnds_.push_back({replacements_, after});
+        ++replacements_;
     }
 
     void FoundNowhere(std::uint32_t entry) {
@@ -229,11 +259,18 @@ public:
 
 private:
     struct Change {
-        std::size_t time = 0;  // the replacement's number, from 0
-        std::size_t at = 0;
+        std::size_t time = 0;   // the replacement's number, from 0
+        std::size_t bytes = 0;  // its byte, or the bytes after its value
     };
+    // The first change at or after time `since`.
+    static std::vector<Change>::const_iterator FirstSince(const std::vector<Change>& changes, std::size_t since) {
+        return std::lower_bound(changes.begin(), changes.end(), since,
+                                [](const Change& c, std::size_t time) { return c.time < time; });
+    }
+
     std::size_t replacements_ = 0;
-    std::vector<Change> lowest_;  // by time, with `at` rising: the lowest byte changed from each time on
+    std::vector<Change> lowest_;    // by time, with the byte rising: the lowest byte changed from each time on
+    std::vector<Change> lastEnds_;  // by time, with the bytes after rising: the highest end from each time on
     std::vector<std::uint32_t>& absentSince_;  // by entry: replacements made then + 1, 0 while never searched
     std::vector<std::uint32_t> visited_;       // the entries whose absentSince_ is not 0
 };
@@ -351,6 +388,20 @@ private:
 
 }  // namespace
 
+// After the entry's value was put at byte `at`: the first occurrence of its name that starts
+// before byte `to`. None starts before at + 1 - the name's length: it would lie wholly before
+// `at`, where the text is unchanged and held none. One that starts in the value and ends in it
+// is where the value holds the name, known in advance, so the value is not searched again.
+std::size_t DefineTable::NextOccurrence(GapText& text, const Entry& entry, std::size_t at, std::size_t to) const {
+    const std::string_view name = Name(entry);
+    const std::size_t reachesIn = at + 1 > name.size() ? at + 1 - name.size() : 0;
+    const std::size_t acrossStart = text.Find(name, reachesIn, std::min(at, to));
+    if (acrossStart != std::string_view::npos) return acrossStart;
+    if (entry.nameInValue != kNoItem) return at + entry.nameInValue < to ? at + entry.nameInValue : std::string_view::npos;
+    const std::size_t endsPast = at + entry.valueSize + 1 > name.size() ? at + entry.valueSize + 1 - name.size() : 0;
+    return text.Find(name, std::max(at, endsPast), to);
+}
+
 bool DefineTable::Expand(std::string& text) const {
     bool bounded = false;
     if (!entries.empty()) {
@@ -367,14 +418,13 @@ bool DefineTable::Expand(std::string& text) const {
             for (std::uint32_t e = candidates.Next(0); e != kNoItem && !bounded; e = candidates.Next(e + 1)) {
                 const std::string_view name = Name(entries[e]);
                 const std::string_view value = Value(entries[e]);
-                std::size_t from = starts.From(e, name.size());  // no occurrence starts before this byte
-                while (from != std::string_view::npos) {
-                    const std::size_t at = gapped.Find(name, from);
-                    searched += (at == std::string_view::npos ? gapped.size() : at) - from;
-                    if (at == std::string_view::npos) break;
+                SearchStarts::Span span = starts.Where(e, name.size(), gapped.size());
+                std::size_t at = gapped.Find(name, span.from, span.to);
+                searched += (at == std::string_view::npos ? span.to : at) - span.from;
+                while (at != std::string_view::npos) {
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
-                    starts.Replaced(at);
+                    starts.Replaced(at, value.size(), gapped.size());
                     changed = true;
                     // A value that holds its own name, or names that lead back to each other,
                     // never stop producing a name again: the bounds end such a line.
@@ -383,9 +433,7 @@ bool DefineTable::Expand(std::string& text) const {
                         break;
                     }
                     candidates.Changed(gapped, at, value.size());
-                    // The first occurrence now cannot start before at + 1 - name.size(): one that
-                    // did would lie wholly before at, where the text is unchanged and held none.
-                    from = at + 1 > name.size() ? at + 1 - name.size() : 0;
+                    at = NextOccurrence(gapped, entries[e], at, starts.Where(e, name.size(), gapped.size()).to);
                 }
                 // Searched from where an occurrence could start and found none: the name does
                 // not occur until a replacement brings it back.
