@@ -18,6 +18,7 @@
 //   gap and the name, not the rest of a long text. A line costs time in proportion to its
 //   length plus its replacements, which are bounded.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,7 @@ static_assert(kNameWidth < 64, "a name's length is a bit of DefineTable::nameLen
 static_assert(kNameWidth <= material_detail::kLongestSearchedName, "FindName takes every name");
 
 class GapText;
+class ChangedSpans;
 
 }  // namespace
 
@@ -81,7 +83,8 @@ struct DefineTable {
 
     void Add(const DefineEntry& entry);
     bool Expand(std::string& text) const;
-    std::size_t NextOccurrence(GapText& text, const Entry& entry, std::size_t at, std::size_t to) const;
+    std::size_t NextOccurrence(GapText& text, const Entry& entry, std::size_t at, const ChangedSpans& spans,
+                               std::size_t& searched) const;
 
     std::vector<Entry> entries;  // table order; entries whose name is empty are left out
     std::string bytes;           // the names and values, back to back
@@ -206,12 +209,71 @@ private:
     std::size_t backAt_ = 0;  // and those after it buffer_[backAt_, end)
 };
 
-// Where an occurrence of each entry's name can start. Each entry that searched and found its name
-// nowhere is noted with the number of replacements made by then; since then the text has
-// changed only between the lowest byte and the highest end of the values inserted since (the
-// bytes before are as they were, those after are the old end of the text), so an occurrence now
-// overlaps that span, and with no replacement since none can occur. So passes that each make a
-// replacement near one end of a long text do not search all of it again and again.
+// The parts of the text changed since some moment, as a few spans in order (a span may be
+// empty: a value of no bytes still joins two parts of the text). The bytes between them, before
+// the first and after the last are the bytes of the text then, so an occurrence of a name that
+// was nowhere then overlaps a span now. Past kMostSpans the two closest spans are joined, which
+// only widens what is searched.
+class ChangedSpans {
+public:
+    // Left without initial values: a line makes a set of spans for every visit of an entry, and
+    // only the first count_ of them are read.
+    struct Span {
+        std::size_t from;
+        std::size_t to;
+    };
+    static constexpr std::size_t kMostSpans = 8;
+
+    ChangedSpans() = default;
+    explicit ChangedSpans(Span span) : spans_{span}, count_(1) {}
+
+    // The text had `removed` bytes at byte `at` replaced by `inserted` bytes.
+    void Replaced(std::size_t at, std::size_t removed, std::size_t inserted) {
+        std::array<Span, kMostSpans + 1> after;
+        std::size_t count = 0;
+        Span changed{at, at + inserted};
+        bool placed = false;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Span span = spans_[i];
+            if (span.to < at) {
+                after[count++] = span;
+            } else if (span.from > at + removed) {
+                if (!placed) after[count++] = changed, placed = true;
+                after[count++] = {span.from - removed + inserted, span.to - removed + inserted};
+            } else {  // it meets the replaced bytes
+                changed.from = std::min(changed.from, span.from);
+                changed.to = std::max(changed.to, span.to >= at + removed ? span.to - removed + inserted : 0);
+            }
+        }
+        if (!placed) after[count++] = changed;
+        if (count > kMostSpans) {
+            std::size_t closest = 0;
+            for (std::size_t i = 1; i + 1 < count; ++i) {
+                if (after[i + 1].from - after[i].to < after[closest + 1].from - after[closest].to) closest = i;
+            }
+            after[closest].to = after[closest + 1].to;
+            std::copy(after.begin() + closest + 2, after.begin() + count, after.begin() + closest + 1);
+            --count;
+        }
+        std::copy(after.begin(), after.begin() + count, spans_.begin());
+        count_ = count;
+    }
+
+    const Span* begin() const { return spans_.data(); }
+    const Span* end() const { return spans_.data() + count_; }
+
+private:
+    std::array<Span, kMostSpans> spans_;
+    std::size_t count_ = 0;
+};
+
+// What changed since each entry last searched and found its name nowhere. Each replacement is
+// logged and each such entry noted with the number of replacements made by then. The changes
+// since are played again when they are few; when they are many, the span from the lowest byte
+// changed to the highest end of the values inserted since stands for them (kept for every moment
+// at once, so it costs a lookup). With no replacement since, the name cannot occur. So passes that
+// each make replacements near the ends or the middle of a long text do not search all of it again
+// and again.
 class SearchStarts {
 public:
     // absentSince: one zero for every entry, lent for the expansion of one text and given back
@@ -223,41 +285,50 @@ public:
     SearchStarts(const SearchStarts&) = delete;
     SearchStarts& operator=(const SearchStarts&) = delete;
 
-    // The bytes [from, to) an occurrence of the entry's name can start at in a text of textSize
-    // bytes; from == to when it cannot occur.
-    struct Span {
-        std::size_t from = 0;
-        std::size_t to = 0;
-    };
-    Span Where(std::uint32_t entry, std::size_t nameSize, std::size_t textSize) const {
-        if (absentSince_[entry] == 0) return {0, textSize};  // never searched
+    // The spans of a text of textSize bytes that an occurrence of the entry's name overlaps.
+    ChangedSpans Changed(std::uint32_t entry, std::size_t textSize) const {
+        if (absentSince_[entry] == 0) return ChangedSpans({0, textSize});  // never searched
         const std::size_t since = absentSince_[entry] - 1;
-        const auto lowest = FirstSince(lowest_, since);
-        if (lowest == lowest_.end()) return {};
-        const std::size_t from = lowest->bytes > nameSize - 1 ? lowest->bytes - (nameSize - 1) : 0;
-        return {from, textSize - FirstSince(lastEnds_, since)->bytes};
+        ChangedSpans spans;
+        if (log_.size() - since <= kPlayedAgain) {
+            for (std::size_t r = since; r < log_.size(); ++r) spans.Replaced(log_[r].at, log_[r].removed, log_[r].inserted);
+            return spans;
+        }
+        const std::size_t lowest = FirstSince(lowest_, since)->bytes;
+        return ChangedSpans({lowest, textSize - FirstSince(lastEnds_, since)->bytes});
     }
 
-    // A replacement at byte `at` of a text now textSize bytes long inserted valueSize bytes.
-    void Replaced(std::size_t at, std::size_t valueSize, std::size_t textSize) {
+    // The text, now textSize bytes long, had `removed` bytes at byte `at` replaced by `inserted`.
+    void Replaced(std::size_t at, std::size_t removed, std::size_t inserted, std::size_t textSize) {
+        const auto time = log_.size();
+        log_.push_back({at, removed, inserted});
         // Only the lowest byte changed since a given replacement is asked for: a change at or
         // after the byte of a later one is never that. Likewise only the highest end, kept as
         // the bytes after it, which a replacement before it does not move: an end no further
         // from the end of the text than this value's is never that.
         while (!lowest_.empty() && lowest_.back().bytes >= at) lowest_.pop_back();
-        lowest_.push_back({replacements_, at});
-        const std::size_t after = textSize - (at + valueSize);
+        lowest_.push_back({time, at});
+        const std::size_t after = textSize - (at + inserted);
         while (!lastEnds_.empty() && lastEnds_.back().bytes >= after) lastEnds_.pop_back();
-        lastEnds_.push_back({replacements_, after});
-        ++replacements_;
+        lastEnds_.push_back({time, after});
     }
 
     void FoundNowhere(std::uint32_t entry) {
         if (absentSince_[entry] == 0) visited_.push_back(entry);
-        absentSince_[entry] = static_cast<std::uint32_t>(replacements_ + 1);
+        absentSince_[entry] = static_cast<std::uint32_t>(log_.size() + 1);
     }
 
 private:
+    // Changes since an entry's last search are played again up to this many: a few cost little
+    // beside a search, while a pass that visits every entry after many changes would play them
+    // all for every entry.
+    static constexpr std::size_t kPlayedAgain = 16;
+
+    struct Replacement {
+        std::size_t at = 0;
+        std::size_t removed = 0;
+        std::size_t inserted = 0;
+    };
     struct Change {
         std::size_t time = 0;   // the replacement's number, from 0
         std::size_t bytes = 0;  // its byte, or the bytes after its value
@@ -268,12 +339,29 @@ private:
                                 [](const Change& c, std::size_t time) { return c.time < time; });
     }
 
-    std::size_t replacements_ = 0;
+    std::vector<Replacement> log_;  // every replacement, in order
     std::vector<Change> lowest_;    // by time, with the byte rising: the lowest byte changed from each time on
     std::vector<Change> lastEnds_;  // by time, with the bytes after rising: the highest end from each time on
     std::vector<std::uint32_t>& absentSince_;  // by entry: replacements made then + 1, 0 while never searched
     std::vector<std::uint32_t> visited_;       // the entries whose absentSince_ is not 0
 };
+
+// The first occurrence of name in text that overlaps one of the spans and starts at or after
+// byte `from`, or npos; `searched` grows by the bytes gone over.
+std::size_t FindOverlapping(GapText& text, std::string_view name, const ChangedSpans& spans, std::size_t from,
+                            std::size_t& searched) {
+    // A window that overlaps a span starts at most name.size() - 1 before it and before its end.
+    // In order, the first found is the first: one in a later span that started earlier would lie
+    // in this one's starts too.
+    for (const ChangedSpans::Span& span : spans) {
+        const std::size_t start = std::max(from, span.from > name.size() - 1 ? span.from - (name.size() - 1) : 0);
+        if (start >= span.to) continue;
+        const std::size_t at = text.Find(name, start, span.to);
+        searched += (at == std::string_view::npos ? span.to : at) - start;
+        if (at != std::string_view::npos) return at;
+    }
+    return std::string_view::npos;
+}
 
 // Rough costs in instructions, to choose between visiting every entry and keeping candidates:
 // searching a text for a name (memchr and memcmp take about eight bytes an instruction), and
@@ -388,18 +476,19 @@ private:
 
 }  // namespace
 
-// After the entry's value was put at byte `at`: the first occurrence of its name that starts
-// before byte `to`. None starts before at + 1 - the name's length: it would lie wholly before
+// After the entry's value was put at byte `at`: the first occurrence of its name that overlaps
+// a changed span. None starts before at + 1 - the name's length: it would lie wholly before
 // `at`, where the text is unchanged and held none. One that starts in the value and ends in it
 // is where the value holds the name, known in advance, so the value is not searched again.
-std::size_t DefineTable::NextOccurrence(GapText& text, const Entry& entry, std::size_t at, std::size_t to) const {
+std::size_t DefineTable::NextOccurrence(GapText& text, const Entry& entry, std::size_t at, const ChangedSpans& spans,
+                                        std::size_t& searched) const {
     const std::string_view name = Name(entry);
     const std::size_t reachesIn = at + 1 > name.size() ? at + 1 - name.size() : 0;
-    const std::size_t acrossStart = text.Find(name, reachesIn, std::min(at, to));
+    const std::size_t acrossStart = text.Find(name, reachesIn, at);
     if (acrossStart != std::string_view::npos) return acrossStart;
-    if (entry.nameInValue != kNoItem) return at + entry.nameInValue < to ? at + entry.nameInValue : std::string_view::npos;
+    if (entry.nameInValue != kNoItem) return at + entry.nameInValue;
     const std::size_t endsPast = at + entry.valueSize + 1 > name.size() ? at + entry.valueSize + 1 - name.size() : 0;
-    return text.Find(name, std::max(at, endsPast), to);
+    return FindOverlapping(text, name, spans, std::max(at, endsPast), searched);
 }
 
 bool DefineTable::Expand(std::string& text) const {
@@ -418,13 +507,13 @@ bool DefineTable::Expand(std::string& text) const {
             for (std::uint32_t e = candidates.Next(0); e != kNoItem && !bounded; e = candidates.Next(e + 1)) {
                 const std::string_view name = Name(entries[e]);
                 const std::string_view value = Value(entries[e]);
-                SearchStarts::Span span = starts.Where(e, name.size(), gapped.size());
-                std::size_t at = gapped.Find(name, span.from, span.to);
-                searched += (at == std::string_view::npos ? span.to : at) - span.from;
+                ChangedSpans spans = starts.Changed(e, gapped.size());
+                std::size_t at = FindOverlapping(gapped, name, spans, 0, searched);
                 while (at != std::string_view::npos) {
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
-                    starts.Replaced(at, value.size(), gapped.size());
+                    starts.Replaced(at, name.size(), value.size(), gapped.size());
+                    spans.Replaced(at, name.size(), value.size());
                     changed = true;
                     // A value that holds its own name, or names that lead back to each other,
                     // never stop producing a name again: the bounds end such a line.
@@ -433,7 +522,7 @@ bool DefineTable::Expand(std::string& text) const {
                         break;
                     }
                     candidates.Changed(gapped, at, value.size());
-                    at = NextOccurrence(gapped, entries[e], at, starts.Where(e, name.size(), gapped.size()).to);
+                    at = NextOccurrence(gapped, entries[e], at, spans, searched);
                 }
                 // Searched from where an occurrence could start and found none: the name does
                 // not occur until a replacement brings it back.

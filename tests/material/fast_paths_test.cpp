@@ -218,6 +218,21 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
                                                     Definition("C", "A")};
     std::vector<DefineEntry> manyGrowAtTheEnd = prefixes;
     manyGrowAtTheEnd.insert(manyGrowAtTheEnd.end(), growsAtTheEnd.begin(), growsAtTheEnd.end());
+    // Two cycles across passes, one at the start of the text and one in its middle, which moves
+    // as the start grows, beside names of a frequent first byte that never occur: each pass
+    // changes the text in two places far apart (the shape of a file found by fuzzing).
+    const std::string runOfC(30, 'c');
+    const std::vector<DefineEntry> growsInTwoPlaces = {
+        Definition(Cat({runOfC, "cZ"}), "|1"), Definition("cccd", "x"), Definition("ab", Cat({"Xb", runOfC})),
+        Definition("X", "a"),
+        Definition("de", Cat({"Ye", runOfC, "d"})),
+        Definition("Y", "d"),
+        Definition(Cat({runOfC, "ed"}), "|2")};
+    // The same cycle in many places of one text: between two visits of an entry the text
+    // changes in more places than are kept apart, and after more replacements than are played
+    // again.
+    std::string sites;
+    for (int site = 0; site < 12; ++site) sites += "ab.";
     std::string manyNames;
     for (int e = 0; e < 120; ++e) manyNames += Cat({"N", IntegerText(e * 7 % 230), " "});
     const std::string longText = Cat({std::string(3000, '.'), " N15 ", std::string(3000, ':'), " N150|1"});
@@ -231,6 +246,21 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
          Cat({std::string(16383, '.'), "A"})},
         {"a text already past 16384 bytes that shrinks", {Definition("D", "")}, std::string(20000, 'D')},
         {"a cycle of two names", {Definition("A", "BB"), Definition("B", "AA")}, "A"},
+        {"a value that holds its name, and an occurrence across its start", {Definition("ab", "bab")}, "aab"},
+        {"a value that holds its name, and an occurrence across its end", {Definition("ab", "bab")}, "abb"},
+        {"a value that holds its name across its own copies", {Definition("aba", "bab")}, "abaaba"},
+        {"cycles at the start and in the middle of a growing text", growsInTwoPlaces, "ab.de|dede"},
+        {"cycles at the start and in the middle of a growing text, a long one", growsInTwoPlaces,
+         Cat({"ab", longText, "de", std::string(300, 'c'), "ed"})},
+        {"one cycle in a few places of a text", growsInTwoPlaces, "ab.ab.ab.de.ab"},
+        {"one cycle in many places of a text", growsInTwoPlaces, sites},
+        {"one cycle in many places of a text, many entries",
+         [&] {
+             std::vector<DefineEntry> defines = prefixes;
+             defines.insert(defines.end(), growsInTwoPlaces.begin(), growsInTwoPlaces.end());
+             return defines;
+         }(),
+         Cat({sites, manyNames})},
         {"a cycle across passes", {Definition("ab", "Xb"), Definition("X", "a")}, "Xb"},
         {"a chain through hundreds of entries back to its start", many, "N0"},
         {"a cycle across passes at the end of a growing text", growsAtTheEnd, "d/ AB"},
