@@ -18,17 +18,14 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, length);
 }
 
-// "." + the target's own name + ".pelmory-XXXXXX" beside it: a hidden name that no map can have
-// (maps are never hidden). Where that would pass the folder's limit for one name, or the
-// system's for a whole path, the target's name in it is cut to fit, and left out when none of it
-// fits.
+// "." + the target's own name + ".pelmory-XXXXXX", in the target's folder: a hidden name that no
+// map can have (maps are never hidden). Where that would pass the longest name the folder takes,
+// the target's name in it is cut to fit, and left out when none of it fits.
 std::string TemporaryTemplate(const std::string& directory, std::string_view name) {
     constexpr std::string_view kSuffix = ".pelmory-XXXXXX";
-    const std::size_t nameLimit = MaxNameInFolder(directory);
-    const std::size_t pathRoom = kMaxTemporaryPath > directory.size() ? kMaxTemporaryPath - directory.size() : 0;
-    const std::size_t room = std::min(nameLimit, pathRoom);
+    const std::size_t room = TemporaryNameRoom(directory);
     const std::size_t kept = room > kSuffix.size() + 1 ? std::min(name.size(), room - kSuffix.size() - 1) : 0;
-    std::string nameTemplate = directory;
+    std::string nameTemplate;
     if (kept > 0) {
         nameTemplate += '.';
         nameTemplate += name.substr(0, kept);
@@ -60,6 +57,34 @@ SystemError FillTemporary(std::intptr_t handle, std::string_view bytes, std::uin
     return 0;
 }
 
+// The write from the creation of the temporary file on, in the target's open folder.
+WriteResult WriteInFolder(std::intptr_t folder, const char* targetName, const std::string& nameTemplate,
+                          std::string_view bytes, std::uint32_t targetMode, WriteMode mode,
+                          const FileSystemCalls& calls) {
+    // From here to the rename or the removal nothing allocates, so that running out of memory
+    // cannot leave the temporary file behind.
+    const std::intptr_t handle = CreateTemporary(folder, nameTemplate, calls.makeTemporary);
+    if (handle == -1) return Failure(LastSystemError());
+    SystemError error = FillTemporary(handle, bytes, targetMode, mode, calls);
+    // A failed close can be the first report of a failed write (on network file systems).
+    if (calls.closeFile(handle) != 0 && error == 0) error = LastSystemError();
+    if (error == 0 && RenameTemporary(targetName, calls.renameFile) != 0) error = LastSystemError();
+    if (error != 0) {
+        RemoveTemporary(calls.removeFile);
+        return Failure(error);
+    }
+
+    if (mode == WriteMode::Replace) {
+        // The new file is in place by now, but without this flush the rename itself may not
+        // survive a crash; a failure here is still reported, since the write was asked to be
+        // durable, but as what it is: the map was replaced.
+        if (calls.syncDirectory(folder) != 0) {
+            return {WriteStatus::FolderNotFlushed, SystemErrorText(LastSystemError())};
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes, WriteMode mode,
@@ -70,30 +95,15 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
     const std::uint32_t targetMode = ReplacementMode(target);
 
     const std::string directory = DirectoryOf(target);
-    const std::string nameTemplate = TemporaryTemplate(directory, std::string_view(target).substr(directory.size()));
+    const std::string name = target.substr(directory.size());
+    const std::string nameTemplate = TemporaryTemplate(directory, name);
 
-    // From here to the rename or the removal nothing allocates, so that running out of memory
-    // cannot leave the temporary file behind.
-    const std::intptr_t handle = CreateTemporary(nameTemplate, calls.makeTemporary);
-    if (handle == -1) return Failure(LastSystemError());
-    error = FillTemporary(handle, bytes, targetMode, mode, calls);
-    // A failed close can be the first report of a failed write (on network file systems).
-    if (calls.closeFile(handle) != 0 && error == 0) error = LastSystemError();
-    if (error == 0 && RenameTemporary(target.c_str(), calls.renameFile) != 0) error = LastSystemError();
-    if (error != 0) {
-        RemoveTemporary(calls.removeFile);
-        return Failure(error);
-    }
-
-    if (mode == WriteMode::Replace) {
-        // The new file is in place by now, but without this flush the rename itself may not
-        // survive a crash; a failure here is still reported, since the write was asked to be
-        // durable, but as what it is: the map was replaced.
-        if (calls.syncDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
-            return {WriteStatus::FolderNotFlushed, SystemErrorText(LastSystemError())};
-        }
-    }
-    return {};
+    // The folder is opened once, and everything after goes by names in it.
+    const std::intptr_t folder = calls.openFolder(directory.c_str());
+    if (folder == -1) return Failure(LastSystemError());
+    WriteResult result = WriteInFolder(folder, name.c_str(), nameTemplate, bytes, targetMode, mode, calls);
+    calls.closeFolder(folder);
+    return result;
 }
 
 }  // namespace pelmory

@@ -71,18 +71,29 @@ private:
 // The calls of the safe write. Each returns what the POSIX call named beside it returns, and on
 // failure leaves the reason in LastSystemError(). A handle is a descriptor or a Windows HANDLE;
 // a mode is the permission bits on POSIX systems and the file attributes on Windows.
+//
+// The temporary file is made, renamed over the target and removed by its name in the target's
+// folder, which is opened once for the write. On POSIX systems the folder is a descriptor and
+// the calls go through it, so that only the length of a name counts, however long the folder's
+// path is; on Windows, where the calls take whole paths, it keeps the folder's path, joined to
+// each name.
 struct FileSystemCalls {
-    // Creates a new file from a name ending in "XXXXXX", whose X are replaced in place.
-    std::function<std::intptr_t(char* nameTemplate)> makeTemporary;               // mkstemp
+    // Opens the folder whose path is directory: the start of the target's name up to and with
+    // its last folder separator, or empty for the current folder.
+    std::function<std::intptr_t(const char* directory)> openFolder;                // open
+    std::function<int(std::intptr_t folder)> closeFolder;                          // close
+    // Creates a new file in the folder from a name ending in "XXXXXX", whose X are replaced in
+    // place.
+    std::function<std::intptr_t(std::intptr_t folder, char* nameTemplate)> makeTemporary;  // mkstemp
     std::function<std::ptrdiff_t(std::intptr_t, const void*, std::size_t)> writeBytes;  // write
     std::function<int(std::intptr_t, std::uint32_t)> setMode;                      // fchmod
     std::function<int(std::intptr_t)> syncFile;                                    // fsync
     std::function<int(std::intptr_t)> closeFile;                                   // close
-    // Moves the file over the target in one step.
-    std::function<int(const char* from, const char* to)> renameFile;               // rename
-    std::function<int(const char*)> removeFile;                                    // unlink
-    // Flushes a folder's entries to disk; does nothing where the move itself was flushed.
-    std::function<int(const char* directory)> syncDirectory;                       // open, fsync, close
+    // Moves the file over the target, both in the folder, in one step.
+    std::function<int(std::intptr_t folder, const char* from, const char* to)> renameFile;  // renameat
+    std::function<int(std::intptr_t folder, const char* name)> removeFile;         // unlinkat
+    // Flushes the folder's entries to disk; does nothing where the move itself was flushed.
+    std::function<int(std::intptr_t folder)> syncDirectory;                        // fsync
 };
 
 // The real system calls.

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/files.h"
 
@@ -15,8 +18,67 @@ namespace {
 
 constexpr std::string_view kNotRegular = "not a regular file";
 
-int SyncDirectory(const char* directory) {
-    const int descriptor = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// The folder is opened only to be reached through: no read permission is needed for that where
+// the system can open a folder for nothing else.
+#if defined(O_PATH)
+constexpr int kFolderAccess = O_PATH;
+#elif defined(O_SEARCH)
+constexpr int kFolderAccess = O_SEARCH;
+#else
+constexpr int kFolderAccess = O_RDONLY;
+#endif
+
+std::intptr_t OpenFolder(const char* directory) {
+    return open(*directory == '\0' ? "." : directory, kFolderAccess | O_DIRECTORY | O_CLOEXEC);
+}
+
+// mkstemp's rule in a folder reached through its descriptor: the six X become letters and
+// digits until a name is free, and the file is made new there (never one that was present),
+// readable and writable by its owner alone. The names need only differ: O_EXCL keeps a name
+// made by someone else meanwhile from being used.
+std::intptr_t MakeTemporaryIn(std::intptr_t folder, char* nameTemplate) {
+    constexpr std::string_view kXs = "XXXXXX";
+    const std::size_t length = std::strlen(nameTemplate);
+    if (length < kXs.size() || std::string_view(nameTemplate + length - kXs.size()) != kXs) {
+        errno = EINVAL;
+        return -1;
+    }
+    char* const letters = nameTemplate + length - kXs.size();
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::uint64_t kLetterCount = sizeof kLetters - 1;
+    // Another start for every call and process, so that names made at once differ from the
+    // first try on.
+    static std::atomic<std::uint64_t> calls{0};
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t state = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+    state ^= static_cast<std::uint64_t>(getpid()) << 32;
+    state += calls.fetch_add(1) * 0x9E3779B97F4A7C15u;
+    constexpr int kAttempts = 1 << 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // splitmix64: every step of the state gives well-mixed bits.
+        state += 0x9E3779B97F4A7C15u;
+        std::uint64_t bits = state;
+        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
+        bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
+        bits ^= bits >> 31;
+        for (std::size_t i = 0; i < kXs.size(); ++i) {
+            letters[i] = kLetters[bits % kLetterCount];
+            bits /= kLetterCount;
+        }
+        const int descriptor =
+            openat(Descriptor(folder), nameTemplate, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    return -1;
+}
+
+// The folder is opened once more to be flushed: a descriptor opened only to reach the folder
+// through cannot be.
+int SyncFolder(std::intptr_t folder) {
+    const int descriptor = openat(Descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return -1;
     const int synced = fsync(descriptor);
     const int error = errno;
@@ -24,8 +86,6 @@ int SyncDirectory(const char* directory) {
     errno = error;
     return synced;
 }
-
-int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
@@ -96,7 +156,9 @@ std::ptrdiff_t ReadableFile::ReadAt(char* buffer, std::size_t size, std::uint64_
 
 const FileSystemCalls& SystemFileCalls() {
     static const FileSystemCalls calls{
-        [](char* nameTemplate) -> std::intptr_t { return mkostemp(nameTemplate, O_CLOEXEC); },
+        OpenFolder,
+        [](std::intptr_t folder) { return close(Descriptor(folder)); },
+        MakeTemporaryIn,
         [](std::intptr_t descriptor, const void* data, std::size_t size) -> std::ptrdiff_t {
             return write(Descriptor(descriptor), data, size);
         },
@@ -105,9 +167,11 @@ const FileSystemCalls& SystemFileCalls() {
         },
         [](std::intptr_t descriptor) { return fsync(Descriptor(descriptor)); },
         [](std::intptr_t descriptor) { return close(Descriptor(descriptor)); },
-        [](const char* from, const char* to) { return rename(from, to); },
-        [](const char* name) { return unlink(name); },
-        SyncDirectory,
+        [](std::intptr_t folder, const char* from, const char* to) {
+            return renameat(Descriptor(folder), from, Descriptor(folder), to);
+        },
+        [](std::intptr_t folder, const char* name) { return unlinkat(Descriptor(folder), name, 0); },
+        SyncFolder,
     };
     return calls;
 }

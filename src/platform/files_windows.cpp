@@ -1,6 +1,8 @@
 // The file calls on Windows. Names arrive as UTF-8 and go to the wide calls.
 #include <windows.h>
 
+#include <climits>
+#include <cstring>
 #include <new>
 #include <random>
 
@@ -30,8 +32,24 @@ HANDLE OpenForAttributes(const std::wstring& name) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::intptr_t MakeTemporary(char* nameTemplate) {
-    std::string name(nameTemplate);
+// A folder is known by its path, which every call here takes whole: the handle of one is a
+// copy of its path, and its names are joined to that copy.
+const std::string& FolderPath(std::intptr_t folder) { return *reinterpret_cast<const std::string*>(folder); }
+
+std::intptr_t OpenFolder(const char* directory) { return reinterpret_cast<std::intptr_t>(new std::string(directory)); }
+
+int CloseFolder(std::intptr_t folder) {
+    delete reinterpret_cast<const std::string*>(folder);
+    return 0;
+}
+
+std::intptr_t MakeTemporary(std::intptr_t folder, char* nameTemplate) {
+    std::string name = FolderPath(folder) + nameTemplate;
+    // The whole path must fit where the system takes no longer one.
+    if (name.size() > std::size_t{PATH_MAX - 1}) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return -1;
+    }
     const std::size_t xs = name.size() - 6;
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
@@ -42,7 +60,7 @@ std::intptr_t MakeTemporary(char* nameTemplate) {
         const HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            name.copy(nameTemplate + xs, 6, xs);
+            name.copy(nameTemplate + std::strlen(nameTemplate) - 6, 6, xs);
             return FromHandle(handle);
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return -1;
@@ -163,21 +181,26 @@ std::ptrdiff_t ReadableFile::ReadAt(char* buffer, std::size_t size, std::uint64_
 
 const FileSystemCalls& SystemFileCalls() {
     static const FileSystemCalls calls{
+        OpenFolder,
+        CloseFolder,
         MakeTemporary,
         WriteBytes,
         SetMode,
         [](std::intptr_t handle) { return FlushFileBuffers(AsHandle(handle)) ? 0 : -1; },
         [](std::intptr_t handle) { return CloseHandle(AsHandle(handle)) ? 0 : -1; },
         // Replaces the target in one step; write-through returns only when the move is on disk.
-        [](const char* from, const char* to) {
+        [](std::intptr_t folder, const char* from, const char* to) {
             return OrOutOfMemory([&] {
-                return MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
+                return MoveFileExW(WideFromUtf8(FolderPath(folder) + from).c_str(),
+                                   WideFromUtf8(FolderPath(folder) + to).c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
             });
         },
-        [](const char* name) { return OrOutOfMemory([&] { return DeleteFileW(WideFromUtf8(name).c_str()); }); },
+        [](std::intptr_t folder, const char* name) {
+            return OrOutOfMemory([&] { return DeleteFileW(WideFromUtf8(FolderPath(folder) + name).c_str()); });
+        },
         // The move was written through; a folder cannot be flushed on its own here.
-        [](const char*) { return 0; },
+        [](std::intptr_t) { return 0; },
     };
     return calls;
 }

@@ -22,7 +22,8 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 // looks at the slot. The thread itself holds the interrupts back meanwhile, so a handler never
 // waits for the thread it runs on.
 struct TemporarySlot {
-    char name[kMaxTemporaryPath + 1];
+    int folder = -1;
+    char name[kMaxTemporaryName + 1];
     std::atomic<int> busy{0};
     std::atomic<int> exists{0};
 };
@@ -72,14 +73,15 @@ private:
     sigset_t saved_;
 };
 
-// Only async-signal-safe calls: remove the files, then end as the signal's default action ends
+// Only async-signal-safe calls: remove the files (by their names in their folders, which stay
+// open while the files exist, so that the length of the folders' paths does not matter), then end as the signal's default action ends
 // the process, so that whoever started the tool sees the signal.
 extern "C" void RemoveTemporaryAndEnd(int signal) {
     ending = 1;
     for (TemporarySlot& slot : slots) {
         while (slot.busy) {
         }
-        if (slot.exists) unlink(slot.name);
+        if (slot.exists) unlinkat(slot.folder, slot.name, 0);
     }
     struct sigaction usual {};
     usual.sa_handler = SIG_DFL;
@@ -108,8 +110,9 @@ void RemoveTemporaryFileOnInterrupt() {
 
 void UseTemporarySlot(std::size_t slot) { slotOfThread = slot < kTemporarySlots ? slot : 0; }
 
-std::intptr_t CreateTemporary(std::string_view nameTemplate, const std::function<std::intptr_t(char*)>& makeTemporary) {
-    if (nameTemplate.size() > kMaxTemporaryPath) {
+std::intptr_t CreateTemporary(std::intptr_t folder, std::string_view nameTemplate,
+                              const std::function<std::intptr_t(std::intptr_t, char*)>& makeTemporary) {
+    if (nameTemplate.size() > kMaxTemporaryName) {
         errno = ENAMETOOLONG;
         return -1;
     }
@@ -120,33 +123,36 @@ std::intptr_t CreateTemporary(std::string_view nameTemplate, const std::function
         errno = EINTR;
         return -1;
     }
+    slot.folder = static_cast<int>(folder);
     std::memcpy(slot.name, nameTemplate.data(), nameTemplate.size());
     slot.name[nameTemplate.size()] = '\0';
-    const std::intptr_t descriptor = makeTemporary(slot.name);
+    const std::intptr_t descriptor = makeTemporary(folder, slot.name);
     slot.exists = descriptor >= 0;
     return descriptor;
 }
 
-int RenameTemporary(const char* target, const std::function<int(const char*, const char*)>& renameFile) {
+int RenameTemporary(const char* targetName,
+                    const std::function<int(std::intptr_t, const char*, const char*)>& renameFile) {
     const InterruptsHeld held;
     const SlotBusy busy;
     TemporarySlot& slot = busy.Slot();
-    const int renamed = renameFile(slot.name, target);
+    const int renamed = renameFile(slot.folder, slot.name, targetName);
     if (renamed == 0) slot.exists = 0;
     return renamed;
 }
 
-void RemoveTemporary(const std::function<int(const char*)>& removeFile) {
+void RemoveTemporary(const std::function<int(std::intptr_t, const char*)>& removeFile) {
     const InterruptsHeld held;
     const SlotBusy busy;
     TemporarySlot& slot = busy.Slot();
-    removeFile(slot.name);
+    removeFile(slot.folder, slot.name);
     slot.exists = 0;
 }
 
-std::size_t MaxNameInFolder(const std::string& directory) {
+std::size_t TemporaryNameRoom(const std::string& directory) {
     const long folderLimit = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
-    return folderLimit > 0 ? static_cast<std::size_t>(folderLimit) : NAME_MAX;
+    const std::size_t limit = folderLimit > 0 ? static_cast<std::size_t>(folderLimit) : NAME_MAX;
+    return limit < kMaxTemporaryName ? limit : kMaxTemporaryName;
 }
 
 }  // namespace pelmory

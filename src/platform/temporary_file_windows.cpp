@@ -13,14 +13,14 @@
 
 #include "platform/files.h"
 #include "platform/temporary_file.h"
-#include "platform/wide_text.h"
 
 namespace pelmory {
 
 namespace {
 
 struct TemporarySlot {
-    char name[kMaxTemporaryPath + 1];
+    std::intptr_t folder = -1;
+    char name[kMaxTemporaryName + 1];
     bool exists = false;
 };
 TemporarySlot slots[kTemporarySlots];
@@ -44,7 +44,7 @@ public:
 BOOL WINAPI RemoveTemporaryAndEnd(DWORD) {
     EnterCriticalSection(&temporaryLock);  // kept: the process ends with it held
     for (const TemporarySlot& slot : slots)
-        if (slot.exists) DeleteFileW(WideFromUtf8(slot.name).c_str());
+        if (slot.exists) SystemFileCalls().removeFile(slot.folder, slot.name);
     return FALSE;
 }
 
@@ -58,37 +58,46 @@ void RemoveTemporaryFileOnInterrupt() {
 
 void UseTemporarySlot(std::size_t slot) { slotOfThread = slot < kTemporarySlots ? slot : 0; }
 
-std::intptr_t CreateTemporary(std::string_view nameTemplate, const std::function<std::intptr_t(char*)>& makeTemporary) {
-    if (nameTemplate.size() > kMaxTemporaryPath) {
+std::intptr_t CreateTemporary(std::intptr_t folder, std::string_view nameTemplate,
+                              const std::function<std::intptr_t(std::intptr_t, char*)>& makeTemporary) {
+    if (nameTemplate.size() > kMaxTemporaryName) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return -1;
     }
     const LockHeld held;
     TemporarySlot& slot = slots[slotOfThread];
+    slot.folder = folder;
     std::memcpy(slot.name, nameTemplate.data(), nameTemplate.size());
     slot.name[nameTemplate.size()] = '\0';
-    const std::intptr_t handle = makeTemporary(slot.name);
+    const std::intptr_t handle = makeTemporary(folder, slot.name);
     slot.exists = handle != -1;
     return handle;
 }
 
-int RenameTemporary(const char* target, const std::function<int(const char*, const char*)>& renameFile) {
+int RenameTemporary(const char* targetName,
+                    const std::function<int(std::intptr_t, const char*, const char*)>& renameFile) {
     const LockHeld held;
     TemporarySlot& slot = slots[slotOfThread];
-    const int renamed = renameFile(slot.name, target);
+    const int renamed = renameFile(slot.folder, slot.name, targetName);
     if (renamed == 0) slot.exists = false;
     return renamed;
 }
 
-void RemoveTemporary(const std::function<int(const char*)>& removeFile) {
+void RemoveTemporary(const std::function<int(std::intptr_t, const char*)>& removeFile) {
     const LockHeld held;
     const DWORD error = GetLastError();
     TemporarySlot& slot = slots[slotOfThread];
-    removeFile(slot.name);
+    removeFile(slot.folder, slot.name);
     slot.exists = false;
     SetLastError(error);
 }
 
-std::size_t MaxNameInFolder(const std::string&) { return 255; }
+// The file is reached by its whole path, which must fit the longest path too.
+std::size_t TemporaryNameRoom(const std::string& directory) {
+    constexpr std::size_t kNameLimit = 255;
+    constexpr std::size_t kLongestPath = PATH_MAX - 1;
+    const std::size_t pathRoom = kLongestPath > directory.size() ? kLongestPath - directory.size() : 0;
+    return pathRoom < kNameLimit ? pathRoom : kNameLimit;
+}
 
 }  // namespace pelmory

@@ -1,7 +1,12 @@
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +15,9 @@
 
 #include "driver/driver.h"
 #include "support/scratch_folder.h"
+#ifndef _WIN32
+#include "support/long_paths.h"
+#endif
 
 namespace pelmory {
 namespace {
@@ -117,6 +125,52 @@ TEST(Run, SaysWhatAFailedWriteLeft) {
         EXPECT_EQ(console.str(), row.line);
     }
 }
+
+#ifndef _WIN32
+// Maps whose written file has a path as long as the system allows and a short name, too short to
+// be cut down to leave room for the rest of the usual temporary name: the map itself with
+// "/REPLACE", its ".new" file without.
+TEST(Run, WritesAMapWhosePathIsAsLongAsTheSystemAllows) {
+    struct DeepRow {
+        const char* label;
+        std::string map;
+        std::vector<std::string> options;
+        std::string written;
+    };
+    const std::vector<DeepRow> rows = {
+        {"replaced", "a.map", {"/REPLACE"}, "a.map"},
+        {"a new file beside it", "b.map", {}, "b.map.new"},
+    };
+    for (const DeepRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        const EmptyDirectory scratch;
+        ASSERT_TRUE(scratch.Ready());
+        ASSERT_TRUE(fs::create_directory(scratch.Name("deep")));
+        const std::string folder = testing::FoldersLeavingRoomFor(scratch.Name("deep"), row.written.size());
+        ASSERT_FALSE(folder.empty()) << std::strerror(errno);
+        const std::string map = folder + "/" + row.map;
+        ASSERT_EQ(folder.size() + 1 + row.written.size(), std::size_t{PATH_MAX - 1});
+        std::ofstream(map, std::ios::binary) << "{\n\"classname\" \"worldspawn\"\n}\n";
+
+        std::vector<std::string> arguments = row.options;
+        arguments.push_back(map);
+        std::ostringstream console;
+        std::ostringstream errors;
+        EXPECT_EQ(pelmory::Run(arguments, console, errors), 0);
+
+        EXPECT_EQ(console.str().find("Cannot write"), std::string::npos) << console.str();
+        std::ifstream written(folder + "/" + row.written, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, "// entity 0\r\n{\r\n\"classname\" \"worldspawn\"\r\n}\r\n");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{row.map};
+        if (row.written != row.map) expected.push_back(row.written);
+        EXPECT_EQ(names, expected) << "no temporary file is left";
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace pelmory

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "map_test_support.h"
+#include "support/long_paths.h"
 
 namespace pelmory {
 namespace {
@@ -43,7 +44,7 @@ private:
     mode_t saved_;
 };
 
-enum class Failing { MakeTemporary, ShortWriteThenFull, Write, SetMode, SyncFile, Close, Rename };
+enum class Failing { OpenFolder, MakeTemporary, ShortWriteThenFull, Write, SetMode, SyncFile, Close, Rename };
 
 struct FailureRow {
     const char* label;
@@ -52,15 +53,26 @@ struct FailureRow {
     bool replaceOnly = false;  // a step that only the replacement of the map itself takes
 };
 
-// The real calls, with the one named failing with error.
-FileSystemCalls FailingCalls(Failing call, int error) {
+// The real calls, with the one named failing with error; openFolders counts the folders opened
+// and not closed again.
+FileSystemCalls FailingCalls(Failing call, int error, int& openFolders) {
     FileSystemCalls calls = SystemFileCalls();
     auto fail = [error] {
         errno = error;
         return -1;
     };
+    calls.openFolder = [&openFolders](const char* directory) {
+        const std::intptr_t folder = SystemFileCalls().openFolder(directory);
+        if (folder != -1) ++openFolders;
+        return folder;
+    };
+    calls.closeFolder = [&openFolders](std::intptr_t folder) {
+        --openFolders;
+        return SystemFileCalls().closeFolder(folder);
+    };
     switch (call) {
-        case Failing::MakeTemporary: calls.makeTemporary = [fail](char*) { return fail(); }; break;
+        case Failing::OpenFolder: calls.openFolder = [fail](const char*) { return fail(); }; break;
+        case Failing::MakeTemporary: calls.makeTemporary = [fail](std::intptr_t, char*) { return fail(); }; break;
         case Failing::ShortWriteThenFull:
             calls.writeBytes = [fail, wrote = false](int descriptor, const void* data,
                                                      std::size_t size) mutable {
@@ -80,13 +92,16 @@ FileSystemCalls FailingCalls(Failing call, int error) {
                 return fail();
             };
             break;
-        case Failing::Rename: calls.renameFile = [fail](const char*, const char*) { return fail(); }; break;
+        case Failing::Rename:
+            calls.renameFile = [fail](std::intptr_t, const char*, const char*) { return fail(); };
+            break;
     }
     return calls;
 }
 
 TEST(SafeFile, LeavesTheTargetAsItWasWhenAnyStepFails) {
     const std::vector<FailureRow> rows = {
+        {"the folder cannot be opened", Failing::OpenFolder, EACCES},
         {"the temporary file cannot be created", Failing::MakeTemporary, EACCES},
         {"the disk fills up part-way", Failing::ShortWriteThenFull, ENOSPC},
         {"a write fails", Failing::Write, EIO},
@@ -104,13 +119,16 @@ TEST(SafeFile, LeavesTheTargetAsItWasWhenAnyStepFails) {
             WriteBytes(target, kOld);
             chmod(target.c_str(), 0640);
 
-            const WriteResult result = WriteFileSafely(target, kNew, mode, FailingCalls(row.call, row.error));
+            int openFolders = 0;
+            const WriteResult result =
+                WriteFileSafely(target, kNew, mode, FailingCalls(row.call, row.error, openFolders));
 
             EXPECT_EQ(result.status, WriteStatus::NotWritten);
             EXPECT_EQ(result.reason, std::strerror(row.error));
             EXPECT_EQ(ReadBytes(target), kOld);
             EXPECT_EQ(ModeOf(target), 0640u);
             EXPECT_EQ(dir.Names(), std::vector<std::string>{"hall.map"}) << "no temporary file is left";
+            EXPECT_EQ(openFolders, 0) << "the folder is closed again";
         }
     }
 }
@@ -135,7 +153,7 @@ TEST(SafeFile, ReportsADirectoryFlushThatFailsAfterTheRenameAsSuch) {
     testing::TempDir dir;
     WriteBytes(dir.File("hall.map"), kOld);
     FileSystemCalls calls = SystemFileCalls();
-    calls.syncDirectory = [](const char*) {
+    calls.syncDirectory = [](std::intptr_t) {
         errno = EIO;
         return -1;
     };
@@ -152,20 +170,23 @@ TEST(SafeFile, FlushesOnlyWhenReplacingTheMapItself) {
         testing::TempDir dir;
         FileSystemCalls calls = SystemFileCalls();
         int fileSyncs = 0;
-        std::vector<std::string> directorySyncs;
+        std::vector<ino_t> directorySyncs;
         calls.syncFile = [&fileSyncs](int descriptor) {
             ++fileSyncs;
             return fsync(descriptor);
         };
-        calls.syncDirectory = [&directorySyncs](const char* directory) {
-            directorySyncs.emplace_back(directory);
+        calls.syncDirectory = [&directorySyncs](std::intptr_t folder) {
+            struct stat status {};
+            EXPECT_EQ(fstat(static_cast<int>(folder), &status), 0);
+            directorySyncs.push_back(status.st_ino);
             return 0;
         };
         ASSERT_EQ(WriteFileSafely(dir.File("hall.map"), kNew, mode, calls).status, WriteStatus::Written);
         const bool replace = mode == WriteMode::Replace;
+        struct stat folder {};
+        ASSERT_EQ(stat(dir.path().c_str(), &folder), 0);
         EXPECT_EQ(fileSyncs, replace ? 1 : 0);
-        EXPECT_EQ(directorySyncs,
-                  replace ? std::vector<std::string>{dir.path() + "/"} : std::vector<std::string>{});
+        EXPECT_EQ(directorySyncs, replace ? std::vector<ino_t>{folder.st_ino} : std::vector<ino_t>{});
     }
 }
 
@@ -266,28 +287,49 @@ TEST(SafeFile, WritesATargetWithALongName) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
 }
 
-// A target whose whole path is as long as the system allows: the temporary name beside it must
-// be shorter than the usual one (its name, 16 bytes longer), or it could never be made.
+// A target whose whole path is as long as the system allows: the temporary file beside it has a
+// longer name (the target's, 16 bytes longer) and so a path longer than the system takes, and is
+// reached through its folder instead. Short names are the hard case, since the target's name in
+// the temporary one cannot be cut enough to make room for the rest.
 TEST(SafeFile, WritesATargetWhosePathIsAsLongAsTheSystemAllows) {
-    testing::TempDir dir;
-    const std::string name = testing::Repeat("n", 40) + ".map";
-    const std::size_t longest = PATH_MAX - 1;
-    std::string folder = dir.path();
-    while (folder.size() + 1 + name.size() < longest) {
-        // Folders of 200 bytes, the last one as long as leaves room for "/" and the name.
-        const std::size_t room = longest - folder.size() - 1 - name.size();
-        folder.push_back('/');
-        folder.append(room > 250 ? 200 : room - 1, 'd');
-        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
-    }
-    const std::string target = folder + '/' + name;
-    ASSERT_EQ(target.size(), std::size_t{PATH_MAX - 1});
+    struct PathRow {
+        const char* label;
+        std::string name;
+        bool throughALink;  // the target is named by a short link beside the folders
+    };
+    const std::vector<PathRow> rows = {
+        {"a name of one byte", "a", false},
+        {"a name of three bytes", "a.m", false},
+        {"a name of 14 bytes", "abcdefghij.map", false},
+        {"a name of 44 bytes", testing::Repeat("n", 40) + ".map", false},
+        {"a name of 200 bytes", testing::Repeat("n", 196) + ".map", false},
+        {"a name of one byte through a link", "a", true},
+        {"a name of 200 bytes through a link", testing::Repeat("n", 196) + ".map", true},
+    };
+    for (const PathRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        testing::TempDir dir;
+        const std::string folder = testing::FoldersLeavingRoomFor(dir.path(), row.name.size());
+        ASSERT_FALSE(folder.empty()) << std::strerror(errno);
+        const std::string target = folder + '/' + row.name;
+        ASSERT_EQ(target.size(), std::size_t{PATH_MAX - 1});
+        const std::string link = dir.File("l.map");
+        if (row.throughALink) {
+            WriteBytes(target, kOld);
+            ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        }
 
-    for (const WriteMode mode : {WriteMode::Replace, WriteMode::NewFile}) {
-        const WriteResult result = WriteFileSafely(target, kNew, mode, SystemFileCalls());
-        ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
-        EXPECT_EQ(ReadBytes(target), kNew);
-        EXPECT_EQ(testing::TempDir::NamesIn(folder), std::vector<std::string>{name});
+        for (const WriteMode mode : {WriteMode::NewFile, WriteMode::Replace}) {
+            if (row.throughALink && mode == WriteMode::NewFile) continue;  // a link is followed only then
+            const std::string bytes = kNew + (mode == WriteMode::Replace ? "replaced" : "new");
+            const WriteResult result = WriteFileSafely(row.throughALink ? link : target, bytes, mode, SystemFileCalls());
+            ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
+            EXPECT_EQ(ReadBytes(target), bytes);
+            EXPECT_EQ(testing::TempDir::NamesIn(folder), std::vector<std::string>{row.name});
+        }
+        if (row.throughALink) {
+            EXPECT_EQ(LinkTarget(link), target);
+        }
     }
 }
 
