@@ -100,25 +100,10 @@ std::optional<Written> ProcessText(std::string_view mapText, bool tidy, const Ma
 }
 
 // The set the run should load: "default.txt" from the working directory, then the material
-// files in order, read from the input's bytes. Loading is the one costly step of the
-// expectation that does not depend on the map, and most executions change only the map, so
-// the set of the last execution is kept and used again while its files are the same.
-const MaterialSet& ExpectedMaterials(const std::vector<std::string_view>& files) {
-    static MaterialSet materials;
-    static std::string loadedFrom;
-    static bool loaded = false;
-    std::string key;
-    for (const std::string_view file : files) {
-        key += file;
-        key += kPartSeparator;
-    }
-    if (loaded && key == loadedFrom) return materials;
-    materials = MaterialSet();
+// files in order, read from the input's bytes.
+void LoadExpectedMaterials(const std::vector<std::string_view>& files, MaterialSet& materials) {
     LoadMaterialFile("default.txt", materials);
     for (const std::string_view file : files) LoadMaterialText(file, materials);
-    loadedFrom = std::move(key);
-    loaded = true;
-    return materials;
 }
 
 std::vector<std::string> Arguments(const Case& c, const std::string& mapPath,
@@ -181,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(mapPath, c.map);
     Require(chmod(mapPath.c_str(), c.mode) == 0, "cannot set the map's mode");
 
-    const MaterialSet& materials = ExpectedMaterials(c.materialFiles);
+    MaterialSet materials;
+    LoadExpectedMaterials(c.materialFiles, materials);
     // Every naming reads the map as the run finds it then: the input, or with "/REPLACE" what
     // the naming before wrote over it.
     const std::optional<Written> fromInput = Process(mapPath, c.tidy, materials);
