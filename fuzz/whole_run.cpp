@@ -72,16 +72,38 @@ struct Written {
     std::string refusal;  // why the layout would not keep the map, so that it is not written
 };
 
+// The set the run should load: "default.txt" from the working directory, then the material
+// files in order, read from the input's bytes. It is loaded when a map with faces needs it:
+// loading takes about as long as reading the map, and many inputs have no such map.
+class ExpectedMaterials {
+public:
+    explicit ExpectedMaterials(const std::vector<std::string_view>& files) : files_(files) {}
+
+    const MaterialSet& Get() {
+        if (!loaded_) {
+            LoadMaterialFile("default.txt", set_);
+            for (const std::string_view file : files_) LoadMaterialText(file, set_);
+            loaded_ = true;
+        }
+        return set_;
+    }
+
+private:
+    const std::vector<std::string_view>& files_;
+    MaterialSet set_;
+    bool loaded_ = false;
+};
+
 // What the run should write for the map in the file at path: read, tidied on request, given
 // materials and formatted, or nothing when the read fails.
-std::optional<Written> Process(const std::string& path, bool tidy, const MaterialSet& materials) {
+std::optional<Written> Process(const std::string& path, bool tidy, ExpectedMaterials& materials) {
     static MapData map;
     std::ostringstream console;
     std::optional<Written> written;
     if (ReadMap(path, map, console) == ReadResult::Ok) {
         if (tidy) TidyMap(map);
         RequireSoundStore(map);
-        ApplyMaterials(map, materials);
+        if (map.numPlanes > 0) ApplyMaterials(map, materials.Get());
         written.emplace();
         written->refusal = FixedLayoutRefusal(map);
         if (written->refusal.empty()) FormatMap(map, written->text);
@@ -91,19 +113,12 @@ std::optional<Written> Process(const std::string& path, bool tidy, const Materia
 }
 
 // The same for a map text that is not in a file yet.
-std::optional<Written> ProcessText(std::string_view mapText, bool tidy, const MaterialSet& materials) {
+std::optional<Written> ProcessText(std::string_view mapText, bool tidy, ExpectedMaterials& materials) {
     static const std::string path = ScratchPath("oracle.map");
     WriteFile(path, mapText);
     std::optional<Written> written = Process(path, tidy, materials);
     RemoveFile(path);
     return written;
-}
-
-// The set the run should load: "default.txt" from the working directory, then the material
-// files in order, read from the input's bytes.
-void LoadExpectedMaterials(const std::vector<std::string_view>& files, MaterialSet& materials) {
-    LoadMaterialFile("default.txt", materials);
-    for (const std::string_view file : files) LoadMaterialText(file, materials);
 }
 
 std::vector<std::string> Arguments(const Case& c, const std::string& mapPath,
@@ -166,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(mapPath, c.map);
     Require(chmod(mapPath.c_str(), c.mode) == 0, "cannot set the map's mode");
 
-    MaterialSet materials;
-    LoadExpectedMaterials(c.materialFiles, materials);
+    ExpectedMaterials materials(c.materialFiles);
     // Every naming reads the map as the run finds it then: the input, or with "/REPLACE" what
     // the naming before wrote over it.
     const std::optional<Written> fromInput = Process(mapPath, c.tidy, materials);
