@@ -64,14 +64,16 @@ BENCHMARK_CAPTURE(BM_TidyMap, Angles_4096AtMinus2147483000, AnglesMap)->Unit(ben
 BENCHMARK_CAPTURE(BM_TidyMap, Angles_Reference, AnglesReference)->Unit(benchmark::kMicrosecond);
 
 const std::string& HostileMaterials(HostileDefinitions kind) {
-    static const char* const kNames[] = {"selfref.txt", "cyclic.txt", "doubling.txt", "definitions.txt"};
+    static const char* const kNames[] = {"selfref.txt", "cyclic.txt", "doubling.txt", "definitions.txt",
+                                         "cycle_at_end.txt"};
     return Scratch::Get().File(kNames[static_cast<int>(kind)],
                                [kind] { return HostileMaterialFile(SharedPalette(), kind); });
 }
 
 const std::string& ReferenceMaterials(HostileDefinitions kind) {
     static const char* const kNames[] = {"selfref_reference.txt", "cyclic_reference.txt",
-                                         "doubling_reference.txt", "definitions_reference.txt"};
+                                         "doubling_reference.txt", "definitions_reference.txt",
+                                         "cycle_at_end_reference.txt"};
     return Scratch::Get().File(kNames[static_cast<int>(kind)],
                                [kind] { return MaterialFile(SharedPalette(), FileBytes(HostileMaterials(kind))); });
 }
@@ -102,6 +104,10 @@ BENCHMARK_CAPTURE(BM_LoadMaterialFile, Doubling_Reference, HostileDefinitions::D
 BENCHMARK_CAPTURE(BM_LoadMaterialFile, TenThousandDefinitions, HostileDefinitions::TenThousand, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadMaterialFile, TenThousandDefinitions_Reference, HostileDefinitions::TenThousand, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, CycleAtTheEnd, HostileDefinitions::CycleAtTheEnd, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile, CycleAtTheEnd_Reference, HostileDefinitions::CycleAtTheEnd, false)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

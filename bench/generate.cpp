@@ -92,6 +92,7 @@ void WriteHostile(Output& out, const Palette& palette, std::uint64_t seed) {
         {"cyclic", HostileDefinitions::Cyclic},
         {"doubling", HostileDefinitions::Doubling},
         {"definitions", HostileDefinitions::TenThousand},
+        {"cycle_at_end", HostileDefinitions::CycleAtTheEnd},
     };
     for (const auto& material : materials) {
         const std::string text = pelmory::bench::HostileMaterialFile(palette, material.kind);

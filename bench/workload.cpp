@@ -532,6 +532,12 @@ std::string HostileMaterialFile(const Palette& palette, HostileDefinitions kind)
                                Padded(9999 - d, 5));
             }
             break;
+        case HostileDefinitions::CycleAtTheEnd:
+            // "AB" becomes 30 bytes and "CB", whose "C" becomes "A": "AB" again, at the end of a
+            // text 31 bytes longer, pass after pass until the bound stops the line.
+            definitions = {"#DEFINE AB " + std::string(30, 'A') + " CB", "#DEFINE C A"};
+            uses = {"AB"};
+            break;
     }
     return Materials(palette, definitions, uses, 0);
 }

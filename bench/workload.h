@@ -77,6 +77,7 @@ enum class HostileDefinitions {
     Cyclic,           // names whose values lead back to each other
     Doubling,         // a chain in which every name stands for two copies of the next
     TenThousand,      // 10,000 definitions, each line expanded against all earlier ones
+    CycleAtTheEnd,    // two names that bring each other back at the end of the text, which grows
 };
 
 // The ordinary material file with definitions of the given kind on top and group lines that

@@ -3,8 +3,9 @@
 // conversions against the hardware's nearest-even rounding, SingleText and DoubleText against
 // "%.7g" and "%.16g" with the exponent widened to three digits, and FormatFixed2 against its
 // rounding steps. The fast forms are held to the plain ones: FirstWords to SplitWords, WordCursor
-// and ParseNumber word by word, and every Write*Text to its Append*Text, in a buffer of exactly
-// kMaxNumberText bytes so that the address sanitizer stops a write past it.
+// and ParseNumber word by word, the stores of a walk's number words to the conversions of their
+// values, and every Write*Text to its Append*Text, in a buffer of exactly kMaxNumberText bytes
+// so that the address sanitizer stops a write past it.
 //
 // The first input byte picks the caller's rounding direction (its low two bits), which no
 // result may depend on, and how many words FirstWords is asked for (the other six); the rest is
@@ -30,6 +31,7 @@
 
 #include "support.h"
 #include "text/text.h"
+#include "text/word_walk.h"
 
 using namespace pelmory;
 using namespace pelmory::fuzz;
@@ -354,6 +356,33 @@ void CheckFirstWords(std::string_view text, const SplitReference& reference, std
     }
 }
 
+// The walk's number words held to their reference value, and the conversions that store a plain
+// whole number without a rounding step held to the general ones of that value.
+struct NumberWordCheck {
+    static constexpr bool kReadsNumbers = true;
+    const SplitReference& reference;
+
+    void Word(std::int32_t, const char*, const char*) {}
+    void Number(std::int32_t index, const char*, const char*, const text_detail::NumberWord& number) {
+        const auto slot = static_cast<std::size_t>(index);
+        if (slot >= reference.numbers.size()) return;
+        const double value = reference.numbers[slot];
+        Require(SameBits(number.Value(), value), "A walked number word differs from ParseNumber");
+        Require(text_detail::WordToInt16(number) == RoundToInt16(value),
+                "A number word's 16-bit rounding differs from RoundToInt16");
+        Require(text_detail::WordToLow32(number) == static_cast<std::uint32_t>(RoundToInt64(value)),
+                "A number word's low 32 bits differ from RoundToInt64");
+        Require(SameFloat(text_detail::WordToSingle(number), ToSingle(value)),
+                "A number word's single differs from ToSingle");
+    }
+};
+
+void CheckNumberWords(std::string_view text, const SplitReference& reference) {
+    const text_detail::ZeroEndedText copy(text);
+    NumberWordCheck check{reference};
+    text_detail::WalkWords<true>(copy.begin(), copy.end(), 32, 0xFFFFFFFFu, check);
+}
+
 std::string ExpectedIntegerTexts(std::int32_t value) {
     const locale_t saved = uselocale(CLocale());
     char buffer[32];
@@ -489,5 +518,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckFirstWords(text, reference, most, numberWords);
     }
     if (most != 32) CheckFirstWords(text, reference, 32, 0xFFFFFFFFu);
+    CheckNumberWords(text, reference);
     return 0;
 }

@@ -7,10 +7,16 @@
 
 #include "map/rotation.h"
 #include "text/byte_scan.h"
+#include "text/word_walk.h"
 
 namespace pelmory {
 
 namespace {
+
+using text_detail::NumberWord;
+using text_detail::WordToInt16;
+using text_detail::WordToLow32;
+using text_detail::WordToSingle;
 
 constexpr std::int32_t kPlaneWords = 18;
 constexpr std::int32_t kTextureWord = 9;  // the one word that is not a number
@@ -18,9 +24,6 @@ constexpr std::int32_t kAxesWords = 22;       // a line with texture axes has at
 constexpr std::int32_t kAxesPlaneWords = 28;  // up to its value
 constexpr std::uint32_t kNumberWords =
     ((std::uint32_t{1} << kPlaneWords) - 1) & ~(std::uint32_t{1} << kTextureWord);
-
-// Flags are read through 64 bits and keep their low 32, so -1 stores all ones.
-std::uint32_t Flags(double number) { return static_cast<std::uint32_t>(RoundToInt64(number)); }
 
 // Only A to Z change: bytes 128 to 255 stay as they are, whatever the locale. Eight bytes are
 // changed at a time: for each byte below 128, adding 128 - 'A' sets its top bit when it is 'A'
@@ -36,47 +39,48 @@ std::uint64_t LowerCaseBlock(std::uint64_t block) {
     return block | (upper >> 2);
 }
 
-// The texture as a fixed-width text, then lower-cased where it was stored.
+// The texture as a fixed-width text, then lower-cased where it was stored. The plane is zero on
+// entry, so only the kept bytes are copied: the rest of the field is zero already.
 void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
-    StoreText(texture, word);
     const std::size_t width = sizeof texture.bytes;
     const std::size_t stored = word.size() < width ? word.size() : width;
+    if (stored > 0) std::memcpy(texture.bytes, word.data(), stored);
     for (std::size_t at = 0; at < stored; at += 8) {
         const std::uint64_t block = LowerCaseBlock(byte_scan::LoadBlock(texture.bytes + at));
         std::memcpy(texture.bytes + at, &block, sizeof block);
     }
 }
 
-void StoreWord(std::int32_t index, std::string_view word, double number, PlaneRecord& plane) {
+// Inlined into the walk, where each word's index is known, so that each word goes straight to
+// its member.
+[[gnu::always_inline]] inline void StoreWord(std::int32_t index, std::string_view word,
+                                             const NumberWord& number, PlaneRecord& plane) {
     switch (index) {
-        case 0: plane.points[0].x = RoundToInt16(number); break;
-        case 1: plane.points[0].y = RoundToInt16(number); break;
-        case 2: plane.points[0].z = RoundToInt16(number); break;
-        case 3: plane.points[1].x = RoundToInt16(number); break;
-        case 4: plane.points[1].y = RoundToInt16(number); break;
-        case 5: plane.points[1].z = RoundToInt16(number); break;
-        case 6: plane.points[2].x = RoundToInt16(number); break;
-        case 7: plane.points[2].y = RoundToInt16(number); break;
-        case 8: plane.points[2].z = RoundToInt16(number); break;
+        case 0: plane.points[0].x = WordToInt16(number); break;
+        case 1: plane.points[0].y = WordToInt16(number); break;
+        case 2: plane.points[0].z = WordToInt16(number); break;
+        case 3: plane.points[1].x = WordToInt16(number); break;
+        case 4: plane.points[1].y = WordToInt16(number); break;
+        case 5: plane.points[1].z = WordToInt16(number); break;
+        case 6: plane.points[2].x = WordToInt16(number); break;
+        case 7: plane.points[2].y = WordToInt16(number); break;
+        case 8: plane.points[2].z = WordToInt16(number); break;
         case kTextureWord: StoreLowerCase(plane.texture, word); break;
-        case 10: plane.xOffset = RoundToInt16(number); break;
-        case 11: plane.yOffset = RoundToInt16(number); break;
-        case 12: plane.rotation = RotationAtLeastZero(ToSingle(number)); break;
-        case 13: plane.xScale = ToSingle(number); break;
-        case 14: plane.yScale = ToSingle(number); break;
-        case 15: plane.contents = Flags(number); break;
-        case 16: plane.surfaceFlags = Flags(number); break;
-        case 17: plane.value = Flags(number); break;
+        case 10: plane.xOffset = WordToInt16(number); break;
+        case 11: plane.yOffset = WordToInt16(number); break;
+        case 12: plane.rotation = RotationAtLeastZero(WordToSingle(number)); break;
+        case 13: plane.xScale = WordToSingle(number); break;
+        case 14: plane.yScale = WordToSingle(number); break;
+        case 15: plane.contents = WordToLow32(number); break;
+        case 16: plane.surfaceFlags = WordToLow32(number); break;
+        case 17: plane.value = WordToLow32(number); break;
         default: break;
     }
 }
 
-// A whole line of words, with every word's position known when this is compiled, so that each
-// word goes straight to its member.
-template <std::int32_t... Index>
-void StoreEveryWord(std::integer_sequence<std::int32_t, Index...>, const std::string_view* words,
-                    const double* numbers, PlaneRecord& plane) {
-    (StoreWord(Index, words[Index], numbers[Index], plane), ...);
+// The same for a word read as a number by itself.
+void StoreWord(std::int32_t index, std::string_view word, double number, PlaneRecord& plane) {
+    StoreWord(index, word, NumberWord{false, 0, number}, plane);
 }
 
 // The words of an annotated read are read a second time to find what they lost; a read without
@@ -195,42 +199,69 @@ bool ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* not
     return textureAxes;
 }
 
+// The words of a standard line, each stored into its member as the walk reads it; of the
+// words themselves only whether the offset word is "[" is kept, for the texture axes.
+struct PlaneStore {
+    static constexpr bool kReadsNumbers = true;
+    PlaneRecord& plane;
+    bool offsetIsBracket = false;
+
+    [[gnu::always_inline]] void Word(std::int32_t index, const char* first, const char* last) {
+        StoreWord(index, std::string_view(first, static_cast<std::size_t>(last - first)),
+                  NumberWord{}, plane);
+    }
+    [[gnu::always_inline]] void Number(std::int32_t index, const char* first, const char* last,
+                                       const NumberWord& number) {
+        StoreWord(index, std::string_view(), number, plane);
+        if (index == 10) offsetIsBracket = last - first == 1 && *first == '[';
+    }
+};
+
+// The words of the line split by SplitWords, for a line with a zero byte (the reader gives no
+// such line; the splitter's own rules hold for it).
+std::int32_t SplitLineWords(std::string_view line, std::string& split, std::string_view* words,
+                            double* numbers) {
+    split.assign(line);
+    const std::int32_t wordCount = SplitWords(split);
+    const std::int32_t used = wordCount < kPlaneWords ? wordCount : kPlaneWords;
+    WordCursor cursor(split);
+    for (std::int32_t index = 0; index < used; ++index) {
+        words[index] = cursor.Next();
+        numbers[index] = index != kTextureWord ? ParseNumber(words[index]) : 0.0;
+    }
+    return used;
+}
+
 }  // namespace
 
 bool ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item,
                    FaceSource* face, bool allNumbers) {
     if (face) return ReadKeptPlaneLine(line, plane, notes, item, *face, allNumbers);
-    std::string_view words[kPlaneWords];
-    double numbers[kPlaneWords];  // set for every number word that is found
-    numbers[kTextureWord] = 0.0;
-    std::int32_t used = FirstWords(line, words, kPlaneWords, kNumberWords, numbers);
-    // A line with a zero byte keeps the splitter's own rules for it (the reader never gives one).
     std::string split;
-    if (used < 0) {
-        split.assign(line);
-        const std::int32_t wordCount = SplitWords(split);
-        used = wordCount < kPlaneWords ? wordCount : kPlaneWords;
-        WordCursor cursor(split);
-        for (std::int32_t index = 0; index < used; ++index) {
-            words[index] = cursor.Next();
-            if (index != kTextureWord) numbers[index] = ParseNumber(words[index]);
-        }
+    std::int32_t used = -1;
+    bool offsetIsBracket = false;
+    if (notes == nullptr) {
+        const text_detail::ZeroEndedText copy(line);
+        PlaneStore store{plane};
+        used = text_detail::WalkFixedWords<kNumberWords>(
+            copy.begin(), copy.end(), store, std::make_integer_sequence<std::int32_t, kPlaneWords>());
+        offsetIsBracket = store.offsetIsBracket;
+        if (used < 0) plane = PlaneRecord{};  // read again below, by the splitter's rules
     }
-    if (used == kPlaneWords) {
-        StoreEveryWord(std::make_integer_sequence<std::int32_t, kPlaneWords>(), words, numbers,
-                       plane);
-    } else {
+    if (used < 0) {
+        std::string_view words[kPlaneWords];
+        double numbers[kPlaneWords];  // set for every number word that is found
+        numbers[kTextureWord] = 0.0;
+        used = FirstWords(line, words, kPlaneWords, kNumberWords, numbers);
+        if (used < 0) used = SplitLineWords(line, split, words, numbers);
         for (std::int32_t index = 0; index < used; ++index) {
             StoreWord(index, words[index], numbers[index], plane);
+            if (notes) NoteWord(index, words[index], *notes, item);
         }
-    }
-    if (notes) {
-        for (std::int32_t index = 0; index < used; ++index) {
-            NoteWord(index, words[index], *notes, item);
-        }
+        offsetIsBracket = used == kPlaneWords && words[10] == "[";
     }
     // Only a line whose offset word is "[" can carry axes; its later words are found then.
-    if (used < kPlaneWords || words[10] != "[") return false;
+    if (used < kPlaneWords || !offsetIsBracket) return false;
     std::string_view more[kAxesWords];
     std::int32_t found = 0;
     if (split.empty()) {

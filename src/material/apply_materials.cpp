@@ -146,7 +146,7 @@ public:
         }
         const auto item = static_cast<std::uint32_t>(entries_.size());
         const MaterialKey split = SplitTexture(Trim(ReadText(plane.texture)));
-        entries_.push_back({key, &plane, EffectOf(materials_.index.Find(split), materials_), 0});
+        entries_.push_back({key, &plane, EffectOf(materials_.index.Find(split, materials_.names), materials_), 0});
         slots_.Insert(place, key.hash, item, [&](std::uint32_t e) { return entries_[e].key.hash; });
         last_ = &entries_.back();
         return *last_;

@@ -1,6 +1,6 @@
 // Substituting a file's "#DEFINE" names into the text of a later directive line.
 //
-// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Two
+// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Three
 // things make it cheap without changing what it gives:
 // - Only candidates are visited: a pass skips an entry whose name cannot occur in the text. The
 //   candidates are kept so that every entry whose name occurs is one of them: at first every
@@ -9,10 +9,14 @@
 //   elsewhere lies wholly in text that has not changed, so it was there before and its entry is
 //   a candidate already); an entry visited that finds no occurrence is dropped until a
 //   replacement brings its name back.
-// - The text is held with a gap (GapText), and the search after a replacement goes on from the
-//   first place an occurrence can start: before it the text is unchanged and held none. So a
-//   replacement moves only the bytes around it, not the rest of a long text, and a line costs
-//   time in proportion to its length plus its replacements, which are bounded.
+// - A search starts where an occurrence can start (SearchStarts): once an entry has found its
+//   name nowhere, the text before the first place changed since is as it was then and holds
+//   none, so only an occurrence that reaches that place or starts after it can be there. An
+//   entry with no change since is not searched at all. So passes that each make a replacement
+//   near the end of a long text do not search all of it again and again.
+// - The text is held with a gap (GapText), and a replacement moves only the bytes between the
+//   gap and the name, not the rest of a long text. A line costs time in proportion to its
+//   length plus its replacements, which are bounded.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -80,6 +84,9 @@ struct DefineTable {
     std::size_t longestName = 0;
     std::uint64_t firstBytes[256 / 64] = {};
     std::vector<std::uint64_t> leading = std::vector<std::uint64_t>((256 + 65536) / 64, 0);
+    // Room for SearchStarts, one for every entry: kept here so that a line does not clear one
+    // for every entry of a large table. All zero between expansions.
+    mutable std::vector<std::uint32_t> absentSince;
 };
 
 // An empty name is never found, so it is left out.
@@ -94,6 +101,7 @@ void DefineTable::Add(const DefineEntry& entry) {
     const auto nameSize = static_cast<std::uint32_t>(name.size());
     entries.push_back({nameAt, nameSize, nameAt + nameSize, static_cast<std::uint32_t>(value.size()),
                        static_cast<std::uint32_t>(hash)});
+    absentSince.push_back(0);
     bytes.append(name);
     bytes.append(value);
     if (place.item == kNoItem) {
@@ -182,6 +190,54 @@ private:
     std::size_t backAt_ = 0;  // and those after it buffer_[backAt_, end)
 };
 
+// Where the search for each entry's name can start. Each replacement is noted with its byte, and
+// each entry that searched and found its name nowhere with the number of replacements made by
+// then. The text before the lowest byte replaced since is unchanged, so an occurrence starts no
+// earlier than the name's length - 1 before it; with no replacement since, none can occur.
+class SearchStarts {
+public:
+    // absentSince: one zero for every entry, lent for the expansion of one text and given back
+    // all zero, so that a line costs nothing for the entries it never visits.
+    explicit SearchStarts(std::vector<std::uint32_t>& absentSince) : absentSince_(absentSince) {}
+    ~SearchStarts() {
+        for (const std::uint32_t entry : visited_) absentSince_[entry] = 0;
+    }
+    SearchStarts(const SearchStarts&) = delete;
+    SearchStarts& operator=(const SearchStarts&) = delete;
+
+    // The first byte an occurrence of the entry's name can start at, or npos when it cannot occur.
+    std::size_t From(std::uint32_t entry, std::size_t nameSize) const {
+        if (absentSince_[entry] == 0) return 0;  // never searched
+        const std::size_t since = absentSince_[entry] - 1;
+        const auto change = std::lower_bound(lowest_.begin(), lowest_.end(), since,
+                                             [](const Change& c, std::size_t time) { return c.time < time; });
+        if (change == lowest_.end()) return std::string_view::npos;
+        return change->at > nameSize - 1 ? change->at - (nameSize - 1) : 0;
+    }
+
+    void Replaced(std::size_t at) {
+        // Only the lowest byte changed since a given replacement is asked for: a change at or
+        // after the byte of a later one is never that.
+        while (!lowest_.empty() && lowest_.back().at >= at) lowest_.pop_back();
+        lowest_.push_back({replacements_++, at});
+    }
+
+    void FoundNowhere(std::uint32_t entry) {
+        if (absentSince_[entry] == 0) visited_.push_back(entry);
+        absentSince_[entry] = static_cast<std::uint32_t>(replacements_ + 1);
+    }
+
+private:
+    struct Change {
+        std::size_t time = 0;  // the replacement's number, from 0
+        std::size_t at = 0;
+    };
+    std::size_t replacements_ = 0;
+    std::vector<Change> lowest_;  // by time, with `at` rising: the lowest byte changed from each time on
+    std::vector<std::uint32_t>& absentSince_;  // by entry: replacements made then + 1, 0 while never searched
+    std::vector<std::uint32_t> visited_;       // the entries whose absentSince_ is not 0
+};
+
 // Rough costs in instructions, to choose between visiting every entry and keeping candidates:
 // searching a text for a name (memchr and memcmp take about eight bytes an instruction), and
 // looking up one window of the text among the names.
@@ -204,12 +260,14 @@ public:
         if (!everyEntry_) MarkWindows(text, 0, 0, text.size(), 0);
     }
 
-    // Before every pass after the first. Visiting every entry costs the same again on each
-    // pass, while the windows are looked up once: a chain that makes one replacement a pass
-    // would otherwise search the whole text for every entry a thousand times.
-    void StartPass(GapText& text) {
+    // Before every pass after the first, with the bytes the searches of the last pass went
+    // over. Visiting every entry costs a little on every pass, and a search from a change near
+    // the start of the text goes over the rest of it, while the windows are looked up once: a
+    // chain that makes one replacement a pass near the start would otherwise search the whole
+    // text for every entry a thousand times.
+    void StartPass(GapText& text, std::size_t searched) {
         if (!everyEntry_) return;
-        spent_ += PassCost(text.size());
+        spent_ += table_.entries.size() * kSearchCost + searched / kSearchBytesPerCost;
         if (spent_ < WindowsCost(text.size())) return;
         everyEntry_ = false;
         const std::string_view whole = text.From(0);
@@ -297,21 +355,26 @@ bool DefineTable::Expand(std::string& text) const {
     bool bounded = false;
     if (!entries.empty()) {
         Candidates candidates(*this, text);
+        SearchStarts starts(absentSince);
         GapText gapped(std::move(text));
         int budget = kMaxReplacements;
         bool changed = true;
+        std::size_t searched = 0;  // the bytes the searches of a pass went over
         for (bool first = true; changed && !bounded; first = false) {
             changed = false;
-            if (!first) candidates.StartPass(gapped);
+            if (!first) candidates.StartPass(gapped, searched);
+            searched = 0;
             for (std::uint32_t e = candidates.Next(0); e != kNoItem && !bounded; e = candidates.Next(e + 1)) {
                 const std::string_view name = Name(entries[e]);
                 const std::string_view value = Value(entries[e]);
-                std::size_t from = 0;  // no occurrence starts before this byte
-                for (;;) {
+                std::size_t from = starts.From(e, name.size());  // no occurrence starts before this byte
+                while (from != std::string_view::npos) {
                     const std::size_t at = gapped.Find(name, from);
+                    searched += (at == std::string_view::npos ? gapped.size() : at) - from;
                     if (at == std::string_view::npos) break;
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
+                    starts.Replaced(at);
                     changed = true;
                     // A value that holds its own name, or names that lead back to each other,
                     // never stop producing a name again: the bounds end such a line.
@@ -326,7 +389,10 @@ bool DefineTable::Expand(std::string& text) const {
                 }
                 // Searched from where an occurrence could start and found none: the name does
                 // not occur until a replacement brings it back.
-                if (!bounded) candidates.Drop(e);
+                if (!bounded) {
+                    candidates.Drop(e);
+                    starts.FoundNowhere(e);
+                }
             }
         }
         text = gapped.Take();

@@ -4,8 +4,9 @@
 // The items live in a vector of their owner; a slot holds an item's position + 1, and 0 marks a
 // free slot. A key's slot is the low bits of its hash, and a taken slot that holds another key
 // sends the probe on to the next one (linear probing). The slots are kept at most half full, so
-// a probe for a key that is not there ends soon, and grow fourfold, so a table that grows to a
-// million items moves each of them about once.
+// a probe for a key that is not there ends soon, and grow twofold, so they are at least a
+// quarter full once they have grown (they cost 8 to 16 bytes an item) and a table that grows to
+// a million items moves each of them about twice in all.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +55,9 @@ public:
         ++count_;
     }
 
+    // Puts another item in the slot where Look found one, for the same key.
+    void Replace(const Place& place, std::uint32_t item) { slots_[place.slot] = item + 1; }
+
     // Makes room for that many more items, so that adding them moves none.
     template <typename HashOf>
     void Reserve(std::size_t moreItems, HashOf hashOf) {
@@ -70,7 +74,7 @@ private:
 
     template <typename HashOf>
     void Grow(std::size_t items, HashOf hashOf) {
-        std::size_t size = slots_.empty() ? firstSlots_ : slots_.size() * 4;
+        std::size_t size = slots_.empty() ? firstSlots_ : slots_.size() * 2;
         while (size < 2 * items) size *= 2;
         std::vector<std::uint32_t> held(size, 0);
         std::swap(held, slots_);

@@ -70,52 +70,65 @@ struct MaterialKey {
 // The groups that list each (prefix, trimmed name), kept beside the tables: every group is added
 // with its prefix and every name with its group, in table order, so that applying the set costs
 // one lookup per texture however many groups and names it holds. Each distinct prefix gets a
-// number once, and a key is its prefix number and the name's bytes. A key holds its first group,
-// and further groups are a chain of listings in one shared vector, so that one more group costs
-// one listing whatever the key holds already.
+// number once. A name record is one listing of a key (the record's group lists the record's
+// name), and the records of one key form a ring in table order: beside each record the index
+// keeps the key's next record, and the last one leads back to the first. The slots hold each
+// key's last record, so one more group costs one listing whatever the key holds already. The
+// index holds no copy of a name: it reads names and groups from the records, which the caller
+// passes.
 class MaterialIndex {
 public:
+    // Beside each name record, in the same order.
     struct Listing {
-        std::uint32_t group = 0;
-        std::uint32_t next = 0;  // the key's next listing, or kNoItem
+        std::uint32_t hash = 0;  // the low bits of the key's hash
+        std::uint32_t next = 0;  // the key's next record; in its last record, the first
     };
 
-    // The groups that list one key, in table order, each once; valid until the index changes.
+    // The groups that list one key, in table order, each once; valid until the set changes.
     class Groups {
     public:
         class Iterator {
         public:
-            Iterator(const Listing* listings, const Listing* at) : listings_(listings), at_(at) {}
-            std::uint32_t operator*() const { return at_->group; }
+            Iterator(const MaterialName* names, const Listing* listings, std::uint32_t at, std::uint32_t last)
+                : names_(names), listings_(listings), at_(at), last_(last) {}
+            std::uint32_t operator*() const { return names_[at_].groupIndex; }
             Iterator& operator++() {
-                at_ = at_->next == material_detail::kNoItem ? nullptr : listings_ + at_->next;
+                at_ = at_ == last_ ? material_detail::kNoItem : listings_[at_].next;
                 return *this;
             }
             bool operator==(const Iterator& other) const { return at_ == other.at_; }
 
         private:
+            const MaterialName* names_;
             const Listing* listings_;
-            const Listing* at_;
+            std::uint32_t at_;    // a record, or kNoItem past the last
+            std::uint32_t last_;  // the key's last record
         };
-        Groups(const Listing* listings, const Listing* first) : listings_(listings), first_(first) {}
-        Iterator begin() const { return {listings_, first_}; }
-        Iterator end() const { return {listings_, nullptr}; }
-        bool empty() const { return first_ == nullptr; }
+        Groups(const MaterialName* names, const Listing* listings, std::uint32_t last)
+            : names_(names), listings_(listings), last_(last) {}
+        Iterator begin() const {
+            return {names_, listings_, empty() ? last_ : listings_[last_].next, last_};
+        }
+        Iterator end() const { return {names_, listings_, material_detail::kNoItem, last_}; }
+        bool empty() const { return last_ == material_detail::kNoItem; }
 
     private:
+        const MaterialName* names_;
         const Listing* listings_;
-        const Listing* first_;  // nullptr when no group lists the key
+        std::uint32_t last_;  // the key's last record, or kNoItem when no group lists it
     };
 
     void AddGroup(std::string_view prefix);
-    // Records that the group, the newest one added, lists the name (trimmed, at most the 30
-    // bytes that are stored). False when the group lists it already: a second listing in one
-    // group changes nothing.
-    bool AddName(std::uint32_t group, std::string_view name);
-    // Makes room for that many more names, so that adding them moves no key.
+    // Whether the group, the newest one added, should get a record for the name (trimmed, at
+    // most the 30 bytes that are stored): false when it lists the name already, since a second
+    // listing in one group changes nothing. When true, the index counts on that record being
+    // appended to names next, with that group and those bytes.
+    bool AddName(std::uint32_t group, std::string_view name, const std::vector<MaterialName>& names);
+    // Makes room for that many more names, so that adding them moves no listing or slot.
     void Reserve(std::size_t moreNames);
-    // The groups that list the key; none when a part is longer than its field.
-    Groups Find(MaterialKey key) const;
+    // The groups that list the key, read from the set's names; none when a part is longer than
+    // its field.
+    Groups Find(MaterialKey key, const std::vector<MaterialName>& names) const;
 
 private:
     static constexpr std::size_t kPrefixBytes = sizeof(MaterialGroup::prefix);
@@ -125,24 +138,15 @@ private:
         std::uint8_t size = 0;
         char text[kPrefixBytes] = {};
     };
-    struct Key {
-        std::uint32_t hash = 0;  // the low bits of the key's hash
-        std::uint32_t prefix = 0;  // the prefix number
-        Listing first;             // the first group, held here: most keys have only one
-        std::uint32_t lastListing = material_detail::kNoItem;  // in listings_, or kNoItem for first
-        std::uint8_t nameSize = 0;
-        char name[kNameBytes] = {};
-    };
     material_detail::HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
-    material_detail::HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
-                                              std::uint64_t hash) const;
+    material_detail::HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name, std::uint64_t hash,
+                                              const std::vector<MaterialName>& names) const;
 
     std::vector<Prefix> prefixes_;  // by prefix number
     material_detail::HashSlots prefixSlots_{16};
     std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
-    std::vector<Key> keys_;
-    material_detail::HashSlots keySlots_{64};
-    std::vector<Listing> listings_;  // the groups after each key's first
+    std::vector<Listing> listings_;             // one for every name record
+    material_detail::HashSlots keySlots_{64};   // the last record of each key
 };
 
 struct MaterialSet {

@@ -70,12 +70,15 @@ material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view pre
     });
 }
 
+// A key's name is read from its last record, as it was stored there (so trimmed again): only a
+// record whose hash bits agree is read at all.
 material_detail::HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
-                                                         std::uint64_t hash) const {
-    return keySlots_.Look(hash, [&](std::uint32_t key) {
-        const Key& held = keys_[key];
-        return held.hash == static_cast<std::uint32_t>(hash) && held.prefix == prefix &&
-               SameText(held.name, held.nameSize, name);
+                                                         std::uint64_t hash,
+                                                         const std::vector<MaterialName>& names) const {
+    return keySlots_.Look(hash, [&](std::uint32_t record) {
+        if (listings_[record].hash != static_cast<std::uint32_t>(hash)) return false;
+        const MaterialName& held = names[record];
+        return groupPrefixes_[held.groupIndex] == prefix && StoredName(ReadText(held.name)) == name;
     });
 }
 
@@ -95,45 +98,40 @@ void MaterialIndex::AddGroup(std::string_view prefix) {
     groupPrefixes_.push_back(number);
 }
 
-// Names join only the newest group and groups are only appended, so a key's listings come in
-// table order, and a group that lists a name again finds itself as the key's last listing.
-bool MaterialIndex::AddName(std::uint32_t group, std::string_view name) {
+// Names join only the newest group and groups are only appended, so a key's records come in
+// table order, and a group that lists a name again finds itself in the key's last record.
+bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, const std::vector<MaterialName>& names) {
     name = name.substr(0, kNameBytes);
     const std::uint32_t prefix = groupPrefixes_[group];
     const std::uint64_t hash = KeyHash(prefix, name);
-    const material_detail::HashSlots::Place place = LookKey(prefix, name, hash);
+    const material_detail::HashSlots::Place place = LookKey(prefix, name, hash, names);
+    const auto record = static_cast<std::uint32_t>(listings_.size());  // the one appended next
     if (place.item == kNoItem) {
-        const auto number = static_cast<std::uint32_t>(keys_.size());
-        Key& added = keys_.emplace_back();
-        added.hash = static_cast<std::uint32_t>(hash);
-        added.prefix = prefix;
-        added.first = {group, kNoItem};
-        added.nameSize = static_cast<std::uint8_t>(name.size());
-        CopyShort(added.name, name.data(), name.size());
-        keySlots_.Insert(place, hash, number, [&](std::uint32_t key) { return keys_[key].hash; });
+        listings_.push_back({static_cast<std::uint32_t>(hash), record});  // a ring of one
+        keySlots_.Insert(place, hash, record, [&](std::uint32_t held) { return listings_[held].hash; });
         return true;
     }
-    Key& key = keys_[place.item];
-    Listing& last = key.lastListing == kNoItem ? key.first : listings_[key.lastListing];
-    if (last.group == group) return false;
-    last.next = key.lastListing = static_cast<std::uint32_t>(listings_.size());
-    listings_.push_back({group, kNoItem});
+    if (names[place.item].groupIndex == group) return false;
+    const std::uint32_t first = listings_[place.item].next;
+    listings_[place.item].next = record;
+    listings_.push_back({static_cast<std::uint32_t>(hash), first});
+    keySlots_.Replace(place, record);
     return true;
 }
 
 void MaterialIndex::Reserve(std::size_t moreNames) {
-    keySlots_.Reserve(moreNames, [&](std::uint32_t key) { return keys_[key].hash; });
-    keys_.reserve(keys_.size() + moreNames);
+    keySlots_.Reserve(moreNames, [&](std::uint32_t record) { return listings_[record].hash; });
+    listings_.reserve(listings_.size() + moreNames);
 }
 
-MaterialIndex::Groups MaterialIndex::Find(MaterialKey key) const {
-    const Groups none(listings_.data(), nullptr);
+MaterialIndex::Groups MaterialIndex::Find(MaterialKey key, const std::vector<MaterialName>& names) const {
+    const Groups none(names.data(), listings_.data(), kNoItem);
     // No stored prefix or name is longer than its field, so longer parts never match.
     if (key.prefix.size() > kPrefixBytes || key.name.size() > kNameBytes) return none;
     const std::uint32_t prefix = LookPrefix(key.prefix, byte_scan::HashBytes(key.prefix)).item;
     if (prefix == kNoItem) return none;
-    const std::uint32_t found = LookKey(prefix, key.name, KeyHash(prefix, key.name)).item;
-    return found == kNoItem ? none : Groups(listings_.data(), &keys_[found].first);
+    const std::uint32_t found = LookKey(prefix, key.name, KeyHash(prefix, key.name), names).item;
+    return Groups(names.data(), listings_.data(), found);
 }
 
 // ---- The set -------------------------------------------------------------------------------
@@ -148,11 +146,13 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
 NameAdded AddMaterialName(MaterialSet& materials, std::string_view name) {
     if (materials.groups.empty()) return NameAdded::WithoutGroup;  // the name changes nothing
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    if (!materials.index.AddName(group, StoredName(name))) return NameAdded::AlreadyListed;
+    if (!materials.index.AddName(group, StoredName(name), materials.names)) return NameAdded::AlreadyListed;
     // A new record is all zero, so copying the kept bytes leaves the field as StoreText would.
-    MaterialName& added = materials.names.emplace_back();
+    // It is made here and appended whole: zeroing it in the table takes a call for every name.
+    MaterialName added;
     CopyShort(added.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
     added.groupIndex = group;
+    materials.names.push_back(added);
     ++materials.groups.back().nameCount;
     return NameAdded::Stored;
 }

@@ -294,6 +294,18 @@ std::string GeneratedWord(std::mt19937_64& random) {
         "9223372036854775807",
         "123456789012345",
         "1234567890123456",
+        "-123456789012345",
+        "16777216",
+        "16777217",
+        "-16777217",
+        "-2147483649",
+        "-4294967296",
+        "007",
+        "0.",
+        "5.",
+        "-.5",
+        "-0.0",
+        "1.25",
         "-3200.875000",
         "-2464.000000",
         "0.125",
@@ -363,7 +375,9 @@ std::string GeneratedPlaneLine(std::mt19937_64& random) {
 TEST(PlaneLineFastPaths, InPlaceWordsAgreeWithTheWordByWordRule) {
     std::mt19937_64 random(18);
     for (int i = 0; i < 100000; ++i) {
-        const std::string line = GeneratedPlaneLine(random);
+        std::string line = GeneratedPlaneLine(random);
+        // Now and then a line longer than the reader's own copy of a line holds.
+        if (i % 5000 == 0) line.insert(line.size() / 3, 5000, i % 10000 == 0 ? ' ' : '7');
         PlaneRecord plane;
         ReadPlaneLine(line, plane);
         ASSERT_TRUE(SameBits(plane, ReferencePlane(line))) << Escaped(line);

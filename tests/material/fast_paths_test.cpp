@@ -212,6 +212,12 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         const int next = e > 0 ? e - 1 : 99;
         shortBackwards.push_back(Definition(Cat({"C", IntegerText(e), "x"}), Cat({"C", IntegerText(next), "x"})));
     }
+    // Two replacements a pass, both at the end of a text that grows by 30 bytes a pass: the
+    // searches start from where the text last changed, not from its start.
+    const std::vector<DefineEntry> growsAtTheEnd = {Definition("AB", Cat({std::string(30, 'A'), " CB"})),
+                                                    Definition("C", "A")};
+    std::vector<DefineEntry> manyGrowAtTheEnd = prefixes;
+    manyGrowAtTheEnd.insert(manyGrowAtTheEnd.end(), growsAtTheEnd.begin(), growsAtTheEnd.end());
     std::string manyNames;
     for (int e = 0; e < 120; ++e) manyNames += Cat({"N", IntegerText(e * 7 % 230), " "});
     const std::string longText = Cat({std::string(3000, '.'), " N15 ", std::string(3000, ':'), " N150|1"});
@@ -227,6 +233,8 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         {"a cycle of two names", {Definition("A", "BB"), Definition("B", "AA")}, "A"},
         {"a cycle across passes", {Definition("ab", "Xb"), Definition("X", "a")}, "Xb"},
         {"a chain through hundreds of entries back to its start", many, "N0"},
+        {"a cycle across passes at the end of a growing text", growsAtTheEnd, "d/ AB"},
+        {"a cycle across passes at the end of a growing text, names before it", growsAtTheEnd, "C AB AB C AB"},
         {"definitions that double at every level", doubling, "x/ Q0; Q20;"},
         {"a replacement that forms an occurrence before it", {Definition("ab", "a"), Definition("aab", "X")},
          "aaaabbbb"},
@@ -242,6 +250,8 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         {"many entries, a name completed by the first byte of a value", completedAtTheStart, ".xxxxQ"},
         {"many entries, a name completed by the byte after a value", completedAtTheEnd, "QQZ"},
         {"many entries, a name defined again and again", definedAgain, Cat({manyNames, "|1"})},
+        {"many entries, a cycle across passes at the end of a long text", manyGrowAtTheEnd,
+         Cat({manyNames, longText, " AB"})},
         {"a chain back to its start, one replacement a pass", backwards, "C299x"},
         {"a chain back to its start in a long text", backwards, Cat({longText, "C150x"})},
         {"a chain of a hundred entries back to its start in a long text", shortBackwards,

@@ -77,7 +77,7 @@ inline MaterialSet LoadTexts(const std::vector<std::string>& files) {
 inline std::vector<std::uint32_t> GroupsOf(const MaterialSet& materials, std::string_view prefix,
                                            std::string_view name) {
     std::vector<std::uint32_t> groups;
-    for (const std::uint32_t group : materials.index.Find({prefix, name})) groups.push_back(group);
+    for (const std::uint32_t group : materials.index.Find({prefix, name}, materials.names)) groups.push_back(group);
     return groups;
 }
 

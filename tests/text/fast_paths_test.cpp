@@ -583,21 +583,25 @@ std::vector<std::string> ReferenceWords(std::string_view text, std::int32_t most
 
 TEST(FirstWords, FindsTheWordsOfSplitWordsInPlace) {
     // Separators, the zero byte, bytes just below and above the byte the walk looks for first
-    // ("*"), other control and high bytes, and ordinary word bytes.
+    // ("*"), other control and high bytes, ordinary word bytes, and the pieces of numbers.
     static constexpr std::string_view kBytes[] = {
         " ",    "\t",   "(", ")", "\0"sv, "*", ")",      "&",  "!",   "\x01", "\r",
-        "\x7F", "\xFF", "a", "7", "-",    "+", "e1u1/x", "  ", " ( ", " ) ( "};
+        "\x7F", "\xFF", "a", "7", "-",    "+", "e1u1/x", "  ", " ( ", " ) ( ",
+        "0",    "42",   ".", "5", "e",    "x", "-3472",  "0.125", "1234567890123456"};
     std::mt19937_64 random(18);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(kBytes) - 1);
     std::uniform_int_distribution<int> length(0, 60);
     std::uniform_int_distribution<int> mostWords(0, 24);
     std::string_view words[32];
+    double numbers[32];
     for (int i = 0; i < 300000; ++i) {
         std::string text;
         const int pieces = i % 1000 == 0 ? 2000 : length(random);
         for (int n = 0; n < pieces; ++n) text += kBytes[piece(random)];
         const std::int32_t most = mostWords(random);
-        const std::int32_t found = FirstWords(text, words, most);
+        // Two texts in three are walked with a random mask of number words, long ones too.
+        const auto numberWords = i % 3 == 0 ? 0u : static_cast<std::uint32_t>(random());
+        const std::int32_t found = FirstWords(text, words, most, numberWords, numbers);
         const std::vector<std::string> expected = ReferenceWords(text, most);
         if (found < 0) {
             ASSERT_NE(text.find('\0'), std::string::npos) << Escaped(text);
@@ -605,7 +609,13 @@ TEST(FirstWords, FindsTheWordsOfSplitWordsInPlace) {
         }
         ASSERT_EQ(found, static_cast<std::int32_t>(expected.size())) << Escaped(text);
         for (std::int32_t w = 0; w < found; ++w) {
-            ASSERT_EQ(words[w], expected[static_cast<std::size_t>(w)]) << Escaped(text);
+            const std::string& word = expected[static_cast<std::size_t>(w)];
+            ASSERT_EQ(words[w], word) << Escaped(text);
+            if (((numberWords >> w) & 1) != 0) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(numbers[w]),
+                          std::bit_cast<std::uint64_t>(ParseNumber(word)))
+                    << Escaped(word) << " in " << Escaped(text);
+            }
         }
     }
 }

@@ -1,0 +1,275 @@
+// The one walk over the words of a text that also reads its number words: FirstWords runs it,
+// and so does the plane line reader, which stores every word straight into its member.
+//
+// The words are those of SplitWords (blanks, tabs and parentheses separate them), found where
+// they stand. The whole-number digits of a number word ([-]digits, the commonest form by far)
+// are read byte by byte while its end is found; a fraction or an exponent goes on through the
+// short forms of short_number.h, and every other number word is read by ParseNumber once its
+// end is known. Each number
+// is exactly what ParseNumber gives for the word alone: no plain or short form takes a
+// separator or a zero byte, so such a form reads the same from the word's first byte to the end
+// of the text as from the word alone, and where one stops at a separator the word ends.
+//
+// The walk needs no end check inside a word: the text it is given is followed by a zero byte
+// (ZeroEndedText makes such a copy), which stops every byte loop of the walk exactly as a zero
+// byte inside the text does; only where a loop stops is the end told apart from such a byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "text/byte_scan.h"
+#include "text/short_number.h"
+#include "text/text.h"
+
+namespace pelmory::text_detail {
+
+constexpr bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')'; }
+
+// What each byte is to a walk over words that does not rewrite the text.
+enum class ByteKind : unsigned char { Word, Separator, Zero };
+
+constexpr std::array<ByteKind, 256> WordByteKinds() {
+    std::array<ByteKind, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool separator = IsWordSeparator(static_cast<char>(byte));
+        table[static_cast<std::size_t>(byte)] = separator ? ByteKind::Separator : ByteKind::Word;
+    }
+    table[0] = ByteKind::Zero;
+    return table;
+}
+
+inline constexpr std::array<ByteKind, 256> kWordByteKinds = WordByteKinds();
+
+inline ByteKind KindOf(char c) { return kWordByteKinds[static_cast<unsigned char>(c)]; }
+
+// The first byte at or after at that ends a word: a separator or a zero byte. All of them are
+// below 42 (the "*" that some texture names begin with), so eight bytes at a time are searched
+// for the first byte below 42, and only that byte is looked up; it can also be a rarer byte of
+// a word ("&", "!", a control character), after which the search goes on.
+inline const char* WordEnd(const char* at, const char* end) {
+    constexpr std::uint8_t kAboveEnds = 42;
+    if constexpr (byte_scan::kLittleEndian) {
+        while (end - at >= 8) {
+            const std::uint64_t candidates = byte_scan::BytesBelow(byte_scan::LoadBlock(at), kAboveEnds);
+            if (candidates == 0) {
+                at += 8;
+                continue;
+            }
+            at += byte_scan::FirstFlaggedByte(candidates);
+            if (KindOf(*at) != ByteKind::Word) return at;
+            ++at;
+        }
+    }
+    while (at != end && KindOf(*at) == ByteKind::Word) ++at;
+    return at;
+}
+
+// A number word's value: for a plain whole number other than -0 ([-]digits, at most 15 of them)
+// that number as an integer, so that a member it fits is stored without a rounding step, and
+// for every other number the double.
+struct NumberWord {
+    bool isWhole = false;
+    std::int64_t whole = 0;
+    double value = 0.0;
+
+    // Exact: a whole number of at most 15 digits is a double.
+    double Value() const { return isWhole ? static_cast<double>(whole) : value; }
+};
+
+// The short forms at at, in a text followed by a zero byte at end: the same end and value as
+// ReadShortNumber(at, end, value), with isWhole set for a plain whole number. The whole-number
+// digits are taken one by one, which costs less than the eight-at-once read for the one to
+// five digits that map numbers have, and the zero byte at end stops them as any other byte
+// that is not a digit. Digits that a separator or a zero byte ends are the whole number;
+// everything else is read on by ReadShortDecimalRest as ReadShortNumber does.
+// The rare forms, out of line so that the walk's copies for each word stay small.
+[[gnu::noinline]] inline const char* ReadOtherShortNumber(const char* at, const char* end,
+                                                          std::uint64_t mantissa,
+                                                          std::ptrdiff_t digits, bool negative,
+                                                          double& value) {
+    return ReadShortDecimalRest(at, end, mantissa, digits, negative, value);
+}
+
+[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, const char* end,
+                                                          NumberWord& number) {
+    const bool negative = *at == '-';
+    at += negative ? 1 : 0;
+    const char* const integerDigits = at;
+    std::uint64_t mantissa = 0;
+    // Two digits a step; the byte after a digit is there to read, the zero byte at end at the
+    // latest. The mantissa wraps past 19 digits; they are counted.
+    for (;;) {
+        const unsigned first = static_cast<unsigned char>(at[0]) - unsigned{'0'};
+        if (first > 9) break;
+        const unsigned second = static_cast<unsigned char>(at[1]) - unsigned{'0'};
+        if (second > 9) {
+            mantissa = mantissa * 10 + first;
+            ++at;
+            break;
+        }
+        mantissa = mantissa * 100 + (first * 10 + second);
+        at += 2;
+    }
+    const std::ptrdiff_t digits = at - integerDigits;
+    // One to kMostPlainDigits digits, in one unsigned comparison.
+    const bool plainCount = static_cast<std::size_t>(digits - 1) < std::size_t{kMostPlainDigits};
+    if (plainCount && KindOf(*at) != ByteKind::Word) {
+        const auto whole = static_cast<std::int64_t>(mantissa);
+        if (!negative) {
+            number.whole = whole;
+            number.isWhole = true;
+            return at;
+        }
+        if (whole != 0) {  // -0 is no whole number: its sign must stay
+            number.whole = -whole;
+            number.isWhole = true;
+            return at;
+        }
+    }
+    double value = 0.0;  // a local, so that number can stay in registers
+    at = ReadOtherShortNumber(at, end, mantissa, digits, negative, value);
+    number.value = value;
+    return at;
+}
+
+// A copy of a text followed by a zero byte, on the stack when it is short (plane lines are),
+// otherwise on the heap.
+class ZeroEndedText {
+public:
+    static constexpr std::size_t kLocalSize = 4096;
+
+    explicit ZeroEndedText(std::string_view text) : size_(text.size()) {
+        char* bytes = local_;
+        if (text.size() >= kLocalSize) {
+            heap_.assign(text);  // the string keeps a zero byte after its text
+            bytes = heap_.data();
+        } else {
+            if (!text.empty()) std::memcpy(local_, text.data(), text.size());
+            local_[text.size()] = '\0';
+        }
+        data_ = bytes;
+    }
+    ZeroEndedText(const ZeroEndedText&) = delete;
+    ZeroEndedText& operator=(const ZeroEndedText&) = delete;
+
+    const char* begin() const { return data_; }
+    const char* end() const { return data_ + size_; }
+
+private:
+    char local_[kLocalSize];
+    std::string heap_;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The conversions of text.h for a number word; a whole number that the target holds exactly
+// is that number, which is what those rules give for it, and every other value goes to them.
+[[gnu::always_inline]] inline std::int16_t WordToInt16(const NumberWord& number) {
+    if (number.isWhole && number.whole >= -32768 && number.whole <= 32767) {
+        return static_cast<std::int16_t>(number.whole);
+    }
+    return RoundToInt16(number.Value());
+}
+
+// The low 32 bits of the 64-bit rounding; a plain whole number is below 2^53 in magnitude.
+[[gnu::always_inline]] inline std::uint32_t WordToLow32(const NumberWord& number) {
+    if (number.isWhole) return static_cast<std::uint32_t>(static_cast<std::uint64_t>(number.whole));
+    return static_cast<std::uint32_t>(RoundToInt64(number.Value()));
+}
+
+// Whole numbers up to 2^24 in magnitude are singles: the conversion is exact in any rounding
+// direction (-0 is not such a number, so its sign stays).
+[[gnu::always_inline]] inline float WordToSingle(const NumberWord& number) {
+    constexpr std::int64_t kExactSingle = std::int64_t{1} << 24;
+    if (number.isWhole && number.whole >= -kExactSingle && number.whole <= kExactSingle) {
+        return static_cast<float>(number.whole);
+    }
+    return ToSingle(number.Value());
+}
+
+// What one step of a walk met: a word, the end of the text, or a zero byte inside it.
+enum class WalkStep { Word, End, Zero };
+
+// One word of a walk: the separators before it are passed over and the word is given to the
+// sink, sink.Number(index, first, last, number) for a number word (with ParseNumber's value of
+// the word) and sink.Word(index, first, last) for any other; at is left after the separator
+// that ended it. With kZeroEnded the text is followed by a zero byte, which only such a walk
+// may read numbers in; without it, every byte read is checked against end first.
+template <bool kZeroEnded, typename Sink>
+[[gnu::always_inline]] inline WalkStep WalkWord(const char*& at, const char* const end,
+                                                std::int32_t index, bool isNumber, Sink& sink) {
+    while ((kZeroEnded || at != end) && KindOf(*at) == ByteKind::Separator) ++at;
+    const char* const first = at;
+    if constexpr (Sink::kReadsNumbers) {
+        static_assert(kZeroEnded, "numbers are read in zero-ended text only");
+        if (isNumber) {
+            // At the end the zero byte stands, where no number is read.
+            NumberWord number;
+            const char* const numberEnd = ReadPlainNumber(at, end, number);
+            const ByteKind after = numberEnd != nullptr ? KindOf(*numberEnd) : ByteKind::Word;
+            if (after == ByteKind::Separator) {  // passed over with the number
+                at = numberEnd + 1;
+                sink.Number(index, first, numberEnd, number);
+                return WalkStep::Word;
+            }
+            if (after == ByteKind::Zero) {
+                at = numberEnd;
+                if (at != end) return WalkStep::Zero;
+                sink.Number(index, first, at, number);
+                return WalkStep::Word;
+            }
+            // A number that runs into more of its word is not the word's whole text.
+            if (at == end) return WalkStep::End;
+            at = WordEnd(at, end);
+            if (at != end && *at == '\0') return WalkStep::Zero;
+            number.value = ParseNumber(std::string_view(first, static_cast<std::size_t>(at - first)));
+            number.isWhole = false;
+            sink.Number(index, first, at, number);
+            if (at != end) ++at;
+            return WalkStep::Word;
+        }
+    }
+    if (at == end) return WalkStep::End;
+    at = WordEnd(at, end);
+    if (at != end && *at == '\0') return WalkStep::Zero;
+    sink.Word(index, first, at);
+    if (at != end) ++at;
+    return WalkStep::Word;
+}
+
+// Walks the first words of [at, end), up to most of them, word i a number word when bit i of
+// numberWords is set. Returns the number of words, or -1 at a zero byte inside the text met
+// before the end of the last word walked; the sink has then been given the words before it.
+template <bool kZeroEnded, typename Sink>
+std::int32_t WalkWords(const char* at, const char* const end, std::int32_t most,
+                       std::uint32_t numberWords, Sink& sink) {
+    std::int32_t count = 0;
+    for (std::uint32_t wanted = numberWords; count < most; ++count, wanted >>= 1) {
+        const WalkStep step = WalkWord<kZeroEnded>(at, end, count, (wanted & 1) != 0, sink);
+        if (step == WalkStep::Zero) return -1;
+        if (step == WalkStep::End) break;
+    }
+    return count;
+}
+
+// The same walk over exactly the words Index..., with the number words kNumberWords known when
+// this is compiled: each word's step is its own code, which stores straight into its place.
+template <std::uint32_t kNumberWords, typename Sink, std::int32_t... Index>
+std::int32_t WalkFixedWords(const char* at, const char* const end, Sink& sink,
+                            std::integer_sequence<std::int32_t, Index...>) {
+    std::int32_t count = 0;
+    WalkStep step = WalkStep::Word;
+    static_cast<void>(
+        ((step = WalkWord<true>(at, end, Index, ((kNumberWords >> Index) & 1) != 0, sink),
+          step == WalkStep::Word && (++count, true)) &&
+         ...));
+    return step == WalkStep::Zero ? -1 : count;
+}
+
+}  // namespace pelmory::text_detail
