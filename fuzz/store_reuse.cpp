@@ -2,7 +2,7 @@
 // whole and frees at its end, are kept from one execution to the next instead.
 //
 // Under the address sanitizer an array of that size is a fresh mapping each time, and mapping
-// it, marking its shadow and unmapping it again took about half of every execution. Here a
+// it, marking its shadow and unmapping it again took about two thirds of a small execution. Here a
 // freed store array stays allocated and becomes the answer to the next request of its shape;
 // meanwhile its pages are given back to the system (so they read as zero again, as calloc
 // promises) and it is poisoned, so that a use after the run freed it is still reported. The

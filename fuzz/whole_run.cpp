@@ -73,8 +73,9 @@ struct Written {
 };
 
 // The set the run should load: "default.txt" from the working directory, then the material
-// files in order, read from the input's bytes. It is loaded when a map with faces needs it:
-// loading takes about as long as reading the map, and many inputs have no such map.
+// files in order, read from the input's bytes. It is loaded only when a map with faces needs
+// it: loading can take as long as reading the map, and a map that fails to read or has no
+// faces does not use it.
 class ExpectedMaterials {
 public:
     explicit ExpectedMaterials(const std::vector<std::string_view>& files) : files_(files) {}
