@@ -1,6 +1,6 @@
 // Fuzzes a whole run of the tool. The first input byte holds the options (bit 0 "/TIDY", bit 1
 // "/REPLACE", bit 2 the map named twice, bit 3 a map readable by its owner only, bit 4 the
-// options before the names, bit 5 "/REPORT", bit 6 "/DRYRUN", bit 7 a map named twice
+// options before the names, bit 5 "/REPORT", bit 6 "--dry-run", bit 7 a map named twice
 // processed on worker threads); the rest is zero or more material files and, after the last
 // separator, the map. The run must print its fixed lines, never fail to write into the scratch
 // directory, leave no stray file, and leave the map and its ".new" file exactly as reading,
