@@ -2,14 +2,9 @@
 // and, after the last separator, a list of texture names, one a line. The files are loaded in
 // order into one set, which must keep its invariants and must not depend on whether problems
 // are noted or the bytes come from memory; then every texture is given materials, and the
-// flags must be those a literal walk over the groups and names gives.
-//
-// Expanding definitions is the one part of loading whose cost does not grow with the size of the
-// file alone: a line can take a thousand replacements, and under the sanitizers a file of a few
-// hundred such lines takes seconds. Each file is therefore cut before the line where its
-// definition work would pass a bound (see BoundedFile), so that the target spends its time on
-// groups, names and operations rather than on a few slow inputs; the checks hold for the text
-// that is loaded, which is the same for every load.
+// flags must be those a literal walk over the groups and names gives. Each file is first cut
+// where its definition work would pass a bound (BoundedMaterialFile); the checks hold for the
+// text that is loaded, which is the same for every load.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +13,7 @@
 
 #include "map/map.h"
 #include "map_checks.h"
+#include "material_bounds.h"
 #include "material/material.h"
 #include "support.h"
 
@@ -37,51 +33,6 @@ std::size_t GroupLines(std::string_view file) {
         start = end + 1;
     }
     return count;
-}
-
-// A line that holds a directive is expanded with every definition so far, so the work of a
-// file grows with the square of its definitions: under the sanitizers 50 definition lines take
-// about a millisecond, 100 about 17, 200 about 250. The bound on that work is just past what it
-// takes to reach the count of definitions from which expansion indexes the names (128), so
-// that way is still explored, by inputs the fuzzer then runs less often for their time. A
-// definition whose value holds its own name makes every later line that holds the name repeat
-// its replacement until a bound of the expansion stops it, a few milliseconds a line, so only
-// a few directive lines may follow one.
-constexpr std::size_t kMostDefinitionVisits = 9000;
-constexpr std::size_t kMostLinesAfterSelfReference = 3;
-
-// Whether the text after "#DEFINE" names a definition whose value holds the name again.
-bool RefersToItself(std::string_view rest) {
-    const std::string_view text = Trim(rest);
-    const std::size_t end = text.find_first_of(" \t");
-    if (end == std::string_view::npos) return false;
-    const std::string_view name = text.substr(0, end);
-    return text.find(name, end) != std::string_view::npos;
-}
-
-// The file up to the line where one of the bounds above would be passed.
-std::string_view BoundedFile(std::string_view file) {
-    std::size_t definitions = 0;
-    std::size_t visits = 0;
-    std::size_t afterSelfReference = 0;
-    bool selfReference = false;
-    for (std::size_t start = 0; start < file.size();) {
-        std::size_t end = file.find('\n', start);
-        if (end == std::string_view::npos) end = file.size();
-        const std::string_view line = file.substr(start, end - start);
-        const bool define = line.starts_with("#DEFINE");
-        if (define || line.starts_with("#DEFAULT")) {
-            visits += definitions;
-            if (visits > kMostDefinitionVisits) return file.substr(0, start);
-            if (selfReference && ++afterSelfReference > kMostLinesAfterSelfReference) return file.substr(0, start);
-        }
-        if (define) {
-            ++definitions;
-            selfReference = selfReference || RefersToItself(line.substr(7));
-        }
-        start = end + 1;
-    }
-    return file;
 }
 
 std::uint32_t Operand(const std::uint8_t* operation) {
@@ -156,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::vector<PlaneRecord> expected;
     std::vector<std::string_view> parts = SplitParts(AsText(data, size));
     const std::size_t files = parts.size() > 1 ? parts.size() - 1 : 1;
-    for (std::size_t i = 0; i < files; ++i) parts[i] = BoundedFile(parts[i]);
+    for (std::size_t i = 0; i < files; ++i) parts[i] = BoundedMaterialFile(parts[i]);
 
     MaterialSet materials;
     MaterialSet noted;

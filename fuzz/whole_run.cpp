@@ -1,10 +1,17 @@
 // Fuzzes a whole run of the tool. The first input byte holds the options (bit 0 "/TIDY", bit 1
 // "/REPLACE", bit 2 the map named twice, bit 3 a map readable by its owner only, bit 4 the
-// options before the names, bit 5 "/REPORT", bit 6 "/DRYRUN"); the rest is zero or more
-// material files and, after the last separator, the map. The run must print its fixed lines, never fail to write into the scratch
+// options before the names, bit 5 "/REPORT", bit 6 "--dry-run", bit 7 a map named twice
+// processed on worker threads); the rest is zero or more material files and, after the last
+// separator, the map. The run must print its fixed lines, never fail to write into the scratch
 // directory, leave no stray file, and leave the map and its ".new" file exactly as reading,
 // tidying, material application and writing through the library give them: with "/REPLACE" the
 // map is either intact or replaced by a map that reads back.
+//
+// Each material file is first cut where its definition work would pass a bound
+// (BoundedMaterialFile); the materials target explores loading itself. A map named twice is
+// processed one naming after the other ("--jobs=1") unless bit 7 asks for worker threads:
+// under the sanitizers starting them makes a small execution about three times as long, and
+// what they run is the same work.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +25,7 @@
 #include "driver/driver.h"
 #include "map/map.h"
 #include "map_checks.h"
+#include "material_bounds.h"
 #include "material/material.h"
 #include "support.h"
 #include "tidy/tidy.h"
@@ -35,6 +43,7 @@ struct Case {
     bool optionsFirst = false;
     bool report = false;
     bool dryRun = false;
+    bool workers = false;
     std::vector<std::string_view> materialFiles;
     std::string_view map;
 };
@@ -49,10 +58,12 @@ Case CaseFrom(const std::uint8_t* data, std::size_t size) {
     c.optionsFirst = data[0] & 16;
     c.report = data[0] & 32;
     c.dryRun = data[0] & 64;
+    c.workers = data[0] & 128;
     std::vector<std::string_view> parts = SplitParts(AsText(data + 1, size - 1));
     c.map = parts.back();
     parts.pop_back();
     c.materialFiles = parts;
+    for (std::string_view& file : c.materialFiles) file = BoundedMaterialFile(file);
     return c;
 }
 
@@ -61,23 +72,52 @@ struct Written {
     std::string refusal;  // why the layout would not keep the map, so that it is not written
 };
 
-// What the run should write for one map text: read, tidied on request, given materials and
-// formatted, or nothing when the read fails.
-std::optional<Written> Process(std::string_view mapText, bool tidy, const MaterialSet& materials) {
+// The set the run should load: "default.txt" from the working directory, then the material
+// files in order, read from the input's bytes. It is loaded only when a map with faces needs
+// it: loading can take as long as reading the map, and a map that fails to read or has no
+// faces does not use it.
+class ExpectedMaterials {
+public:
+    explicit ExpectedMaterials(const std::vector<std::string_view>& files) : files_(files) {}
+
+    const MaterialSet& Get() {
+        if (!loaded_) {
+            LoadMaterialFile("default.txt", set_);
+            for (const std::string_view file : files_) LoadMaterialText(file, set_);
+            loaded_ = true;
+        }
+        return set_;
+    }
+
+private:
+    const std::vector<std::string_view>& files_;
+    MaterialSet set_;
+    bool loaded_ = false;
+};
+
+// What the run should write for the map in the file at path: read, tidied on request, given
+// materials and formatted, or nothing when the read fails.
+std::optional<Written> Process(const std::string& path, bool tidy, ExpectedMaterials& materials) {
     static MapData map;
-    static const std::string path = ScratchPath("oracle.map");
-    WriteFile(path, mapText);
     std::ostringstream console;
     std::optional<Written> written;
     if (ReadMap(path, map, console) == ReadResult::Ok) {
         if (tidy) TidyMap(map);
         RequireSoundStore(map);
-        ApplyMaterials(map, materials);
+        if (map.numPlanes > 0) ApplyMaterials(map, materials.Get());
         written.emplace();
         written->refusal = FixedLayoutRefusal(map);
         if (written->refusal.empty()) FormatMap(map, written->text);
     }
     ResetMapData(map);
+    return written;
+}
+
+// The same for a map text that is not in a file yet.
+std::optional<Written> ProcessText(std::string_view mapText, bool tidy, ExpectedMaterials& materials) {
+    static const std::string path = ScratchPath("oracle.map");
+    WriteFile(path, mapText);
+    std::optional<Written> written = Process(path, tidy, materials);
     RemoveFile(path);
     return written;
 }
@@ -89,6 +129,7 @@ std::vector<std::string> Arguments(const Case& c, const std::string& mapPath,
     if (c.replace) options.push_back("/replace");
     if (c.report) options.push_back("/REPORT");
     if (c.dryRun) options.push_back("--dry-run");
+    if (c.namings > 1 && !c.workers) options.push_back("--jobs=1");
     std::vector<std::string> arguments;
     if (c.optionsFirst) arguments = options;
     for (int i = 0; i < c.namings; ++i) arguments.push_back(mapPath);
@@ -141,15 +182,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(mapPath, c.map);
     Require(chmod(mapPath.c_str(), c.mode) == 0, "cannot set the map's mode");
 
-    MaterialSet materials;
-    LoadMaterialFile("default.txt", materials);
-    for (const std::string& path : materialPaths) LoadMaterialFile(path, materials);
+    ExpectedMaterials materials(c.materialFiles);
+    // Every naming reads the map as the run finds it then: the input, or with "/REPLACE" what
+    // the naming before wrote over it.
+    const std::optional<Written> fromInput = Process(mapPath, c.tidy, materials);
     std::string expectedMap(c.map);
     std::optional<std::string> expectedNew;
     std::vector<std::string> refusals;
     const std::string& target = c.replace ? mapPath : newPath;
     for (int i = 0; i < c.namings; ++i) {
-        const std::optional<Written> written = Process(c.replace ? expectedMap : c.map, c.tidy, materials);
+        const std::optional<Written> written =
+            expectedMap == c.map ? fromInput : ProcessText(expectedMap, c.tidy, materials);
         if (!written) continue;
         if (!written->refusal.empty()) {
             refusals.push_back("Cannot write " + target + ": " + written->refusal + "\r\n");
