@@ -229,6 +229,15 @@ public:
 
     // The text had `removed` bytes at byte `at` replaced by `inserted` bytes.
     void Replaced(std::size_t at, std::size_t removed, std::size_t inserted) {
+        // Most often the replacement meets the last span alone (an entry replacing its name again
+        // and again at the end of what it changed): that span grows in place.
+        if (count_ > 0 && spans_[count_ - 1].from <= at + removed && spans_[count_ - 1].to >= at &&
+            (count_ == 1 || spans_[count_ - 2].to < at)) {
+            Span& last = spans_[count_ - 1];
+            last.from = std::min(last.from, at);
+            last.to = std::max(last.to >= at + removed ? last.to - removed + inserted : 0, at + inserted);
+            return;
+        }
         std::array<Span, kMostSpans + 1> after;
         std::size_t count = 0;
         Span changed{at, at + inserted};
