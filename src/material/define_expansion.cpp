@@ -1,6 +1,6 @@
 // Substituting a file's "#DEFINE" names into the text of a later directive line.
 //
-// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Three
+// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Four
 // things make it cheap without changing what it gives:
 // - Only candidates are visited: a pass skips an entry whose name cannot occur in the text. The
 //   candidates are kept so that every entry whose name occurs is one of them: at first every
@@ -9,11 +9,15 @@
 //   elsewhere lies wholly in text that has not changed, so it was there before and its entry is
 //   a candidate already); an entry visited that finds no occurrence is dropped until a
 //   replacement brings its name back.
-// - A search starts where an occurrence can start (SearchStarts): once an entry has found its
-//   name nowhere, the text before the first place changed since is as it was then and holds
-//   none, so only an occurrence that reaches that place or starts after it can be there. An
-//   entry with no change since is not searched at all. So passes that each make a replacement
-//   near the end of a long text do not search all of it again and again.
+// - A search looks only where an occurrence can be (SearchStarts, ChangedSpans): once an entry
+//   has found its name nowhere, the text outside the spans changed since is as it was then and
+//   holds none, so only an occurrence that overlaps one of them can be there. An entry with no
+//   change since is not searched at all, and after its own replacement the value it put in is
+//   not searched again (whether and where a value holds its own name is known in advance). So
+//   passes that each make replacements in a few places of a long text do not search all of it
+//   again and again.
+// - A name is found by one search (FindName) that takes memchr's speed on ordinary text and a
+//   few steps a byte at worst, however often the name's first byte occurs.
 // - The text is held with a gap (GapText), and a replacement moves only the bytes between the
 //   gap and the name, not the rest of a long text. A line costs time in proportion to its
 //   length plus its replacements, which are bounded.
