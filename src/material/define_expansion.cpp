@@ -48,6 +48,26 @@ static_assert(kNameWidth <= material_detail::kLongestSearchedName, "FindName tak
 class GapText;
 class ChangedSpans;
 
+// What SearchStarts keeps while one text is expanded, kept with the table between expansions and
+// left empty (every absentSince zero) after each: so that a line does not clear a word for
+// every entry of a large table, nor grow its lists again from nothing.
+struct SearchRoom {
+    struct Replacement {
+        std::size_t at = 0;
+        std::size_t removed = 0;
+        std::size_t inserted = 0;
+    };
+    struct Change {
+        std::size_t time = 0;   // the replacement's number, from 0
+        std::size_t bytes = 0;  // its byte, or the bytes after its value
+    };
+    std::vector<std::uint32_t> absentSince;  // by entry: replacements made then + 1, 0 while never searched
+    std::vector<std::uint32_t> visited;      // the entries whose absentSince is not 0
+    std::vector<Replacement> log;            // every replacement, in order
+    std::vector<Change> lowest;    // by time, with the byte rising: the lowest byte changed from each time on
+    std::vector<Change> lastEnds;  // by time, with the bytes after rising: the highest end from each time on
+};
+
 }  // namespace
 
 struct DefineTable {
@@ -97,9 +117,7 @@ struct DefineTable {
     std::size_t longestName = 0;
     std::uint64_t firstBytes[256 / 64] = {};
     std::vector<std::uint64_t> leading = std::vector<std::uint64_t>((256 + 65536) / 64, 0);
-    // Room for SearchStarts, one for every entry: kept here so that a line does not clear one
-    // for every entry of a large table. All zero between expansions.
-    mutable std::vector<std::uint32_t> absentSince;
+    mutable SearchRoom searchRoom;
 };
 
 // An empty name is never found, so it is left out.
@@ -116,7 +134,7 @@ void DefineTable::Add(const DefineEntry& entry) {
                        static_cast<std::uint32_t>(hash)});
     const std::size_t nameInValue = material_detail::FindName(value, name);
     if (nameInValue != std::string_view::npos) entries.back().nameInValue = static_cast<std::uint32_t>(nameInValue);
-    absentSince.push_back(0);
+    searchRoom.absentSince.push_back(0);
     bytes.append(name);
     bytes.append(value);
     if (place.item == kNoItem) {
@@ -289,11 +307,17 @@ private:
 // and again.
 class SearchStarts {
 public:
-    // absentSince: one zero for every entry, lent for the expansion of one text and given back
-    // all zero, so that a line costs nothing for the entries it never visits.
-    explicit SearchStarts(std::vector<std::uint32_t>& absentSince) : absentSince_(absentSince) {}
+    // room: lent for the expansion of one text and given back empty, so that a line costs
+    // nothing for the entries it never visits.
+    explicit SearchStarts(SearchRoom& room)
+        : absentSince_(room.absentSince), visited_(room.visited), log_(room.log), lowest_(room.lowest),
+          lastEnds_(room.lastEnds) {}
     ~SearchStarts() {
         for (const std::uint32_t entry : visited_) absentSince_[entry] = 0;
+        visited_.clear();
+        log_.clear();
+        lowest_.clear();
+        lastEnds_.clear();
     }
     SearchStarts(const SearchStarts&) = delete;
     SearchStarts& operator=(const SearchStarts&) = delete;
@@ -337,26 +361,18 @@ private:
     // all for every entry.
     static constexpr std::size_t kPlayedAgain = 16;
 
-    struct Replacement {
-        std::size_t at = 0;
-        std::size_t removed = 0;
-        std::size_t inserted = 0;
-    };
-    struct Change {
-        std::size_t time = 0;   // the replacement's number, from 0
-        std::size_t bytes = 0;  // its byte, or the bytes after its value
-    };
+    using Change = SearchRoom::Change;
     // The first change at or after time `since`.
     static std::vector<Change>::const_iterator FirstSince(const std::vector<Change>& changes, std::size_t since) {
         return std::lower_bound(changes.begin(), changes.end(), since,
                                 [](const Change& c, std::size_t time) { return c.time < time; });
     }
 
-    std::vector<Replacement> log_;  // every replacement, in order
-    std::vector<Change> lowest_;    // by time, with the byte rising: the lowest byte changed from each time on
-    std::vector<Change> lastEnds_;  // by time, with the bytes after rising: the highest end from each time on
-    std::vector<std::uint32_t>& absentSince_;  // by entry: replacements made then + 1, 0 while never searched
-    std::vector<std::uint32_t> visited_;       // the entries whose absentSince_ is not 0
+    std::vector<std::uint32_t>& absentSince_;
+    std::vector<std::uint32_t>& visited_;
+    std::vector<SearchRoom::Replacement>& log_;
+    std::vector<Change>& lowest_;
+    std::vector<Change>& lastEnds_;
 };
 
 // The first occurrence of name in text that overlaps one of the spans and starts at or after
@@ -508,7 +524,7 @@ bool DefineTable::Expand(std::string& text) const {
     bool bounded = false;
     if (!entries.empty()) {
         Candidates candidates(*this, text);
-        SearchStarts starts(absentSince);
+        SearchStarts starts(searchRoom);
         GapText gapped(std::move(text));
         int budget = kMaxReplacements;
         bool changed = true;
