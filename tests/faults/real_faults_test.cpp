@@ -64,19 +64,21 @@ TEST(RealFaults, DiskFullKeepsEveryFileAndTheRunGoesOn) {
     const MapFixture& small = SmallMap();
     const std::string earlier = "// an earlier run's text\r\n";
     // Room for the maps, the small map's new text and two pages more: the big map's new text
-    // starts to go in and runs out of space.
+    // starts to go in and runs out of space. The maps are taken one at a time: on worker threads
+    // the small map's text could be written while the big map's temporary file still holds the
+    // room, and which of them the full disk refuses would be a matter of timing.
     const Mount tight{"maps", RoomFor({big.text.size(), small.text.size(), small.written.size()}, 2)};
     const std::vector<FaultRow> rows = {
         {"without /REPLACE",
          {{tight}, {File("maps/big.map", big.text), File("maps/small.map", small.text)}},
-         {{"big.map", "small.map"}, "maps"},
+         {{"--jobs=1", "big.map", "small.map"}, "maps"},
          RunStart() + MapLines("big.map", big) + Line("Cannot write big.map.new: " + kNoSpace) +
              MapLines("small.map", small),
          {Written("maps/small.map.new", small.written)},
          big.written.size()},
         {"with /REPLACE",
          {{tight}, {File("maps/big.map", big.text), File("maps/small.map", small.text)}},
-         {{"/REPLACE", "big.map", "small.map"}, "maps"},
+         {{"--jobs=1", "/REPLACE", "big.map", "small.map"}, "maps"},
          RunStart() + MapLines("big.map", big) + Line("Cannot write big.map: " + kNoSpace) +
              MapLines("small.map", small),
          {Written("maps/small.map", small.written)},
