@@ -74,8 +74,9 @@ private:
 };
 
 // Only async-signal-safe calls: remove the files (by their names in their folders, which stay
-// open while the files exist, so that the length of the folders' paths does not matter), then end as the signal's default action ends
-// the process, so that whoever started the tool sees the signal.
+// open while the files exist, so that the length of the folders' paths does not matter), then
+// end as the signal's default action ends the process, so that whoever started the tool sees
+// the signal.
 extern "C" void RemoveTemporaryAndEnd(int signal) {
     ending = 1;
     for (TemporarySlot& slot : slots) {

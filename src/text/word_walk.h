@@ -5,10 +5,10 @@
 // they stand. The whole-number digits of a number word ([-]digits, the commonest form by far)
 // are read byte by byte while its end is found; a fraction or an exponent goes on through the
 // short forms of short_number.h, and every other number word is read by ParseNumber once its
-// end is known. Each number
-// is exactly what ParseNumber gives for the word alone: no plain or short form takes a
-// separator or a zero byte, so such a form reads the same from the word's first byte to the end
-// of the text as from the word alone, and where one stops at a separator the word ends.
+// end is known. Each number is exactly what ParseNumber gives for the word alone: no plain or
+// short form takes a separator or a zero byte, so such a form reads the same from the word's
+// first byte to the end of the text as from the word alone, and where one stops at a separator
+// the word ends.
 //
 // The walk needs no end check inside a word: the text it is given is followed by a zero byte
 // (ZeroEndedText makes such a copy), which stops every byte loop of the walk exactly as a zero
@@ -82,13 +82,8 @@ struct NumberWord {
     double Value() const { return isWhole ? static_cast<double>(whole) : value; }
 };
 
-// The short forms at at, in a text followed by a zero byte at end: the same end and value as
-// ReadShortNumber(at, end, value), with isWhole set for a plain whole number. The whole-number
-// digits are taken one by one, which costs less than the eight-at-once read for the one to
-// five digits that map numbers have, and the zero byte at end stops them as any other byte
-// that is not a digit. Digits that a separator or a zero byte ends are the whole number;
-// everything else is read on by ReadShortDecimalRest as ReadShortNumber does.
-// The rare forms, out of line so that the walk's copies for each word stay small.
+// The rare short forms (a fraction, an exponent, more digits than a plain number has), out of
+// line so that the walk's copies for each word stay small.
 [[gnu::noinline]] inline const char* ReadOtherShortNumber(const char* at, const char* end,
                                                           std::uint64_t mantissa,
                                                           std::ptrdiff_t digits, bool negative,
@@ -96,6 +91,12 @@ struct NumberWord {
     return ReadShortDecimalRest(at, end, mantissa, digits, negative, value);
 }
 
+// The short forms at at, in a text followed by a zero byte at end: the same end and value as
+// ReadShortNumber(at, end, value), with isWhole set for a plain whole number. The whole-number
+// digits are taken one by one, which costs less than the eight-at-once read for the one to
+// five digits that map numbers have, and the zero byte at end stops them as any other byte
+// that is not a digit. Digits that a separator or a zero byte ends are the whole number;
+// everything else is read on by ReadShortDecimalRest as ReadShortNumber does.
 [[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, const char* end,
                                                           NumberWord& number) {
     const bool negative = *at == '-';
