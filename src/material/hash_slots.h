@@ -7,6 +7,11 @@
 // a probe for a key that is not there ends soon, and grow twofold, so they are at least a
 // quarter full once they have grown (they cost 8 to 16 bytes an item) and a table that grows to
 // a million items moves each of them about twice in all.
+//
+// Insert grows the slots by moving what the old ones hold, asking the owner for each item's
+// hash. An owner that can list its items in its own order instead (cheaper when their hashes
+// are not kept, since the items are then read in order rather than as the slots scatter them)
+// grows them with Rebuild and adds with Put.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +67,44 @@ public:
     template <typename HashOf>
     void Reserve(std::size_t moreItems, HashOf hashOf) {
         if (2 * (count_ + moreItems) > slots_.size()) Grow(count_ + moreItems, hashOf);
+    }
+
+    std::size_t Count() const { return count_; }
+
+    // Whether that many more items fit without the slots growing.
+    bool HasRoom(std::size_t moreItems) const { return 2 * (count_ + moreItems) <= slots_.size(); }
+
+    // Empties the slots and sizes them for that many items (as growing to them would), then
+    // calls eachItem(put) to have the owner give back every item it holds, each once, with
+    // put(item, hash). The old slots are released first, so the two never take memory at once.
+    template <typename EachItem>
+    void Rebuild(std::size_t items, EachItem eachItem) {
+        std::size_t size = slots_.empty() ? firstSlots_ : slots_.size();
+        while (size < 2 * items) size *= 2;
+        slots_ = std::vector<std::uint32_t>();
+        slots_.resize(size, 0);
+        count_ = 0;
+        eachItem([&](std::uint32_t item, std::uint64_t hash) {
+            slots_[FreeSlot(hash)] = item + 1;
+            ++count_;
+        });
+    }
+
+    // Adds the item at the free slot that Look found for its key, with no item added since, when
+    // HasRoom(1) holds.
+    void Put(const Place& place, std::uint32_t item) {
+        slots_[place.slot] = item + 1;
+        ++count_;
+    }
+
+    // Asks for the slot where a probe for this hash starts to be brought into the cache, so that
+    // a probe made soon after finds it there: a batch of keys is hashed and their slots asked
+    // for before the first is probed, and the cache misses overlap instead of coming one by one.
+    void Prefetch(std::uint64_t hash) const {
+        if (slots_.empty()) return;
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash) & (slots_.size() - 1)));
+#endif
     }
 
 private:

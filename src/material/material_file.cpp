@@ -72,27 +72,40 @@ void NoteDefinitionPart(std::string_view part, std::size_t width, const Material
 
 constexpr std::int32_t kWordsAtATime = 16;  // a names line holds about eight
 
-// Calls take(word) for every word of text in order: the words SplitWords gives and WordCursor
-// walks. Text without zero bytes is walked in place, a few words at a time, each walk going on
-// from the end of the last word found. A zero byte splits words in ways only SplitWords knows,
-// so text that holds one goes through it.
+// Calls take(words, count) for every run of up to kWordsAtATime words of text, in order: the
+// words SplitWords gives and WordCursor walks. Text without zero bytes is walked in place, a few
+// words at a time, each walk going on from the end of the last word found. A zero byte splits
+// words in ways only SplitWords knows, so text that holds one goes through it.
 template <typename Take>
-void ForEachWord(std::string_view text, Take take) {
+void ForEachWords(std::string_view text, Take take) {
+    std::string_view words[kWordsAtATime];
     if (text.find('\0') != std::string_view::npos) {
         std::string split(text);
         const std::int32_t count = SplitWords(split);
-        WordCursor words(split);
-        for (std::int32_t i = 0; i < count; ++i) take(words.Next());
+        WordCursor cursor(split);
+        for (std::int32_t done = 0; done < count;) {
+            const std::int32_t size = std::min(kWordsAtATime, count - done);
+            for (std::int32_t i = 0; i < size; ++i) words[i] = cursor.Next();
+            take(static_cast<const std::string_view*>(words), static_cast<std::size_t>(size));
+            done += size;
+        }
         return;
     }
-    std::string_view words[kWordsAtATime];
     for (;;) {
         const std::int32_t count = FirstWords(text, words, kWordsAtATime);
-        for (std::int32_t i = 0; i < count; ++i) take(words[i]);
+        if (count > 0) take(static_cast<const std::string_view*>(words), static_cast<std::size_t>(count));
         if (count < kWordsAtATime) break;
         const std::string_view last = words[count - 1];
         text.remove_prefix(static_cast<std::size_t>(last.data() + last.size() - text.data()));
     }
+}
+
+// The same, one word at a time.
+template <typename Take>
+void ForEachWord(std::string_view text, Take take) {
+    ForEachWords(text, [&](const std::string_view* words, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) take(words[i]);
+    });
 }
 
 // "#DEFINE NAME WORDS...": the value is the words after the name joined by one blank.
@@ -135,13 +148,16 @@ bool LooksLikeDirective(std::string_view line) {
 void ReadNamesLine(std::string_view line, MaterialSet& materials, const MaterialNotes& notes) {
     const bool directive = notes.list && LooksLikeDirective(line);
     if (directive) notes.Add(MaterialProblem::DirectiveAsNames, Trim(line));
-    ForEachWord(line, [&](std::string_view name) {
-        const NameAdded added = AddMaterialName(materials, name);
-        if (added != NameAdded::WithoutGroup) {
-            if (notes.nameLines && added == NameAdded::Stored) notes.nameLines->push_back(notes.line);
-            if (notes.list && !directive) NoteMaterialName(name, notes);  // a call saved on every name otherwise
-        } else if (!directive) {
-            notes.Add(MaterialProblem::NameWithoutGroup, name);
+    NameAdded added[kWordsAtATime];
+    ForEachWords(line, [&](const std::string_view* names, std::size_t count) {
+        AddMaterialNames(materials, names, count, added);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (added[i] != NameAdded::WithoutGroup) {
+                if (notes.nameLines && added[i] == NameAdded::Stored) notes.nameLines->push_back(notes.line);
+                if (notes.list && !directive) NoteMaterialName(names[i], notes);  // a call saved on every name otherwise
+            } else if (!directive) {
+                notes.Add(MaterialProblem::NameWithoutGroup, names[i]);
+            }
         }
     });
 }
@@ -174,7 +190,7 @@ void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
     if (names.size() + expected > names.capacity()) {
         names.reserve(std::max(names.size() + expected, 2 * names.capacity()));  // still geometric
     }
-    materials.index.Reserve(expected);
+    materials.index.Reserve(expected, names);
 }
 
 }  // namespace
