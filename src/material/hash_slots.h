@@ -5,8 +5,13 @@
 // free slot. A key's slot is the low bits of its hash, and a taken slot that holds another key
 // sends the probe on to the next one (linear probing). The slots are kept at most half full, so
 // a probe for a key that is not there ends soon, and grow twofold, so they are at least a
-// quarter full once they have grown (they cost 8 to 16 bytes an item) and a table that grows to
-// a million items moves each of them about twice in all.
+// quarter full once they have grown (with their marks, below, they cost 10 to 20 bytes an item)
+// and a table that grows to a million items moves each of them about twice in all.
+//
+// Beside every slot is a mark byte: 0 for a free slot, else taken from its item's hash (never 0). A probe goes over the marks and asks its owner about an item only when
+// the marks agree, so nearly every item of another key is passed over without being read: in a
+// table larger than the cache, reading it would cost a miss. The marks of 64 slots share a cache
+// line, so a probe for a key that is not there usually reads one line of them.
 //
 // Insert grows the slots by moving what the old ones hold, asking the owner for each item's
 // hash. An owner that can list its items in its own order instead (cheaper when their hashes
@@ -22,6 +27,16 @@
 namespace pelmory::material_detail {
 
 inline constexpr std::uint32_t kNoItem = ~std::uint32_t{0};
+
+// Asks for the bytes at the address to be brought into the cache; a hint that changes nothing
+// else, and nothing at all where the compiler has no way to say it.
+inline void PrefetchAddress(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
 
 class HashSlots {
 public:
@@ -40,10 +55,11 @@ public:
     Place Look(std::uint64_t hash, Same same) const {
         if (slots_.empty()) return {};
         const std::size_t mask = slots_.size() - 1;
+        const std::uint8_t mark = MarkOf(hash);
         for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
-            const std::uint32_t held = slots_[slot];
+            const std::uint8_t held = marks_[slot];
             if (held == 0) return {kNoItem, slot};
-            if (same(held - 1)) return {held - 1, slot};
+            if (held == mark && same(slots_[slot] - 1)) return {slots_[slot] - 1, slot};
         }
     }
 
@@ -56,8 +72,7 @@ public:
             Grow(count_ + 1, hashOf);
             slot = FreeSlot(hash);
         }
-        slots_[slot] = item + 1;
-        ++count_;
+        Fill(slot, item, hash);
     }
 
     // Puts another item in the slot where Look found one, for the same key.
@@ -77,41 +92,70 @@ public:
     // Empties the slots and sizes them for that many items (as growing to them would), then
     // calls eachItem(put) to have the owner give back every item it holds, each once, with
     // put(item, hash). The old slots are released first, so the two never take memory at once.
+    // Each item is placed a few puts after its slot was asked for, in the order given.
     template <typename EachItem>
     void Rebuild(std::size_t items, EachItem eachItem) {
         std::size_t size = slots_.empty() ? firstSlots_ : slots_.size();
         while (size < 2 * items) size *= 2;
-        slots_ = std::vector<std::uint32_t>();
-        slots_.resize(size, 0);
-        count_ = 0;
+        Empty(size);
+        constexpr std::size_t kAhead = 16;
+        std::uint32_t waiting[kAhead];
+        std::uint64_t hashes[kAhead];
+        std::size_t given = 0;
+        const auto place = [&](std::size_t at) { Fill(FreeSlot(hashes[at]), waiting[at], hashes[at]); };
         eachItem([&](std::uint32_t item, std::uint64_t hash) {
-            slots_[FreeSlot(hash)] = item + 1;
-            ++count_;
+            const std::size_t at = given % kAhead;
+            if (given >= kAhead) place(at);
+            Prefetch(hash);
+            waiting[at] = item;
+            hashes[at] = hash;
+            ++given;
         });
+        for (std::size_t n = given > kAhead ? given - kAhead : 0; n < given; ++n) place(n % kAhead);
     }
 
     // Adds the item at the free slot that Look found for its key, with no item added since, when
     // HasRoom(1) holds.
-    void Put(const Place& place, std::uint32_t item) {
-        slots_[place.slot] = item + 1;
-        ++count_;
-    }
+    void Put(const Place& place, std::uint32_t item, std::uint64_t hash) { Fill(place.slot, item, hash); }
 
-    // Asks for the slot where a probe for this hash starts to be brought into the cache, so that
-    // a probe made soon after finds it there: a batch of keys is hashed and their slots asked
-    // for before the first is probed, and the cache misses overlap instead of coming one by one.
+    // Asks for the mark and the slot where a probe for this hash starts to be brought into the
+    // cache, so that a probe made soon after finds them there: a batch of keys is hashed and
+    // their slots asked for before the first is probed, and the cache misses overlap instead of
+    // coming one by one.
     void Prefetch(std::uint64_t hash) const {
         if (slots_.empty()) return;
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash) & (slots_.size() - 1)));
-#endif
+        const std::size_t slot = static_cast<std::size_t>(hash) & (slots_.size() - 1);
+        PrefetchAddress(marks_.data() + slot);
+        PrefetchAddress(slots_.data() + slot);
     }
 
 private:
+    // Bits 24 to 31: owners that keep a hash beside their items keep its low 32 bits, and a
+    // table needs 2^24 slots before its slot numbers use any of them.
+    static std::uint8_t MarkOf(std::uint64_t hash) {
+        const auto mark = static_cast<std::uint8_t>(hash >> 24);
+        return mark == 0 ? 1 : mark;
+    }
+
+    void Fill(std::size_t slot, std::uint32_t item, std::uint64_t hash) {
+        slots_[slot] = item + 1;
+        marks_[slot] = MarkOf(hash);
+        ++count_;
+    }
+
+    // Releases the slots, then makes that many free ones.
+    void Empty(std::size_t size) {
+        slots_ = std::vector<std::uint32_t>();
+        marks_ = std::vector<std::uint8_t>();
+        slots_.resize(size, 0);
+        marks_.resize(size, 0);
+        count_ = 0;
+    }
+
     std::size_t FreeSlot(std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = static_cast<std::size_t>(hash) & mask;
-        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        while (marks_[slot] != 0) slot = (slot + 1) & mask;
         return slot;
     }
 
@@ -119,16 +163,21 @@ private:
     void Grow(std::size_t items, HashOf hashOf) {
         std::size_t size = slots_.empty() ? firstSlots_ : slots_.size() * 2;
         while (size < 2 * items) size *= 2;
-        std::vector<std::uint32_t> held(size, 0);
+        std::vector<std::uint32_t> held;
         std::swap(held, slots_);
+        Empty(size);
         for (const std::uint32_t item : held) {
-            if (item != 0) slots_[FreeSlot(hashOf(item - 1))] = item;
+            if (item != 0) {
+                const std::uint64_t hash = hashOf(item - 1);
+                Fill(FreeSlot(hash), item - 1, hash);
+            }
         }
     }
 
     std::size_t firstSlots_;
     std::size_t count_ = 0;
     std::vector<std::uint32_t> slots_;
+    std::vector<std::uint8_t> marks_;  // beside each slot: 0 when free, else its item's mark
 };
 
 }  // namespace pelmory::material_detail

@@ -76,7 +76,7 @@ struct MaterialKey {
 // key's last exactly when its next record is not a later one). The slots hold each key's last
 // record, so one more group costs one listing whatever the key holds already. The index holds
 // no copy of a name nor its hash: it reads names and groups from the records, which the caller
-// passes, and that costs it 4 bytes a record and 8 to 16 a key.
+// passes, and that costs it 4 bytes a record and 10 to 20 a key.
 class MaterialIndex {
 public:
     // The groups that list one key, in table order, each once; valid until the set changes.

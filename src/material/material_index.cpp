@@ -131,7 +131,7 @@ bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, std::uin
     const auto record = static_cast<std::uint32_t>(next_.size());  // the one appended next
     if (place.item == kNoItem) {
         next_.push_back(record);  // a ring of one
-        keySlots_.Put(place, record);
+        keySlots_.Put(place, record, hash);
         return true;
     }
     if (names[place.item].groupIndex == group) return false;
