@@ -122,8 +122,9 @@ public:
     // with that group and those bytes.
     bool AddName(std::uint32_t group, std::string_view name, std::uint64_t hash,
                  const std::vector<MaterialName>& names);
-    // Makes room for that many more names, so that adding them moves no listing or slot.
-    void Reserve(std::size_t moreNames, const std::vector<MaterialName>& names);
+    // Makes room for that many more keys and records, so that adding them moves no slot or
+    // listing; room for records grows the listings at least twofold.
+    void Reserve(std::size_t moreKeys, std::size_t moreRecords, const std::vector<MaterialName>& names);
     // The groups that list the key, read from the set's names; none when a part is longer than
     // its field.
     Groups Find(MaterialKey key, const std::vector<MaterialName>& names) const;

@@ -129,6 +129,49 @@ void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialN
     AddDefine(defines, entry);
 }
 
+// Makes room for that many more name records, and in the index's slots for moreKeys more keys.
+// Room made for records grows the tables at least twofold, so that making room again and again
+// moves what they hold only as often as growing name by name would.
+void ReserveRecords(MaterialSet& materials, std::size_t moreRecords, std::size_t moreKeys) {
+    std::vector<MaterialName>& names = materials.names;
+    if (names.size() + moreRecords > names.capacity()) {
+        names.reserve(std::max(names.size() + moreRecords, 2 * names.capacity()));
+    }
+    materials.index.Reserve(moreKeys, moreRecords, names);
+}
+
+// A large file is nearly all names lines, a name and its separator every nine bytes or so. Room
+// for a name every eight bytes is made once, so that neither the names table nor the index grows
+// (and moves what it holds) while such a file is read. The room is bounded: a huge file of
+// comments or definitions must not make the index allocate for millions of names it never gets,
+// and beyond the bound the tables simply grow as names come.
+constexpr std::size_t kBytesPerName = 8;
+constexpr std::size_t kMostReservedNames = std::size_t{1} << 16;
+
+void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
+    const std::size_t expected = std::min(bytes / kBytesPerName, kMostReservedNames);
+    ReserveRecords(materials, expected, expected);
+}
+
+// A long names line is counted first and room set aside for a record for every word at once,
+// so that a line of distinct names fills the tables without their moving: moving them touches
+// all they hold once more, and every 4 KiB touched anew costs a page fault. Room that no name
+// fills is never touched, so a line of one name repeated costs no memory for it. Where the
+// system cannot set the room aside (a limit on the address space), the tables grow as the names
+// come, as they would have anyway. The index's slots are not sized from the count: they are
+// filled as they are made, and a repeated name needs one.
+constexpr std::size_t kCountedLine = std::size_t{1} << 16;
+
+void ReserveForLine(std::string_view line, MaterialSet& materials) {
+    if (materials.groups.empty()) return;  // no word gets a record
+    std::size_t words = 0;
+    ForEachWords(line, [&](const std::string_view*, std::size_t count) { words += count; });
+    UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        ReserveRecords(materials, words, 0);
+        return Completion::Done;
+    });
+}
+
 // A names line whose first word is "#DEFINE" or "#DEFAULT" in another letter case, a near
 // miss of one ("#DEFUALT"), or any word starting "#DEF" was most likely meant as a directive:
 // lower case and indentation make a names line. Texture names that begin with "#" (such as
@@ -148,6 +191,7 @@ bool LooksLikeDirective(std::string_view line) {
 void ReadNamesLine(std::string_view line, MaterialSet& materials, const MaterialNotes& notes) {
     const bool directive = notes.list && LooksLikeDirective(line);
     if (directive) notes.Add(MaterialProblem::DirectiveAsNames, Trim(line));
+    if (line.size() >= kCountedLine) ReserveForLine(line, materials);
     NameAdded added[kWordsAtATime];
     ForEachWords(line, [&](const std::string_view* names, std::size_t count) {
         AddMaterialNames(materials, names, count, added);
@@ -174,23 +218,6 @@ void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& material
     } else {
         ReadNamesLine(line, materials, notes);
     }
-}
-
-// A large file is nearly all names lines, a name and its separator every nine bytes or so. Room
-// for a name every eight bytes is made once, so that neither the names table nor the index grows
-// (and moves what it holds) while such a file is read. The room is bounded: a huge file of
-// comments or definitions must not make the index allocate for millions of names it never gets,
-// and beyond the bound the tables simply grow as names come.
-constexpr std::size_t kBytesPerName = 8;
-constexpr std::size_t kMostReservedNames = std::size_t{1} << 16;
-
-void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
-    const std::size_t expected = std::min(bytes / kBytesPerName, kMostReservedNames);
-    std::vector<MaterialName>& names = materials.names;
-    if (names.size() + expected > names.capacity()) {
-        names.reserve(std::max(names.size() + expected, 2 * names.capacity()));  // still geometric
-    }
-    materials.index.Reserve(expected, names);
 }
 
 }  // namespace

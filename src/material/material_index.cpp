@@ -142,9 +142,11 @@ bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, std::uin
     return true;
 }
 
-void MaterialIndex::Reserve(std::size_t moreNames, const std::vector<MaterialName>& names) {
-    if (!keySlots_.HasRoom(moreNames)) RebuildKeySlots(keySlots_.Count() + moreNames, names);
-    next_.reserve(next_.size() + moreNames);
+void MaterialIndex::Reserve(std::size_t moreKeys, std::size_t moreRecords, const std::vector<MaterialName>& names) {
+    if (!keySlots_.HasRoom(moreKeys)) RebuildKeySlots(keySlots_.Count() + moreKeys, names);
+    if (next_.size() + moreRecords > next_.capacity()) {
+        next_.reserve(std::max(next_.size() + moreRecords, 2 * next_.capacity()));
+    }
 }
 
 MaterialIndex::Groups MaterialIndex::Find(MaterialKey key, const std::vector<MaterialName>& names) const {
