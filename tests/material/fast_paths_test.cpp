@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <map>
 #include <random>
+#include <set>
 #include <utility>
 
 #include "material_test_support.h"
@@ -641,6 +642,48 @@ TEST(MaterialIndexQuickly, FilesWithMoreNamesThanTheirSizeSuggestAreIndexedWhole
     const MaterialSet materials = LoadTexts({first, second});
     ASSERT_EQ(materials.names.size(), 9002u);
     ExpectIndexAsTheTablesGive(materials);
+}
+
+TEST(MaterialIndexQuickly, LongNamesLinesGiveTheWordsSplitWordsGives) {
+    // A names line of 64 KiB or more is counted first and room made for all its words at once:
+    // distinct names, names given again, one name repeated, a zero byte that splits words its
+    // own way, and each of them joining a group that lists some names already.
+    std::string distinct;
+    for (int n = 0; n < 20000; ++n) distinct += Cat({IntegerText(n % 7 == 6 ? n / 2 : n), n % 3 ? " " : "\t"});
+    std::string repeated;
+    for (int n = 0; n < 40000; ++n) repeated += "x ";
+    std::string zero = distinct;
+    zero[zero.size() / 2] = '\0';
+    const struct {
+        const char* label;
+        const std::string& line;
+    } rows[] = {{"distinct names", distinct}, {"one name repeated", repeated}, {"a zero byte", zero}};
+    for (const auto& row : rows) {
+        for (const bool namesBefore : {false, true}) {
+            SCOPED_TRACE(row.label);
+            SCOPED_TRACE(namesBefore ? "names before" : "the first names");
+            MaterialSet materials;
+            std::vector<std::string> expected;
+            std::string file = "#DEFAULT x/\n";
+            if (namesBefore) {
+                file += "1 2 3 x\n";
+                expected = {"1", "2", "3", "x"};
+            }
+            LoadMaterialText(Cat({file, row.line, "\n"}), materials);
+            std::set<std::string> listed(expected.begin(), expected.end());
+            for (const std::string& word : SplitLiterally(row.line)) {
+                MaterialName stored;
+                StoreText(stored.name, word);
+                const std::string kept(ReadText(stored.name));
+                if (listed.insert(kept).second) expected.push_back(kept);
+            }
+            std::vector<std::string> names;
+            for (const MaterialName& name : materials.names) names.emplace_back(ReadText(name.name));
+            ASSERT_EQ(names, expected);
+            ExpectIndexAsTheTablesGive(materials);
+        }
+    }
+    EXPECT_TRUE(LoadTexts({distinct}).names.empty());  // no group yet: the words change nothing
 }
 
 // ---- Flag effects --------------------------------------------------------------------------
