@@ -138,7 +138,7 @@ private:
         char text[kPrefixBytes] = {};
     };
     material_detail::HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
-    material_detail::HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name, std::uint64_t hash,
+    material_detail::MarkedHashSlots::Place LookKey(std::uint32_t prefix, std::string_view name, std::uint64_t hash,
                                               const std::vector<MaterialName>& names) const;
     // Sizes the key slots for that many keys and puts each key's last record back in.
     void RebuildKeySlots(std::size_t keys, const std::vector<MaterialName>& names);
@@ -147,7 +147,7 @@ private:
     material_detail::HashSlots prefixSlots_{16};
     std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
     std::vector<std::uint32_t> next_;           // for every name record, its key's next record
-    material_detail::HashSlots keySlots_{64};   // the last record of each key
+    material_detail::MarkedHashSlots keySlots_{64};  // the last record of each key
 };
 
 struct MaterialSet {

@@ -73,7 +73,7 @@ material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view pre
 // A key's name is read from its last record, as it was stored there (so trimmed again). The
 // name's first byte rules out nearly every other record before anything else is read: a stored
 // name begins with its record's first byte unless that byte is a blank that trimming removes.
-material_detail::HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
+material_detail::MarkedHashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
                                                          std::uint64_t hash,
                                                          const std::vector<MaterialName>& names) const {
     return keySlots_.Look(hash, [&](std::uint32_t record) {
@@ -127,7 +127,7 @@ bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, std::uin
     name = name.substr(0, kNameBytes);
     const std::uint32_t prefix = groupPrefixes_[group];
     if (!keySlots_.HasRoom(1)) RebuildKeySlots(keySlots_.Count() + 1, names);
-    const material_detail::HashSlots::Place place = LookKey(prefix, name, hash, names);
+    const material_detail::MarkedHashSlots::Place place = LookKey(prefix, name, hash, names);
     const auto record = static_cast<std::uint32_t>(next_.size());  // the one appended next
     if (place.item == kNoItem) {
         next_.push_back(record);  // a ring of one
