@@ -177,16 +177,21 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     // Enough names at a time for their slots' cache misses to overlap, few enough for the slots
     // asked for first to be in the cache still when their names come.
     constexpr std::size_t kAtATime = 16;
-    std::string_view stored[kAtATime];
+    // The stored names as plain pointers and sizes: an array of views would be set empty first.
+    const char* storedBytes[kAtATime];
+    std::size_t storedSizes[kAtATime];
     std::uint64_t hashes[kAtATime];
     for (std::size_t start = 0; start < count; start += kAtATime) {
         const std::size_t size = std::min(kAtATime, count - start);
         for (std::size_t i = 0; i < size; ++i) {
-            stored[i] = StoredName(names[start + i]);
-            hashes[i] = materials.index.NameHash(group, stored[i]);
+            const std::string_view stored = StoredName(names[start + i]);
+            storedBytes[i] = stored.data();
+            storedSizes[i] = stored.size();
+            hashes[i] = materials.index.NameHash(group, stored);
         }
         for (std::size_t i = 0; i < size; ++i) {
-            if (!materials.index.AddName(group, stored[i], hashes[i], materials.names)) {
+            const std::string_view stored(storedBytes[i], storedSizes[i]);
+            if (!materials.index.AddName(group, stored, hashes[i], materials.names)) {
                 added[start + i] = NameAdded::AlreadyListed;
                 continue;
             }
