@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
+#include "text/word_walk.h"
 
 namespace pelmory {
 
@@ -162,10 +163,24 @@ void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
 // filled as they are made, and a repeated name needs one.
 constexpr std::size_t kCountedLine = std::size_t{1} << 16;
 
+// The words of a line without zero bytes, counted as the bytes that start one: a byte of a word
+// after a separator or at the start. The count is a hint only, so a zero byte, which can split a
+// word further, needs no care. Each step looks at two neighbouring bytes and nothing carried
+// over, so the compiler can take many steps at once.
+std::size_t WordStarts(std::string_view line) {
+    if (line.empty()) return 0;
+    const char* bytes = line.data();
+    std::size_t starts = text_detail::IsWordSeparator(bytes[0]) ? 0 : 1;
+    for (std::size_t at = 1; at < line.size(); ++at) {
+        starts += static_cast<std::size_t>(text_detail::IsWordSeparator(bytes[at - 1]) &
+                                           !text_detail::IsWordSeparator(bytes[at]));
+    }
+    return starts;
+}
+
 void ReserveForLine(std::string_view line, MaterialSet& materials) {
     if (materials.groups.empty()) return;  // no word gets a record
-    std::size_t words = 0;
-    ForEachWords(line, [&](const std::string_view*, std::size_t count) { words += count; });
+    const std::size_t words = WordStarts(line);
     UnlessOutOfMemory(Completion::OutOfMemory, [&] {
         ReserveRecords(materials, words, 0);
         return Completion::Done;
