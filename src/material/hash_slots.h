@@ -5,15 +5,15 @@
 // free slot. A key's slot is the low bits of its hash, and a taken slot that holds another key
 // sends the probe on to the next one (linear probing). The slots are kept at most half full, so
 // a probe for a key that is not there ends soon, and grow twofold, so they are at least a
-// quarter full once they have grown (they cost 8 to 16 bytes an item, with marks 10 to 20)
-// and a table that grows to a million items moves each of them about twice in all.
+// quarter full once they have grown (they cost 8 to 16 bytes an item, with marks 10 to 20) and a
+// table that grows to a million items moves each of them about twice in all.
 //
 // A marked table (MarkedHashSlots) keeps a mark byte beside every slot: 0 for a free slot, else
-// seven bits of its item's hash and a top bit. A probe goes over the marks and asks its owner about an
-// item only when the marks agree, so nearly every item of another key is passed over without
-// being read: in a table larger than the cache, reading it would cost a miss. The marks of 64
-// slots share a cache line, so a probe for a key that is not there usually reads one line of
-// them. A table that stays in the cache (HashSlots) is faster without them.
+// seven bits of its item's hash and a top bit. A probe goes over the marks and asks its owner
+// about an item only when the marks agree, so nearly every item of another key is passed over
+// without being read: in a table larger than the cache, reading it would cost a miss. The marks
+// of 64 slots share a cache line, so a probe for a key that is not there usually reads one line
+// of them. A table that stays in the cache (HashSlots) is faster without them.
 //
 // Insert grows the slots by moving what the old ones hold, asking the owner for each item's
 // hash. An owner that can list its items in its own order instead (cheaper when their hashes
@@ -192,7 +192,7 @@ private:
     std::size_t firstSlots_;
     std::size_t count_ = 0;
     std::vector<std::uint32_t> slots_;
-    std::vector<std::uint8_t> marks_;  // when marked, beside each slot: 0 when free, else its item's mark
+    std::vector<std::uint8_t> marks_;  // when marked, beside each slot: 0 if free, else its item's mark
 };
 
 using HashSlots = BasicHashSlots<false>;

@@ -138,8 +138,9 @@ private:
         char text[kPrefixBytes] = {};
     };
     material_detail::HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
-    material_detail::MarkedHashSlots::Place LookKey(std::uint32_t prefix, std::string_view name, std::uint64_t hash,
-                                              const std::vector<MaterialName>& names) const;
+    material_detail::MarkedHashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
+                                                    std::uint64_t hash,
+                                                    const std::vector<MaterialName>& names) const;
     // Sizes the key slots for that many keys and puts each key's last record back in.
     void RebuildKeySlots(std::size_t keys, const std::vector<MaterialName>& names);
 

@@ -74,8 +74,8 @@ material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view pre
 // name's first byte rules out nearly every other record before anything else is read: a stored
 // name begins with its record's first byte unless that byte is a blank that trimming removes.
 material_detail::MarkedHashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
-                                                         std::uint64_t hash,
-                                                         const std::vector<MaterialName>& names) const {
+                                                               std::uint64_t hash,
+                                                               const std::vector<MaterialName>& names) const {
     return keySlots_.Look(hash, [&](std::uint32_t record) {
         const MaterialName& held = names[record];
         const char first = held.name.bytes[0];
