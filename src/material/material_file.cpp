@@ -213,7 +213,8 @@ void ReadNamesLine(std::string_view line, MaterialSet& materials, const Material
         for (std::size_t i = 0; i < count; ++i) {
             if (added[i] != NameAdded::WithoutGroup) {
                 if (notes.nameLines && added[i] == NameAdded::Stored) notes.nameLines->push_back(notes.line);
-                if (notes.list && !directive) NoteMaterialName(names[i], notes);  // a call saved on every name otherwise
+                // Tested here: a call saved on every name otherwise.
+                if (notes.list && !directive) NoteMaterialName(names[i], notes);
             } else if (!directive) {
                 notes.Add(MaterialProblem::NameWithoutGroup, names[i]);
             }

@@ -61,7 +61,8 @@ void ExpectEveryItemFoundAsTheSlotsGrow() {
         // A marked table's marks come from bits 24 to 30: keys that differ only there, and
         // keys that share them but differ in every other bit.
         {"only the mark bits differ", [](std::uint64_t key) { return (key % 128) << 24; }},
-        {"one mark for all", [](std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u) & ~(std::uint64_t{0x7f} << 24); }},
+        {"one mark for all",
+         [](std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u) & ~(std::uint64_t{0x7f} << 24); }},
     };
     for (const Row& row : rows) {
         for (const bool rebuilding : {false, true}) {
