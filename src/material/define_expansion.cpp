@@ -80,6 +80,7 @@ struct DefineTable {
         std::uint32_t nextWithName = kNoItem;    // the next entry with the same name
         std::uint32_t lastWithName = kNoItem;    // in the first entry of a name: the last one with it
         std::uint32_t nameInValue = kNoItem;     // where the value first holds the name
+        material_detail::NameBorders borders{};  // for the search, made once
     };
 
     std::string_view Name(const Entry& entry) const { return {bytes.data() + entry.nameAt, entry.nameSize}; }
@@ -132,8 +133,10 @@ void DefineTable::Add(const DefineEntry& entry) {
     const auto nameSize = static_cast<std::uint32_t>(name.size());
     entries.push_back({nameAt, nameSize, nameAt + nameSize, static_cast<std::uint32_t>(value.size()),
                        static_cast<std::uint32_t>(hash)});
-    const std::size_t nameInValue = material_detail::FindName(value, name);
-    if (nameInValue != std::string_view::npos) entries.back().nameInValue = static_cast<std::uint32_t>(nameInValue);
+    Entry& added = entries.back();
+    added.borders = material_detail::BordersOf(name);
+    const std::size_t nameInValue = material_detail::FindName(value, name, added.borders);
+    if (nameInValue != std::string_view::npos) added.nameInValue = static_cast<std::uint32_t>(nameInValue);
     searchRoom.absentSince.push_back(0);
     bytes.append(name);
     bytes.append(value);
@@ -155,9 +158,9 @@ void DefineTable::Add(const DefineEntry& entry) {
 namespace {
 
 // The text as it is being expanded: the bytes before the gap, then those after it. A search
-// looks at the bytes before the gap, then at those after it with the gap moved back over the
-// few bytes an occurrence across it could start with; a replacement is made right before the
-// gap, where it moves only the bytes between the gap and the name.
+// takes the bytes it looks at in one piece, with the gap moved out of them over the fewer bytes
+// on one side of it (never more than the search goes over); a replacement is made right before
+// the gap, where it moves only the bytes between the gap and the name.
 class GapText {
 public:
     explicit GapText(std::string&& text) : buffer_(std::move(text)) {}
@@ -179,18 +182,15 @@ public:
         return {buffer_.data() + backAt_, buffer_.size() - backAt_};
     }
 
-    // The first occurrence of name (not empty) that starts in [from, to), or npos.
-    std::size_t Find(std::string_view name, std::size_t from, std::size_t to) {
+    // The first occurrence of name (not empty, with its borders) that starts in [from, to), or npos.
+    std::size_t Find(std::string_view name, const material_detail::NameBorders& borders, std::size_t from,
+                     std::size_t to) {
         const std::size_t end = std::min(size(), to + (name.size() - 1));  // an occurrence ends by then
         if (from >= to || from + name.size() > end) return std::string_view::npos;
-        if (from + name.size() <= gapAt_) {
-            const std::size_t inFront = FindIn(buffer_.data(), from, std::min(end, gapAt_), name);
-            if (inFront != std::string_view::npos || end <= gapAt_) return inFront;
-            // One that does not lie wholly before the gap reaches past it.
-            from = gapAt_ + 1 - name.size();
-        }
-        const std::size_t inBack = FindIn(From(from).data(), 0, end - from, name);
-        return inBack == std::string_view::npos ? inBack : from + inBack;
+        if (from < gapAt_ && gapAt_ < end) From(gapAt_ - from <= end - gapAt_ ? from : end);
+        const char* bytes = buffer_.data() + (from < gapAt_ ? from : backAt_ + (from - gapAt_));
+        const std::size_t at = material_detail::FindName({bytes, end - from}, name, borders);
+        return at == std::string_view::npos ? at : from + at;
     }
 
     // Replaces the `length` bytes right before the gap by value (which lies outside this text).
@@ -210,12 +210,6 @@ public:
     }
 
 private:
-    // The first occurrence of name in bytes[from, end), counted from bytes.
-    static std::size_t FindIn(const char* bytes, std::size_t from, std::size_t end, std::string_view name) {
-        const std::size_t at = material_detail::FindName({bytes + from, end - from}, name);
-        return at == std::string_view::npos ? at : from + at;
-    }
-
     // Makes the gap at least `bytes` long, growing the buffer by half or more.
     void Widen(std::size_t bytes) {
         const std::size_t back = buffer_.size() - backAt_;
@@ -247,7 +241,12 @@ public:
     static constexpr std::size_t kMostSpans = 8;
 
     ChangedSpans() = default;
-    explicit ChangedSpans(Span span) : spans_{span}, count_(1) {}
+
+    // The one span changed.
+    void Set(Span span) {
+        spans_[0] = span;
+        count_ = 1;
+    }
 
     // The text had `removed` bytes at byte `at` replaced by `inserted` bytes.
     void Replaced(std::size_t at, std::size_t removed, std::size_t inserted) {
@@ -324,15 +323,19 @@ public:
 
     // The spans of a text of textSize bytes that an occurrence of the entry's name overlaps.
     ChangedSpans Changed(std::uint32_t entry, std::size_t textSize) const {
-        if (absentSince_[entry] == 0) return ChangedSpans({0, textSize});  // never searched
-        const std::size_t since = absentSince_[entry] - 1;
         ChangedSpans spans;
-        if (log_.size() - since <= kPlayedAgain) {
-            for (std::size_t r = since; r < log_.size(); ++r) spans.Replaced(log_[r].at, log_[r].removed, log_[r].inserted);
-            return spans;
+        const std::size_t absentSince = absentSince_[entry];
+        if (absentSince == 0) {  // never searched
+            spans.Set({0, textSize});
+        } else if (log_.size() - (absentSince - 1) <= kPlayedAgain) {
+            for (std::size_t r = absentSince - 1; r < log_.size(); ++r) {
+                spans.Replaced(log_[r].at, log_[r].removed, log_[r].inserted);
+            }
+        } else {
+            spans.Set({FirstSince(lowest_, absentSince - 1)->bytes,
+                       textSize - FirstSince(lastEnds_, absentSince - 1)->bytes});
         }
-        const std::size_t lowest = FirstSince(lowest_, since)->bytes;
-        return ChangedSpans({lowest, textSize - FirstSince(lastEnds_, since)->bytes});
+        return spans;
     }
 
     // The text, now textSize bytes long, had `removed` bytes at byte `at` replaced by `inserted`.
@@ -377,15 +380,15 @@ private:
 
 // The first occurrence of name in text that overlaps one of the spans and starts at or after
 // byte `from`, or npos; `searched` grows by the bytes gone over.
-std::size_t FindOverlapping(GapText& text, std::string_view name, const ChangedSpans& spans, std::size_t from,
-                            std::size_t& searched) {
+std::size_t FindOverlapping(GapText& text, std::string_view name, const material_detail::NameBorders& borders,
+                            const ChangedSpans& spans, std::size_t from, std::size_t& searched) {
     // A window that overlaps a span starts at most name.size() - 1 before it and before its end.
     // In order, the first found is the first: one in a later span that started earlier would lie
     // in this one's starts too.
     for (const ChangedSpans::Span& span : spans) {
         const std::size_t start = std::max(from, span.from > name.size() - 1 ? span.from - (name.size() - 1) : 0);
         if (start >= span.to) continue;
-        const std::size_t at = text.Find(name, start, span.to);
+        const std::size_t at = text.Find(name, borders, start, span.to);
         searched += (at == std::string_view::npos ? span.to : at) - start;
         if (at != std::string_view::npos) return at;
     }
@@ -513,11 +516,11 @@ std::size_t DefineTable::NextOccurrence(GapText& text, const Entry& entry, std::
                                         std::size_t& searched) const {
     const std::string_view name = Name(entry);
     const std::size_t reachesIn = at + 1 > name.size() ? at + 1 - name.size() : 0;
-    const std::size_t acrossStart = text.Find(name, reachesIn, at);
+    const std::size_t acrossStart = text.Find(name, entry.borders, reachesIn, at);
     if (acrossStart != std::string_view::npos) return acrossStart;
     if (entry.nameInValue != kNoItem) return at + entry.nameInValue;
     const std::size_t endsPast = at + entry.valueSize + 1 > name.size() ? at + entry.valueSize + 1 - name.size() : 0;
-    return FindOverlapping(text, name, spans, std::max(at, endsPast), searched);
+    return FindOverlapping(text, name, entry.borders, spans, std::max(at, endsPast), searched);
 }
 
 bool DefineTable::Expand(std::string& text) const {
@@ -537,7 +540,7 @@ bool DefineTable::Expand(std::string& text) const {
                 const std::string_view name = Name(entries[e]);
                 const std::string_view value = Value(entries[e]);
                 ChangedSpans spans = starts.Changed(e, gapped.size());
-                std::size_t at = FindOverlapping(gapped, name, spans, 0, searched);
+                std::size_t at = FindOverlapping(gapped, name, entries[e].borders, spans, 0, searched);
                 while (at != std::string_view::npos) {
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
