@@ -250,9 +250,10 @@ public:
 
     // The text had `removed` bytes at byte `at` replaced by `inserted` bytes.
     void Replaced(std::size_t at, std::size_t removed, std::size_t inserted) {
+        if (count_ == 0) return Set({at, at + inserted});
         // Most often the replacement meets the last span alone (an entry replacing its name again
         // and again at the end of what it changed): that span grows in place.
-        if (count_ > 0 && spans_[count_ - 1].from <= at + removed && spans_[count_ - 1].to >= at &&
+        if (spans_[count_ - 1].from <= at + removed && spans_[count_ - 1].to >= at &&
             (count_ == 1 || spans_[count_ - 2].to < at)) {
             Span& last = spans_[count_ - 1];
             last.from = std::min(last.from, at);
@@ -328,8 +329,8 @@ public:
         if (absentSince == 0) {  // never searched
             spans.Set({0, textSize});
         } else if (log_.size() - (absentSince - 1) <= kPlayedAgain) {
-            for (std::size_t r = absentSince - 1; r < log_.size(); ++r) {
-                spans.Replaced(log_[r].at, log_[r].removed, log_[r].inserted);
+            for (auto r = log_.begin() + static_cast<std::ptrdiff_t>(absentSince - 1); r != log_.end(); ++r) {
+                spans.Replaced(r->at, r->removed, r->inserted);
             }
         } else {
             spans.Set({FirstSince(lowest_, absentSince - 1)->bytes,

@@ -46,7 +46,7 @@ inline std::size_t FindName(std::string_view text, std::string_view name, const 
         if (found == nullptr) return std::string_view::npos;
         at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
         if (std::memcmp(text.data() + at + 1, name.data() + 1, size - 1) == 0) return at;
-        if (++failures > 8 + at / 16) break;
+        if (++failures > 2 + at / 16) break;
     }
     // Knuth-Morris-Pratt from byte at + 1 on: no occurrence starts before it.
     if (at + 1 == starts) return std::string_view::npos;
