@@ -507,6 +507,38 @@ private:
     std::size_t end_ = 0;
 };
 
+// How often each byte value occurs in the text, counted from the second pass on (a line whose
+// first pass changes nothing never counts them): a name one of whose bytes is nowhere in the
+// text occurs nowhere, and is not searched for. A cycle that keeps a few names coming back
+// leaves the other entries of a small table without a search on every pass.
+class ByteCounts {
+public:
+    void Count(std::string_view text) {
+        counts_.fill(0);
+        for (const char c : text) ++counts_[static_cast<unsigned char>(c)];
+        counted_ = true;
+    }
+    bool Counted() const { return counted_; }
+
+    bool MayHold(std::string_view name) const {
+        if (!counted_) return true;
+        for (const char c : name) {
+            if (counts_[static_cast<unsigned char>(c)] == 0) return false;
+        }
+        return true;
+    }
+
+    void Replaced(std::string_view name, std::string_view value) {
+        if (!counted_) return;
+        for (const char c : name) --counts_[static_cast<unsigned char>(c)];
+        for (const char c : value) ++counts_[static_cast<unsigned char>(c)];
+    }
+
+private:
+    std::array<std::uint32_t, 256> counts_;  // set by Count
+    bool counted_ = false;
+};
+
 }  // namespace
 
 // After the entry's value was put at byte `at`: the first occurrence of its name that overlaps
@@ -533,18 +565,28 @@ bool DefineTable::Expand(std::string& text) const {
         int budget = kMaxReplacements;
         bool changed = true;
         std::size_t searched = 0;  // the bytes the searches of a pass went over
+        ByteCounts textBytes;
         for (bool first = true; changed && !bounded; first = false) {
             changed = false;
-            if (!first) candidates.StartPass(gapped, searched);
+            if (!first) {
+                candidates.StartPass(gapped, searched);
+                if (!textBytes.Counted()) textBytes.Count(gapped.From(0));
+            }
             searched = 0;
             for (std::uint32_t e = candidates.Next(0); e != kNoItem && !bounded; e = candidates.Next(e + 1)) {
                 const std::string_view name = Name(entries[e]);
                 const std::string_view value = Value(entries[e]);
+                if (!textBytes.MayHold(name)) {  // the name occurs nowhere
+                    candidates.Drop(e);
+                    starts.FoundNowhere(e);
+                    continue;
+                }
                 ChangedSpans spans = starts.Changed(e, gapped.size());
                 std::size_t at = FindOverlapping(gapped, name, entries[e].borders, spans, 0, searched);
                 while (at != std::string_view::npos) {
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
+                    textBytes.Replaced(name, value);
                     starts.Replaced(at, name.size(), value.size(), gapped.size());
                     spans.Replaced(at, name.size(), value.size());
                     changed = true;
