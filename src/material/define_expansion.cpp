@@ -210,13 +210,17 @@ public:
     }
 
 private:
-    // Makes the gap at least `bytes` long, growing the buffer by half or more.
+    // Makes the gap at least `bytes` long, growing the buffer by half or more. Each byte of the
+    // text is copied once, and only the gap is filled.
     void Widen(std::size_t bytes) {
         const std::size_t back = buffer_.size() - backAt_;
-        std::string buffer(std::max(gapAt_ + bytes + back, buffer_.size() * 3 / 2 + 64), '\0');
-        std::memcpy(buffer.data(), buffer_.data(), gapAt_);
-        std::memcpy(buffer.data() + buffer.size() - back, buffer_.data() + backAt_, back);
-        backAt_ = buffer.size() - back;
+        const std::size_t size = std::max(gapAt_ + bytes + back, buffer_.size() * 3 / 2 + 64);
+        std::string buffer;
+        buffer.reserve(size);
+        buffer.append(buffer_.data(), gapAt_);
+        buffer.append(size - gapAt_ - back, '\0');
+        buffer.append(buffer_.data() + backAt_, back);
+        backAt_ = size - back;
         buffer_ = std::move(buffer);
     }
 
