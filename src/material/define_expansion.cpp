@@ -26,6 +26,8 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <utility>
 
 #include "material/hash_slots.h"
 #include "material/name_search.h"
@@ -71,6 +73,11 @@ struct SearchRoom {
 }  // namespace
 
 struct DefineTable {
+    // How a replacement by an entry changes the count of one byte value in the text.
+    struct ByteChange {
+        unsigned char byte = 0;
+        std::int8_t by = 0;  // -32 to 64
+    };
     struct Entry {
         std::uint32_t nameAt = 0;  // in bytes
         std::uint32_t nameSize = 0;
@@ -85,6 +92,7 @@ struct DefineTable {
 
     std::string_view Name(const Entry& entry) const { return {bytes.data() + entry.nameAt, entry.nameSize}; }
     std::string_view Value(const Entry& entry) const { return {bytes.data() + entry.valueAt, entry.valueSize}; }
+    std::span<const ByteChange> Changes(std::uint32_t entry) const;
 
     // The first entry with this name, or kNoItem.
     material_detail::HashSlots::Place Look(std::string_view name, std::uint64_t hash) const {
@@ -119,6 +127,10 @@ struct DefineTable {
     std::uint64_t firstBytes[256 / 64] = {};
     std::vector<std::uint64_t> leading = std::vector<std::uint64_t>((256 + 65536) / 64, 0);
     mutable SearchRoom searchRoom;
+    // Made for an entry the first time a replacement by it is counted: by entry, where its
+    // changes begin in byteChanges and how many there are (kNoItem while not made).
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> changesOf;
+    mutable std::vector<ByteChange> byteChanges;
 };
 
 // An empty name is never found, so it is left out.
@@ -138,6 +150,7 @@ void DefineTable::Add(const DefineEntry& entry) {
     const std::size_t nameInValue = material_detail::FindName(value, name, added.borders);
     if (nameInValue != std::string_view::npos) added.nameInValue = static_cast<std::uint32_t>(nameInValue);
     searchRoom.absentSince.push_back(0);
+    changesOf.emplace_back(kNoItem, 0);
     bytes.append(name);
     bytes.append(value);
     if (place.item == kNoItem) {
@@ -153,6 +166,26 @@ void DefineTable::Add(const DefineEntry& entry) {
     firstBytes[firstByte / 64] |= std::uint64_t{1} << (firstByte % 64);
     const std::size_t bit = LeadingBit(name);
     leading[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+// Each byte value that a replacement leaves more or fewer of, once.
+std::span<const DefineTable::ByteChange> DefineTable::Changes(std::uint32_t entry) const {
+    if (changesOf[entry].first == kNoItem) {
+        const std::string_view name = Name(entries[entry]);
+        const std::string_view value = Value(entries[entry]);
+        std::array<std::int8_t, 256> by{};
+        for (const char c : name) --by[static_cast<unsigned char>(c)];
+        for (const char c : value) ++by[static_cast<unsigned char>(c)];
+        const auto at = static_cast<std::uint32_t>(byteChanges.size());
+        for (const std::string_view part : {name, value}) {
+            for (const char c : part) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (by[byte] != 0) byteChanges.push_back({byte, std::exchange(by[byte], std::int8_t{0})});
+            }
+        }
+        changesOf[entry] = {at, static_cast<std::uint32_t>(byteChanges.size()) - at};
+    }
+    return {byteChanges.data() + changesOf[entry].first, changesOf[entry].second};
 }
 
 namespace {
@@ -532,14 +565,18 @@ public:
         return true;
     }
 
-    void Replaced(std::string_view name, std::string_view value) {
+    // Each change once, rather than each byte: the counts of a long run of one byte added one
+    // by one would each wait for the one before.
+    void Replaced(const DefineTable& table, std::uint32_t entry) {
         if (!counted_) return;
-        for (const char c : name) --counts_[static_cast<unsigned char>(c)];
-        for (const char c : value) ++counts_[static_cast<unsigned char>(c)];
+        // Added as unsigned numbers, a change of -1 takes one off.
+        for (const DefineTable::ByteChange change : table.Changes(entry)) {
+            counts_[change.byte] += static_cast<std::size_t>(change.by);
+        }
     }
 
 private:
-    std::array<std::uint32_t, 256> counts_;  // set by Count
+    std::array<std::size_t, 256> counts_;  // set by Count
     bool counted_ = false;
 };
 
@@ -590,7 +627,7 @@ bool DefineTable::Expand(std::string& text) const {
                 while (at != std::string_view::npos) {
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
-                    textBytes.Replaced(name, value);
+                    textBytes.Replaced(*this, e);
                     starts.Replaced(at, name.size(), value.size(), gapped.size());
                     spans.Replaced(at, name.size(), value.size());
                     changed = true;
