@@ -87,7 +87,6 @@ struct DefineTable {
         std::uint32_t nextWithName = kNoItem;    // the next entry with the same name
         std::uint32_t lastWithName = kNoItem;    // in the first entry of a name: the last one with it
         std::uint32_t nameInValue = kNoItem;     // where the value first holds the name
-        material_detail::NameBorders borders{};  // for the search, made once
     };
 
     std::string_view Name(const Entry& entry) const { return {bytes.data() + entry.nameAt, entry.nameSize}; }
@@ -116,10 +115,11 @@ struct DefineTable {
 
     void Add(const DefineEntry& entry);
     bool Expand(std::string& text) const;
-    std::size_t NextOccurrence(GapText& text, const Entry& entry, std::size_t at, const ChangedSpans& spans,
+    std::size_t NextOccurrence(GapText& text, std::uint32_t entry, std::size_t at, const ChangedSpans& spans,
                                std::size_t& searched) const;
 
     std::vector<Entry> entries;  // table order; entries whose name is empty are left out
+    std::vector<material_detail::NameBorders> borders;  // by entry, for the search of its name
     std::string bytes;           // the names and values, back to back
     material_detail::HashSlots names{16};  // the first entry of each name
     std::uint64_t nameLengths = 0;         // bit n: some name has n bytes (1 to kNameWidth)
@@ -146,8 +146,8 @@ void DefineTable::Add(const DefineEntry& entry) {
     entries.push_back({nameAt, nameSize, nameAt + nameSize, static_cast<std::uint32_t>(value.size()),
                        static_cast<std::uint32_t>(hash)});
     Entry& added = entries.back();
-    added.borders = material_detail::BordersOf(name);
-    const std::size_t nameInValue = material_detail::FindName(value, name, added.borders);
+    borders.push_back(material_detail::BordersOf(name));
+    const std::size_t nameInValue = material_detail::FindName(value, name, borders.back());
     if (nameInValue != std::string_view::npos) added.nameInValue = static_cast<std::uint32_t>(nameInValue);
     searchRoom.absentSince.push_back(0);
     changesOf.emplace_back(kNoItem, 0);
@@ -586,15 +586,16 @@ private:
 // a changed span. None starts before at + 1 - the name's length: it would lie wholly before
 // `at`, where the text is unchanged and held none. One that starts in the value and ends in it
 // is where the value holds the name, known in advance, so the value is not searched again.
-std::size_t DefineTable::NextOccurrence(GapText& text, const Entry& entry, std::size_t at, const ChangedSpans& spans,
+std::size_t DefineTable::NextOccurrence(GapText& text, std::uint32_t e, std::size_t at, const ChangedSpans& spans,
                                         std::size_t& searched) const {
+    const Entry& entry = entries[e];
     const std::string_view name = Name(entry);
     const std::size_t reachesIn = at + 1 > name.size() ? at + 1 - name.size() : 0;
-    const std::size_t acrossStart = text.Find(name, entry.borders, reachesIn, at);
+    const std::size_t acrossStart = text.Find(name, borders[e], reachesIn, at);
     if (acrossStart != std::string_view::npos) return acrossStart;
     if (entry.nameInValue != kNoItem) return at + entry.nameInValue;
     const std::size_t endsPast = at + entry.valueSize + 1 > name.size() ? at + entry.valueSize + 1 - name.size() : 0;
-    return FindOverlapping(text, name, entry.borders, spans, std::max(at, endsPast), searched);
+    return FindOverlapping(text, name, borders[e], spans, std::max(at, endsPast), searched);
 }
 
 bool DefineTable::Expand(std::string& text) const {
@@ -623,7 +624,7 @@ bool DefineTable::Expand(std::string& text) const {
                     continue;
                 }
                 ChangedSpans spans = starts.Changed(e, gapped.size());
-                std::size_t at = FindOverlapping(gapped, name, entries[e].borders, spans, 0, searched);
+                std::size_t at = FindOverlapping(gapped, name, borders[e], spans, 0, searched);
                 while (at != std::string_view::npos) {
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
@@ -638,7 +639,7 @@ bool DefineTable::Expand(std::string& text) const {
                         break;
                     }
                     candidates.Changed(gapped, at, value.size());
-                    at = NextOccurrence(gapped, entries[e], at, spans, searched);
+                    at = NextOccurrence(gapped, e, at, spans, searched);
                 }
                 // Searched from where an occurrence could start and found none: the name does
                 // not occur until a replacement brings it back.
