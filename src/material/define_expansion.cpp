@@ -1,6 +1,6 @@
 // Substituting a file's "#DEFINE" names into the text of a later directive line.
 //
-// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Four
+// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Five
 // things make it cheap without changing what it gives:
 // - Only candidates are visited: a pass skips an entry whose name cannot occur in the text. The
 //   candidates are kept so that every entry whose name occurs is one of them: at first every
@@ -9,6 +9,9 @@
 //   elsewhere lies wholly in text that has not changed, so it was there before and its entry is
 //   a candidate already); an entry visited that finds no occurrence is dropped until a
 //   replacement brings its name back.
+// - From the second pass on, the text's bytes are counted (ByteCounts): an entry whose name has
+//   a byte the text lacks is not searched for, so a cycle among a few entries does not make the
+//   others of a small table search on every pass.
 // - A search looks only where an occurrence can be (SearchStarts, ChangedSpans): once an entry
 //   has found its name nowhere, the text outside the spans changed since is as it was then and
 //   holds none, so only an occurrence that overlaps one of them can be there. An entry with no
@@ -17,7 +20,8 @@
 //   passes that each make replacements in a few places of a long text do not search all of it
 //   again and again.
 // - A name is found by one search (FindName) that takes memchr's speed on ordinary text and a
-//   few steps a byte at worst, however often the name's first byte occurs.
+//   few steps a byte at worst, however often the name's first byte occurs; what its linear walk
+//   needs to know about a name is made once, with the entry.
 // - The text is held with a gap (GapText), and a replacement moves only the bytes between the
 //   gap and the name, not the rest of a long text. A line costs time in proportion to its
 //   length plus its replacements, which are bounded.
