@@ -229,6 +229,16 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         Definition("de", Cat({"Ye", runOfC, "d"})),
         Definition("Y", "d"),
         Definition(Cat({runOfC, "ed"}), "|2")};
+    // A cycle at the start of a text of runs of 'c', beside names that begin with 'c' and fail
+    // there again and again and names with bytes the text lacks (the shape of a crafted file).
+    const std::vector<DefineEntry> cycleInRunsOfC = {
+        Definition("Q", "A#DFEINE AB |1"),
+        Definition("A#DFEINE", "AB |1 A"),
+        Definition("A", Cat({std::string(10, 'c'), "a", std::string(53, 'c')})),
+        Definition(Cat({std::string(10, 'c'), "a", std::string(21, 'c')}), "|2"),
+        Definition(Cat({"|2", std::string(30, 'c')}), "|1"),
+        Definition("|1cc", Cat({std::string(34, 'c'), "&", std::string(29, 'c')})),
+        Definition(std::string(32, 'c'), "|1")};
     // The same cycle in many places of one text: between two visits of an entry the text
     // changes in more places than are kept apart, and after more replacements than are played
     // again.
@@ -254,6 +264,8 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         {"cycles at the start and in the middle of a growing text, a long one", growsInTwoPlaces,
          Cat({"ab", longText, "de", std::string(300, 'c'), "ed"})},
         {"one cycle in a few places of a text", growsInTwoPlaces, "ab.ab.ab.de.ab"},
+        {"a cycle at the start of runs of one byte", cycleInRunsOfC, "A"},
+        {"a cycle at the start of runs of one byte, other names after it", cycleInRunsOfC, "QB x/ A |1"},
         {"one cycle in many places of a text", growsInTwoPlaces, sites},
         {"one cycle in many places of a text, many entries",
          [&] {
