@@ -125,6 +125,8 @@ public:
     // Makes room for that many more keys and records, so that adding them moves no slot or
     // listing; room for records grows the listings at least twofold.
     void Reserve(std::size_t moreKeys, std::size_t moreRecords, const std::vector<MaterialName>& names);
+    // Gives back the room for listings that records do not fill, when they fill less than half.
+    void GiveBackRoom();
     // The groups that list the key, read from the set's names; none when a part is longer than
     // its field.
     Groups Find(MaterialKey key, const std::vector<MaterialName>& names) const;

@@ -187,6 +187,19 @@ void ReserveForLine(std::string_view line, MaterialSet& materials) {
     });
 }
 
+// After a counted line, the room its words did not fill is given back when less than half of it
+// is used: a line of one name repeated would otherwise keep room for millions of records for the
+// rest of the run (address space, and on some systems memory promised to the process). Making
+// a table smaller copies what it holds, which is less than the room given back.
+void GiveBackUnusedRoom(MaterialSet& materials) {
+    UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        std::vector<MaterialName>& names = materials.names;
+        if (names.size() < names.capacity() / 2) names.shrink_to_fit();
+        materials.index.GiveBackRoom();
+        return Completion::Done;
+    });
+}
+
 // A names line whose first word is "#DEFINE" or "#DEFAULT" in another letter case, a near
 // miss of one ("#DEFUALT"), or any word starting "#DEF" was most likely meant as a directive:
 // lower case and indentation make a names line. Texture names that begin with "#" (such as
@@ -220,6 +233,7 @@ void ReadNamesLine(std::string_view line, MaterialSet& materials, const Material
             }
         }
     });
+    if (line.size() >= kCountedLine) GiveBackUnusedRoom(materials);
 }
 
 // The kind of a line is decided on its raw bytes, case-sensitive: an indented or lower-case

@@ -149,6 +149,10 @@ void MaterialIndex::Reserve(std::size_t moreKeys, std::size_t moreRecords, const
     }
 }
 
+void MaterialIndex::GiveBackRoom() {
+    if (next_.size() < next_.capacity() / 2) next_.shrink_to_fit();
+}
+
 MaterialIndex::Groups MaterialIndex::Find(MaterialKey key, const std::vector<MaterialName>& names) const {
     const Groups none(names.data(), next_.data(), kNoItem);
     // No stored prefix or name is longer than its field, so longer parts never match.

@@ -698,6 +698,18 @@ TEST(MaterialIndexQuickly, LongNamesLinesGiveTheWordsSplitWordsGives) {
     EXPECT_TRUE(LoadTexts({distinct}).names.empty());  // no group yet: the words change nothing
 }
 
+TEST(MaterialIndexQuickly, ALongLineOfOneNameKeepsNoRoomForItsWords) {
+    // Room is made for every word of a long line before its names are known; when the words
+    // turn out to be one name, that room is given back after the line.
+    std::string repeated = "#DEFAULT x/\n";
+    for (int n = 0; n < 200000; ++n) repeated += "x ";
+    MaterialSet materials;
+    LoadMaterialText(Cat({repeated, "\n"}), materials);
+    ASSERT_EQ(materials.names.size(), 1u);
+    EXPECT_LT(materials.names.capacity(), 1000u);
+    ExpectIndexAsTheTablesGive(materials);
+}
+
 // ---- Flag effects --------------------------------------------------------------------------
 
 
