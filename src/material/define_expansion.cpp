@@ -655,7 +655,9 @@ bool DefineTable::Expand(std::string& text) const {
         }
         text = gapped.Take();
     }
-    text = std::string(Trim(text));
+    // A text that is trimmed already, as one without replacements is, keeps its buffer.
+    const std::string_view trimmed = Trim(text);
+    if (trimmed.size() != text.size()) text = std::string(trimmed);
     return bounded;
 }
 
@@ -668,5 +670,7 @@ DefineTablePointer NewDefineTable() {
 void AddDefine(DefineTable& table, const DefineEntry& entry) { table.Add(entry); }
 
 bool ExpandDefines(std::string& text, const DefineTable& table) { return table.Expand(text); }
+
+bool HoldsDefines(const DefineTable& table) { return !table.entries.empty(); }
 
 }  // namespace pelmory

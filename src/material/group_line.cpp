@@ -1,4 +1,5 @@
 // A "#DEFAULT" line: the prefix, the ":surf" / ":cont" switches and the operation words.
+#include "material/line_words.h"
 #include "material/material.h"
 #include "text/text.h"
 
@@ -64,6 +65,7 @@ bool HasUpperCase(std::string_view text) {
 }
 
 void NotePrefix(std::string_view prefix, const MaterialNotes& notes) {
+    if (!notes.list) return;  // nothing to note into: skip the checks, a cost on every group
     if (prefix.size() > sizeof(MaterialGroup::prefix)) notes.Add(MaterialProblem::PrefixCut, prefix);
     if (HasUpperCase(prefix)) notes.Add(MaterialProblem::UpperCase, prefix);
     if (!prefix.ends_with('/')) notes.Add(MaterialProblem::PrefixWithoutSlash, prefix);
@@ -77,18 +79,17 @@ void NoteMaterialName(std::string_view name, const MaterialNotes& notes) {
     if (HasUpperCase(name)) notes.Add(MaterialProblem::UpperCase, name);
 }
 
-MaterialGroup ReadGroupLine(std::string text, const MaterialNotes& notes) {
+MaterialGroup ReadGroupLine(std::string_view text, const MaterialNotes& notes) {
     MaterialGroup group;
-    const std::int32_t count = SplitWords(text);
-    WordCursor words(text);
-    const std::string_view prefix = words.Next();
-    StoreText(group.prefix, prefix);
-    NotePrefix(prefix, notes);
+    bool first = true;
     std::uint8_t target = 0;  // every line starts on the surface flags
     std::uint32_t dropped = 0;
-    for (std::int32_t i = 1; i < count; ++i) {
-        const std::string_view word = words.Next();
-        if (word == ":surf") {
+    material_detail::ForEachWord(text, [&](std::string_view word) {
+        if (first) {
+            first = false;
+            StoreText(group.prefix, word);
+            NotePrefix(word, notes);
+        } else if (word == ":surf") {
             target = 0;
         } else if (word == ":cont") {
             target = kTargetContents;
@@ -98,7 +99,8 @@ MaterialGroup ReadGroupLine(std::string text, const MaterialNotes& notes) {
         } else {
             ++dropped;
         }
-    }
+    });
+    if (first) NotePrefix({}, notes);  // a line without words has an empty prefix
     if (dropped > 0) notes.Add(MaterialProblem::OperationsDropped, {}, dropped);
     return group;
 }

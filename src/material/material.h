@@ -213,7 +213,7 @@ void LoadMaterialText(std::string_view bytes, MaterialSet& materials,
 
 // The group of one group line: text is the line after "#DEFAULT", already expanded. The
 // prefix is its first word, every further word an item; firstName and nameCount are left 0.
-MaterialGroup ReadGroupLine(std::string text, const MaterialNotes& notes = {});
+MaterialGroup ReadGroupLine(std::string_view text, const MaterialNotes& notes = {});
 
 // Notes a material name that is cut to its width or can never match a lower-case texture.
 void NoteMaterialName(std::string_view name, const MaterialNotes& notes);
@@ -251,6 +251,8 @@ using DefineTablePointer = std::unique_ptr<DefineTable, void (*)(DefineTable*)>;
 DefineTablePointer NewDefineTable();
 void AddDefine(DefineTable& table, const DefineEntry& entry);
 bool ExpandDefines(std::string& text, const DefineTable& table);
+// Whether the table holds a definition that expansion could substitute.
+bool HoldsDefines(const DefineTable& table);
 
 inline constexpr int kMaxReplacements = 1024;
 inline constexpr std::size_t kMaxExpandedLength = 16384;

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
+#include "material/line_words.h"
 #include "text/word_walk.h"
 
 namespace pelmory {
@@ -59,9 +60,12 @@ std::string_view ReadableText(std::string_view bytes) {
     return bytes;
 }
 
-// The text after a directive, trimmed and with the file's definitions so far substituted.
-std::string ExpandedDirective(std::string_view rest, const DefineTable& defines, const MaterialNotes& notes) {
-    std::string text(Trim(rest));
+// The text after a directive, trimmed and with the file's definitions so far substituted: held
+// in text, or, before the file has any definition, the trimmed part of rest itself.
+std::string_view ExpandedDirective(std::string_view rest, const DefineTable& defines, const MaterialNotes& notes,
+                                   std::string& text) {
+    if (!HoldsDefines(defines)) return Trim(rest);
+    text = Trim(rest);
     const std::string written = notes.list ? text : std::string();
     if (ExpandDefines(text, defines)) notes.Add(MaterialProblem::ExpansionBound, written);
     return text;
@@ -71,51 +75,14 @@ void NoteDefinitionPart(std::string_view part, std::size_t width, const Material
     if (part.size() > width) notes.Add(MaterialProblem::DefinitionCut, part, static_cast<std::uint32_t>(width));
 }
 
-constexpr std::int32_t kWordsAtATime = 16;  // a names line holds about eight
-
-// Calls take(words, count) for every run of up to kWordsAtATime words of text, in order: the
-// words SplitWords gives and WordCursor walks. Text without zero bytes is walked in place, a few
-// words at a time, each walk going on from the end of the last word found. A zero byte splits
-// words in ways only SplitWords knows, so text that holds one goes through it.
-template <typename Take>
-void ForEachWords(std::string_view text, Take take) {
-    std::string_view words[kWordsAtATime];
-    if (text.find('\0') != std::string_view::npos) {
-        std::string split(text);
-        const std::int32_t count = SplitWords(split);
-        WordCursor cursor(split);
-        for (std::int32_t done = 0; done < count;) {
-            const std::int32_t size = std::min(kWordsAtATime, count - done);
-            for (std::int32_t i = 0; i < size; ++i) words[i] = cursor.Next();
-            take(static_cast<const std::string_view*>(words), static_cast<std::size_t>(size));
-            done += size;
-        }
-        return;
-    }
-    for (;;) {
-        const std::int32_t count = FirstWords(text, words, kWordsAtATime);
-        if (count > 0) take(static_cast<const std::string_view*>(words), static_cast<std::size_t>(count));
-        if (count < kWordsAtATime) break;
-        const std::string_view last = words[count - 1];
-        text.remove_prefix(static_cast<std::size_t>(last.data() + last.size() - text.data()));
-    }
-}
-
-// The same, one word at a time.
-template <typename Take>
-void ForEachWord(std::string_view text, Take take) {
-    ForEachWords(text, [&](const std::string_view* words, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) take(words[i]);
-    });
-}
-
 // "#DEFINE NAME WORDS...": the value is the words after the name joined by one blank.
 void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialNotes& notes) {
-    const std::string text = ExpandedDirective(rest, defines, notes);
+    std::string expanded;
+    const std::string_view text = ExpandedDirective(rest, defines, notes, expanded);
     DefineEntry entry;
     std::string value;
     std::size_t words = 0;
-    ForEachWord(text, [&](std::string_view word) {
+    material_detail::ForEachWord(text, [&](std::string_view word) {
         if (++words == 1) {
             StoreText(entry.name, word);
             NoteDefinitionPart(word, sizeof(entry.name), notes);
@@ -152,6 +119,22 @@ constexpr std::size_t kMostReservedNames = std::size_t{1} << 16;
 void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
     const std::size_t expected = std::min(bytes / kBytesPerName, kMostReservedNames);
     ReserveRecords(materials, expected, expected);
+}
+
+// The directive that begins a group line.
+constexpr std::string_view kGroupLine = "#DEFAULT";
+
+// Every line that begins with "#DEFAULT" adds one group, so the groups a file adds are counted
+// before it is read and room is made for exactly them: grown group by group, the table of a
+// file of many short groups would be moved again and again, touching twice the memory it ends
+// with (a page fault for every 4 KiB touched anew).
+void ReserveForGroups(std::string_view text, MaterialSet& materials) {
+    std::size_t lines = 0;
+    for (std::size_t at = text.find(kGroupLine); at != std::string_view::npos; at = text.find(kGroupLine, at + 1)) {
+        if (at == 0 || text[at - 1] == '\n') ++lines;
+    }
+    std::vector<MaterialGroup>& groups = materials.groups;
+    if (groups.size() + lines > groups.capacity()) groups.reserve(groups.size() + lines);
 }
 
 // A long names line is counted first and room set aside for a record for every word at once,
@@ -220,8 +203,8 @@ void ReadNamesLine(std::string_view line, MaterialSet& materials, const Material
     const bool directive = notes.list && LooksLikeDirective(line);
     if (directive) notes.Add(MaterialProblem::DirectiveAsNames, Trim(line));
     if (line.size() >= kCountedLine) ReserveForLine(line, materials);
-    NameAdded added[kWordsAtATime];
-    ForEachWords(line, [&](const std::string_view* names, std::size_t count) {
+    NameAdded added[material_detail::kWordsAtATime];
+    material_detail::ForEachWords(line, [&](const std::string_view* names, std::size_t count) {
         AddMaterialNames(materials, names, count, added);
         for (std::size_t i = 0; i < count; ++i) {
             if (added[i] != NameAdded::WithoutGroup) {
@@ -243,8 +226,10 @@ void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& material
     if (line.empty() || line.front() == ';') return;
     if (line.starts_with("#DEFINE")) {
         ReadDefineLine(line.substr(7), defines, notes);
-    } else if (line.starts_with("#DEFAULT")) {
-        AddMaterialGroup(materials, ReadGroupLine(ExpandedDirective(line.substr(8), defines, notes), notes));
+    } else if (line.starts_with(kGroupLine)) {
+        std::string expanded;
+        const std::string_view text = ExpandedDirective(line.substr(kGroupLine.size()), defines, notes, expanded);
+        AddMaterialGroup(materials, ReadGroupLine(text, notes));
     } else {
         ReadNamesLine(line, materials, notes);
     }
@@ -256,6 +241,7 @@ void LoadMaterialText(std::string_view bytes, MaterialSet& materials, std::vecto
                       std::vector<std::uint64_t>* nameLines) {
     std::string_view rest = ReadableText(bytes);
     ReserveForNames(rest.size(), materials);
+    ReserveForGroups(rest, materials);
     const DefineTablePointer defines = NewDefineTable();  // this file's only
     MaterialNotes lineNotes{notes, 0, nameLines};
     while (!rest.empty()) {

@@ -710,6 +710,21 @@ TEST(MaterialIndexQuickly, ALongLineOfOneNameKeepsNoRoomForItsWords) {
     ExpectIndexAsTheTablesGive(materials);
 }
 
+TEST(MaterialIndexQuickly, AFileOfManyGroupsGetsRoomForExactlyItsGroups) {
+    // Only lines that begin with the directive add a group: not an indented one, not one later
+    // in a line, not a definition. A second file adds room for its own.
+    std::string file = "#DEFINE D |1\n  #DEFAULT a/\nx #DEFAULT\n";
+    for (int n = 0; n < 3000; ++n) file += n % 2 ? "#DEFAULT d/ |1\nx\n" : "#DEFAULT d/ D\r\ny\n";
+    MaterialSet materials;
+    LoadMaterialText(file, materials);
+    EXPECT_EQ(materials.groups.size(), 3000u);
+    EXPECT_EQ(materials.groups.capacity(), 3000u);
+    LoadMaterialText("#DEFAULT e/\nz\n#DEFAULT", materials);
+    EXPECT_EQ(materials.groups.size(), 3002u);
+    EXPECT_EQ(materials.groups.capacity(), 3002u);
+    ExpectIndexAsTheTablesGive(materials);
+}
+
 // ---- Flag effects --------------------------------------------------------------------------
 
 
