@@ -1,6 +1,6 @@
 // Substituting a file's "#DEFINE" names into the text of a later directive line.
 //
-// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Four
+// The rule (see ExpandDefines in material.h) is followed step by step in Expand below. Five
 // things make it cheap without changing what it gives:
 // - Only candidates are visited: a pass skips an entry whose name cannot occur in the text. The
 //   candidates are kept so that every entry whose name occurs is one of them: at first every
@@ -9,6 +9,9 @@
 //   elsewhere lies wholly in text that has not changed, so it was there before and its entry is
 //   a candidate already); an entry visited that finds no occurrence is dropped until a
 //   replacement brings its name back.
+// - From the second pass on, the text's bytes are counted (ByteCounts): an entry whose name has
+//   a byte the text lacks is not searched for, so a cycle among a few entries does not make the
+//   others of a small table search on every pass.
 // - A search looks only where an occurrence can be (SearchStarts, ChangedSpans): once an entry
 //   has found its name nowhere, the text outside the spans changed since is as it was then and
 //   holds none, so only an occurrence that overlaps one of them can be there. An entry with no
@@ -17,7 +20,8 @@
 //   passes that each make replacements in a few places of a long text do not search all of it
 //   again and again.
 // - A name is found by one search (FindName) that takes memchr's speed on ordinary text and a
-//   few steps a byte at worst, however often the name's first byte occurs.
+//   few steps a byte at worst, however often the name's first byte occurs; what its linear walk
+//   needs to know about a name is made once, with the entry.
 // - The text is held with a gap (GapText), and a replacement moves only the bytes between the
 //   gap and the name, not the rest of a long text. A line costs time in proportion to its
 //   length plus its replacements, which are bounded.
@@ -26,6 +30,8 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <utility>
 
 #include "material/hash_slots.h"
 #include "material/name_search.h"
@@ -71,6 +77,11 @@ struct SearchRoom {
 }  // namespace
 
 struct DefineTable {
+    // How a replacement by an entry changes the count of one byte value in the text.
+    struct ByteChange {
+        unsigned char byte = 0;
+        std::int8_t by = 0;  // -32 to 64
+    };
     struct Entry {
         std::uint32_t nameAt = 0;  // in bytes
         std::uint32_t nameSize = 0;
@@ -84,6 +95,7 @@ struct DefineTable {
 
     std::string_view Name(const Entry& entry) const { return {bytes.data() + entry.nameAt, entry.nameSize}; }
     std::string_view Value(const Entry& entry) const { return {bytes.data() + entry.valueAt, entry.valueSize}; }
+    std::span<const ByteChange> Changes(std::uint32_t entry) const;
 
     // The first entry with this name, or kNoItem.
     material_detail::HashSlots::Place Look(std::string_view name, std::uint64_t hash) const {
@@ -107,10 +119,11 @@ struct DefineTable {
 
     void Add(const DefineEntry& entry);
     bool Expand(std::string& text) const;
-    std::size_t NextOccurrence(GapText& text, const Entry& entry, std::size_t at, const ChangedSpans& spans,
+    std::size_t NextOccurrence(GapText& text, std::uint32_t entry, std::size_t at, const ChangedSpans& spans,
                                std::size_t& searched) const;
 
     std::vector<Entry> entries;  // table order; entries whose name is empty are left out
+    std::vector<material_detail::NameBorders> borders;  // by entry, for the search of its name
     std::string bytes;           // the names and values, back to back
     material_detail::HashSlots names{16};  // the first entry of each name
     std::uint64_t nameLengths = 0;         // bit n: some name has n bytes (1 to kNameWidth)
@@ -118,6 +131,10 @@ struct DefineTable {
     std::uint64_t firstBytes[256 / 64] = {};
     std::vector<std::uint64_t> leading = std::vector<std::uint64_t>((256 + 65536) / 64, 0);
     mutable SearchRoom searchRoom;
+    // Made for an entry the first time a replacement by it is counted: by entry, where its
+    // changes begin in byteChanges and how many there are (kNoItem while not made).
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> changesOf;
+    mutable std::vector<ByteChange> byteChanges;
 };
 
 // An empty name is never found, so it is left out.
@@ -132,9 +149,12 @@ void DefineTable::Add(const DefineEntry& entry) {
     const auto nameSize = static_cast<std::uint32_t>(name.size());
     entries.push_back({nameAt, nameSize, nameAt + nameSize, static_cast<std::uint32_t>(value.size()),
                        static_cast<std::uint32_t>(hash)});
-    const std::size_t nameInValue = material_detail::FindName(value, name);
-    if (nameInValue != std::string_view::npos) entries.back().nameInValue = static_cast<std::uint32_t>(nameInValue);
+    Entry& added = entries.back();
+    borders.push_back(material_detail::BordersOf(name));
+    const std::size_t nameInValue = material_detail::FindName(value, name, borders.back());
+    if (nameInValue != std::string_view::npos) added.nameInValue = static_cast<std::uint32_t>(nameInValue);
     searchRoom.absentSince.push_back(0);
+    changesOf.emplace_back(kNoItem, 0);
     bytes.append(name);
     bytes.append(value);
     if (place.item == kNoItem) {
@@ -152,12 +172,32 @@ void DefineTable::Add(const DefineEntry& entry) {
     leading[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
+// Each byte value that a replacement leaves more or fewer of, once.
+std::span<const DefineTable::ByteChange> DefineTable::Changes(std::uint32_t entry) const {
+    if (changesOf[entry].first == kNoItem) {
+        const std::string_view name = Name(entries[entry]);
+        const std::string_view value = Value(entries[entry]);
+        std::array<std::int8_t, 256> by{};
+        for (const char c : name) --by[static_cast<unsigned char>(c)];
+        for (const char c : value) ++by[static_cast<unsigned char>(c)];
+        const auto at = static_cast<std::uint32_t>(byteChanges.size());
+        for (const std::string_view part : {name, value}) {
+            for (const char c : part) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (by[byte] != 0) byteChanges.push_back({byte, std::exchange(by[byte], std::int8_t{0})});
+            }
+        }
+        changesOf[entry] = {at, static_cast<std::uint32_t>(byteChanges.size()) - at};
+    }
+    return {byteChanges.data() + changesOf[entry].first, changesOf[entry].second};
+}
+
 namespace {
 
 // The text as it is being expanded: the bytes before the gap, then those after it. A search
-// looks at the bytes before the gap, then at those after it with the gap moved back over the
-// few bytes an occurrence across it could start with; a replacement is made right before the
-// gap, where it moves only the bytes between the gap and the name.
+// takes the bytes it looks at in one piece, with the gap moved out of them over the fewer bytes
+// on one side of it (never more than the search goes over); a replacement is made right before
+// the gap, where it moves only the bytes between the gap and the name.
 class GapText {
 public:
     explicit GapText(std::string&& text) : buffer_(std::move(text)) {}
@@ -179,18 +219,15 @@ public:
         return {buffer_.data() + backAt_, buffer_.size() - backAt_};
     }
 
-    // The first occurrence of name (not empty) that starts in [from, to), or npos.
-    std::size_t Find(std::string_view name, std::size_t from, std::size_t to) {
+    // The first occurrence of name (not empty, with its borders) that starts in [from, to), or npos.
+    std::size_t Find(std::string_view name, const material_detail::NameBorders& borders, std::size_t from,
+                     std::size_t to) {
         const std::size_t end = std::min(size(), to + (name.size() - 1));  // an occurrence ends by then
         if (from >= to || from + name.size() > end) return std::string_view::npos;
-        if (from + name.size() <= gapAt_) {
-            const std::size_t inFront = FindIn(buffer_.data(), from, std::min(end, gapAt_), name);
-            if (inFront != std::string_view::npos || end <= gapAt_) return inFront;
-            // One that does not lie wholly before the gap reaches past it.
-            from = gapAt_ + 1 - name.size();
-        }
-        const std::size_t inBack = FindIn(From(from).data(), 0, end - from, name);
-        return inBack == std::string_view::npos ? inBack : from + inBack;
+        if (from < gapAt_ && gapAt_ < end) From(gapAt_ - from <= end - gapAt_ ? from : end);
+        const char* bytes = buffer_.data() + (from < gapAt_ ? from : backAt_ + (from - gapAt_));
+        const std::size_t at = material_detail::FindName({bytes, end - from}, name, borders);
+        return at == std::string_view::npos ? at : from + at;
     }
 
     // Replaces the `length` bytes right before the gap by value (which lies outside this text).
@@ -210,19 +247,17 @@ public:
     }
 
 private:
-    // The first occurrence of name in bytes[from, end), counted from bytes.
-    static std::size_t FindIn(const char* bytes, std::size_t from, std::size_t end, std::string_view name) {
-        const std::size_t at = material_detail::FindName({bytes + from, end - from}, name);
-        return at == std::string_view::npos ? at : from + at;
-    }
-
-    // Makes the gap at least `bytes` long, growing the buffer by half or more.
+    // Makes the gap at least `bytes` long, growing the buffer by half or more. Each byte of the
+    // text is copied once, and only the gap is filled.
     void Widen(std::size_t bytes) {
         const std::size_t back = buffer_.size() - backAt_;
-        std::string buffer(std::max(gapAt_ + bytes + back, buffer_.size() * 3 / 2 + 64), '\0');
-        std::memcpy(buffer.data(), buffer_.data(), gapAt_);
-        std::memcpy(buffer.data() + buffer.size() - back, buffer_.data() + backAt_, back);
-        backAt_ = buffer.size() - back;
+        const std::size_t size = std::max(gapAt_ + bytes + back, buffer_.size() * 3 / 2 + 64);
+        std::string buffer;
+        buffer.reserve(size);
+        buffer.append(buffer_.data(), gapAt_);
+        buffer.append(size - gapAt_ - back, '\0');
+        buffer.append(buffer_.data() + backAt_, back);
+        backAt_ = size - back;
         buffer_ = std::move(buffer);
     }
 
@@ -247,13 +282,19 @@ public:
     static constexpr std::size_t kMostSpans = 8;
 
     ChangedSpans() = default;
-    explicit ChangedSpans(Span span) : spans_{span}, count_(1) {}
+
+    // The one span changed.
+    void Set(Span span) {
+        spans_[0] = span;
+        count_ = 1;
+    }
 
     // The text had `removed` bytes at byte `at` replaced by `inserted` bytes.
     void Replaced(std::size_t at, std::size_t removed, std::size_t inserted) {
+        if (count_ == 0) return Set({at, at + inserted});
         // Most often the replacement meets the last span alone (an entry replacing its name again
         // and again at the end of what it changed): that span grows in place.
-        if (count_ > 0 && spans_[count_ - 1].from <= at + removed && spans_[count_ - 1].to >= at &&
+        if (spans_[count_ - 1].from <= at + removed && spans_[count_ - 1].to >= at &&
             (count_ == 1 || spans_[count_ - 2].to < at)) {
             Span& last = spans_[count_ - 1];
             last.from = std::min(last.from, at);
@@ -324,15 +365,19 @@ public:
 
     // The spans of a text of textSize bytes that an occurrence of the entry's name overlaps.
     ChangedSpans Changed(std::uint32_t entry, std::size_t textSize) const {
-        if (absentSince_[entry] == 0) return ChangedSpans({0, textSize});  // never searched
-        const std::size_t since = absentSince_[entry] - 1;
         ChangedSpans spans;
-        if (log_.size() - since <= kPlayedAgain) {
-            for (std::size_t r = since; r < log_.size(); ++r) spans.Replaced(log_[r].at, log_[r].removed, log_[r].inserted);
-            return spans;
+        const std::size_t absentSince = absentSince_[entry];
+        if (absentSince == 0) {  // never searched
+            spans.Set({0, textSize});
+        } else if (log_.size() - (absentSince - 1) <= kPlayedAgain) {
+            for (auto r = log_.begin() + static_cast<std::ptrdiff_t>(absentSince - 1); r != log_.end(); ++r) {
+                spans.Replaced(r->at, r->removed, r->inserted);
+            }
+        } else {
+            spans.Set({FirstSince(lowest_, absentSince - 1)->bytes,
+                       textSize - FirstSince(lastEnds_, absentSince - 1)->bytes});
         }
-        const std::size_t lowest = FirstSince(lowest_, since)->bytes;
-        return ChangedSpans({lowest, textSize - FirstSince(lastEnds_, since)->bytes});
+        return spans;
     }
 
     // The text, now textSize bytes long, had `removed` bytes at byte `at` replaced by `inserted`.
@@ -377,15 +422,15 @@ private:
 
 // The first occurrence of name in text that overlaps one of the spans and starts at or after
 // byte `from`, or npos; `searched` grows by the bytes gone over.
-std::size_t FindOverlapping(GapText& text, std::string_view name, const ChangedSpans& spans, std::size_t from,
-                            std::size_t& searched) {
+std::size_t FindOverlapping(GapText& text, std::string_view name, const material_detail::NameBorders& borders,
+                            const ChangedSpans& spans, std::size_t from, std::size_t& searched) {
     // A window that overlaps a span starts at most name.size() - 1 before it and before its end.
     // In order, the first found is the first: one in a later span that started earlier would lie
     // in this one's starts too.
     for (const ChangedSpans::Span& span : spans) {
         const std::size_t start = std::max(from, span.from > name.size() - 1 ? span.from - (name.size() - 1) : 0);
         if (start >= span.to) continue;
-        const std::size_t at = text.Find(name, start, span.to);
+        const std::size_t at = text.Find(name, borders, start, span.to);
         searched += (at == std::string_view::npos ? span.to : at) - start;
         if (at != std::string_view::npos) return at;
     }
@@ -503,21 +548,58 @@ private:
     std::size_t end_ = 0;
 };
 
+// How often each byte value occurs in the text, counted from the second pass on (a line whose
+// first pass changes nothing never counts them): a name one of whose bytes is nowhere in the
+// text occurs nowhere, and is not searched for. A cycle that keeps a few names coming back
+// leaves the other entries of a small table without a search on every pass.
+class ByteCounts {
+public:
+    void Count(std::string_view text) {
+        counts_.fill(0);
+        for (const char c : text) ++counts_[static_cast<unsigned char>(c)];
+        counted_ = true;
+    }
+    bool Counted() const { return counted_; }
+
+    bool MayHold(std::string_view name) const {
+        if (!counted_) return true;
+        for (const char c : name) {
+            if (counts_[static_cast<unsigned char>(c)] == 0) return false;
+        }
+        return true;
+    }
+
+    // Each change once, rather than each byte: the counts of a long run of one byte added one
+    // by one would each wait for the one before.
+    void Replaced(const DefineTable& table, std::uint32_t entry) {
+        if (!counted_) return;
+        // Added as unsigned numbers, a change of -1 takes one off.
+        for (const DefineTable::ByteChange change : table.Changes(entry)) {
+            counts_[change.byte] += static_cast<std::size_t>(change.by);
+        }
+    }
+
+private:
+    std::array<std::size_t, 256> counts_;  // set by Count
+    bool counted_ = false;
+};
+
 }  // namespace
 
 // After the entry's value was put at byte `at`: the first occurrence of its name that overlaps
 // a changed span. None starts before at + 1 - the name's length: it would lie wholly before
 // `at`, where the text is unchanged and held none. One that starts in the value and ends in it
 // is where the value holds the name, known in advance, so the value is not searched again.
-std::size_t DefineTable::NextOccurrence(GapText& text, const Entry& entry, std::size_t at, const ChangedSpans& spans,
+std::size_t DefineTable::NextOccurrence(GapText& text, std::uint32_t e, std::size_t at, const ChangedSpans& spans,
                                         std::size_t& searched) const {
+    const Entry& entry = entries[e];
     const std::string_view name = Name(entry);
     const std::size_t reachesIn = at + 1 > name.size() ? at + 1 - name.size() : 0;
-    const std::size_t acrossStart = text.Find(name, reachesIn, at);
+    const std::size_t acrossStart = text.Find(name, borders[e], reachesIn, at);
     if (acrossStart != std::string_view::npos) return acrossStart;
     if (entry.nameInValue != kNoItem) return at + entry.nameInValue;
     const std::size_t endsPast = at + entry.valueSize + 1 > name.size() ? at + entry.valueSize + 1 - name.size() : 0;
-    return FindOverlapping(text, name, spans, std::max(at, endsPast), searched);
+    return FindOverlapping(text, name, borders[e], spans, std::max(at, endsPast), searched);
 }
 
 bool DefineTable::Expand(std::string& text) const {
@@ -529,18 +611,28 @@ bool DefineTable::Expand(std::string& text) const {
         int budget = kMaxReplacements;
         bool changed = true;
         std::size_t searched = 0;  // the bytes the searches of a pass went over
+        ByteCounts textBytes;
         for (bool first = true; changed && !bounded; first = false) {
             changed = false;
-            if (!first) candidates.StartPass(gapped, searched);
+            if (!first) {
+                candidates.StartPass(gapped, searched);
+                if (!textBytes.Counted()) textBytes.Count(gapped.From(0));
+            }
             searched = 0;
             for (std::uint32_t e = candidates.Next(0); e != kNoItem && !bounded; e = candidates.Next(e + 1)) {
                 const std::string_view name = Name(entries[e]);
                 const std::string_view value = Value(entries[e]);
+                if (!textBytes.MayHold(name)) {  // the name occurs nowhere
+                    candidates.Drop(e);
+                    starts.FoundNowhere(e);
+                    continue;
+                }
                 ChangedSpans spans = starts.Changed(e, gapped.size());
-                std::size_t at = FindOverlapping(gapped, name, spans, 0, searched);
+                std::size_t at = FindOverlapping(gapped, name, borders[e], spans, 0, searched);
                 while (at != std::string_view::npos) {
                     gapped.From(at + name.size());
                     gapped.ReplaceBeforeGap(name.size(), value);
+                    textBytes.Replaced(*this, e);
                     starts.Replaced(at, name.size(), value.size(), gapped.size());
                     spans.Replaced(at, name.size(), value.size());
                     changed = true;
@@ -551,7 +643,7 @@ bool DefineTable::Expand(std::string& text) const {
                         break;
                     }
                     candidates.Changed(gapped, at, value.size());
-                    at = NextOccurrence(gapped, entries[e], at, spans, searched);
+                    at = NextOccurrence(gapped, e, at, spans, searched);
                 }
                 // Searched from where an occurrence could start and found none: the name does
                 // not occur until a replacement brings it back.

@@ -72,60 +72,59 @@ struct MaterialKey {
 // one lookup per texture however many groups and names it holds. Each distinct prefix gets a
 // number once. A name record is one listing of a key (the record's group lists the record's
 // name), and the records of one key form a ring in table order: beside each record the index
-// keeps the key's next record, and the last one leads back to the first. The slots hold each
-// key's last record, so one more group costs one listing whatever the key holds already. The
-// index holds no copy of a name: it reads names and groups from the records, which the caller
-// passes.
+// keeps the key's next record, and the last one leads back to the first (so a record is its
+// key's last exactly when its next record is not a later one). The slots hold each key's last
+// record, so one more group costs one listing whatever the key holds already. The index holds
+// no copy of a name nor its hash: it reads names and groups from the records, which the caller
+// passes, and that costs it 4 bytes a record and 10 to 20 a key.
 class MaterialIndex {
 public:
-    // Beside each name record, in the same order.
-    struct Listing {
-        std::uint32_t hash = 0;  // the low bits of the key's hash
-        std::uint32_t next = 0;  // the key's next record; in its last record, the first
-    };
-
     // The groups that list one key, in table order, each once; valid until the set changes.
     class Groups {
     public:
         class Iterator {
         public:
-            Iterator(const MaterialName* names, const Listing* listings, std::uint32_t at, std::uint32_t last)
-                : names_(names), listings_(listings), at_(at), last_(last) {}
+            Iterator(const MaterialName* names, const std::uint32_t* next, std::uint32_t at, std::uint32_t last)
+                : names_(names), next_(next), at_(at), last_(last) {}
             std::uint32_t operator*() const { return names_[at_].groupIndex; }
             Iterator& operator++() {
-                at_ = at_ == last_ ? material_detail::kNoItem : listings_[at_].next;
+                at_ = at_ == last_ ? material_detail::kNoItem : next_[at_];
                 return *this;
             }
             bool operator==(const Iterator& other) const { return at_ == other.at_; }
 
         private:
             const MaterialName* names_;
-            const Listing* listings_;
+            const std::uint32_t* next_;
             std::uint32_t at_;    // a record, or kNoItem past the last
             std::uint32_t last_;  // the key's last record
         };
-        Groups(const MaterialName* names, const Listing* listings, std::uint32_t last)
-            : names_(names), listings_(listings), last_(last) {}
-        Iterator begin() const {
-            return {names_, listings_, empty() ? last_ : listings_[last_].next, last_};
-        }
-        Iterator end() const { return {names_, listings_, material_detail::kNoItem, last_}; }
+        Groups(const MaterialName* names, const std::uint32_t* next, std::uint32_t last)
+            : names_(names), next_(next), last_(last) {}
+        Iterator begin() const { return {names_, next_, empty() ? last_ : next_[last_], last_}; }
+        Iterator end() const { return {names_, next_, material_detail::kNoItem, last_}; }
         bool empty() const { return last_ == material_detail::kNoItem; }
 
     private:
         const MaterialName* names_;
-        const Listing* listings_;
+        const std::uint32_t* next_;
         std::uint32_t last_;  // the key's last record, or kNoItem when no group lists it
     };
 
     void AddGroup(std::string_view prefix);
-    // Whether the group, the newest one added, should get a record for the name (trimmed, at
-    // most the 30 bytes that are stored): false when it lists the name already, since a second
-    // listing in one group changes nothing. When true, the index counts on that record being
-    // appended to names next, with that group and those bytes.
-    bool AddName(std::uint32_t group, std::string_view name, const std::vector<MaterialName>& names);
-    // Makes room for that many more names, so that adding them moves no listing or slot.
-    void Reserve(std::size_t moreNames);
+    // The hash under which AddName takes the name (trimmed, at most the 30 bytes that are
+    // stored) for the group; it also asks for the name's slot to be brought into the cache, so
+    // that hashing a few names before adding the first lets their cache misses overlap.
+    std::uint64_t NameHash(std::uint32_t group, std::string_view name) const;
+    // Whether the group, the newest one added, should get a record for the name, given with its
+    // NameHash: false when it lists the name already, since a second listing in one group
+    // changes nothing. When true, the index counts on that record being appended to names next,
+    // with that group and those bytes.
+    bool AddName(std::uint32_t group, std::string_view name, std::uint64_t hash,
+                 const std::vector<MaterialName>& names);
+    // Makes room for that many more keys and records, so that adding them moves no slot or
+    // listing; room for records grows the listings at least twofold.
+    void Reserve(std::size_t moreKeys, std::size_t moreRecords, const std::vector<MaterialName>& names);
     // The groups that list the key, read from the set's names; none when a part is longer than
     // its field.
     Groups Find(MaterialKey key, const std::vector<MaterialName>& names) const;
@@ -139,14 +138,17 @@ private:
         char text[kPrefixBytes] = {};
     };
     material_detail::HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
-    material_detail::HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name, std::uint64_t hash,
-                                              const std::vector<MaterialName>& names) const;
+    material_detail::MarkedHashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
+                                                    std::uint64_t hash,
+                                                    const std::vector<MaterialName>& names) const;
+    // Sizes the key slots for that many keys and puts each key's last record back in.
+    void RebuildKeySlots(std::size_t keys, const std::vector<MaterialName>& names);
 
     std::vector<Prefix> prefixes_;  // by prefix number
     material_detail::HashSlots prefixSlots_{16};
     std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
-    std::vector<Listing> listings_;             // one for every name record
-    material_detail::HashSlots keySlots_{64};   // the last record of each key
+    std::vector<std::uint32_t> next_;           // for every name record, its key's next record
+    material_detail::MarkedHashSlots keySlots_{64};  // the last record of each key
 };
 
 struct MaterialSet {
@@ -226,6 +228,9 @@ enum class NameAdded {
     WithoutGroup,   // no group exists yet; no record
 };
 NameAdded AddMaterialName(MaterialSet& materials, std::string_view name);
+// The same for several names, in order: added[i] tells what became of names[i]. Names are
+// hashed a few at a time before they are added, which is how a long names line is read fast.
+void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added);
 
 // ---- Definitions ---------------------------------------------------------------------------
 

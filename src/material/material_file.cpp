@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
+#include "text/word_walk.h"
 
 namespace pelmory {
 
@@ -72,27 +73,40 @@ void NoteDefinitionPart(std::string_view part, std::size_t width, const Material
 
 constexpr std::int32_t kWordsAtATime = 16;  // a names line holds about eight
 
-// Calls take(word) for every word of text in order: the words SplitWords gives and WordCursor
-// walks. Text without zero bytes is walked in place, a few words at a time, each walk going on
-// from the end of the last word found. A zero byte splits words in ways only SplitWords knows,
-// so text that holds one goes through it.
+// Calls take(words, count) for every run of up to kWordsAtATime words of text, in order: the
+// words SplitWords gives and WordCursor walks. Text without zero bytes is walked in place, a few
+// words at a time, each walk going on from the end of the last word found. A zero byte splits
+// words in ways only SplitWords knows, so text that holds one goes through it.
 template <typename Take>
-void ForEachWord(std::string_view text, Take take) {
+void ForEachWords(std::string_view text, Take take) {
+    std::string_view words[kWordsAtATime];
     if (text.find('\0') != std::string_view::npos) {
         std::string split(text);
         const std::int32_t count = SplitWords(split);
-        WordCursor words(split);
-        for (std::int32_t i = 0; i < count; ++i) take(words.Next());
+        WordCursor cursor(split);
+        for (std::int32_t done = 0; done < count;) {
+            const std::int32_t size = std::min(kWordsAtATime, count - done);
+            for (std::int32_t i = 0; i < size; ++i) words[i] = cursor.Next();
+            take(static_cast<const std::string_view*>(words), static_cast<std::size_t>(size));
+            done += size;
+        }
         return;
     }
-    std::string_view words[kWordsAtATime];
     for (;;) {
         const std::int32_t count = FirstWords(text, words, kWordsAtATime);
-        for (std::int32_t i = 0; i < count; ++i) take(words[i]);
+        if (count > 0) take(static_cast<const std::string_view*>(words), static_cast<std::size_t>(count));
         if (count < kWordsAtATime) break;
         const std::string_view last = words[count - 1];
         text.remove_prefix(static_cast<std::size_t>(last.data() + last.size() - text.data()));
     }
+}
+
+// The same, one word at a time.
+template <typename Take>
+void ForEachWord(std::string_view text, Take take) {
+    ForEachWords(text, [&](const std::string_view* words, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) take(words[i]);
+    });
 }
 
 // "#DEFINE NAME WORDS...": the value is the words after the name joined by one blank.
@@ -116,6 +130,63 @@ void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialN
     AddDefine(defines, entry);
 }
 
+// Makes room for that many more name records, and in the index's slots for moreKeys more keys.
+// Room made for records grows the tables at least twofold, so that making room again and again
+// moves what they hold only as often as growing name by name would.
+void ReserveRecords(MaterialSet& materials, std::size_t moreRecords, std::size_t moreKeys) {
+    std::vector<MaterialName>& names = materials.names;
+    if (names.size() + moreRecords > names.capacity()) {
+        names.reserve(std::max(names.size() + moreRecords, 2 * names.capacity()));
+    }
+    materials.index.Reserve(moreKeys, moreRecords, names);
+}
+
+// A large file is nearly all names lines, a name and its separator every nine bytes or so. Room
+// for a name every eight bytes is made once, so that neither the names table nor the index grows
+// (and moves what it holds) while such a file is read. The room is bounded: a huge file of
+// comments or definitions must not make the index allocate for millions of names it never gets,
+// and beyond the bound the tables simply grow as names come.
+constexpr std::size_t kBytesPerName = 8;
+constexpr std::size_t kMostReservedNames = std::size_t{1} << 16;
+
+void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
+    const std::size_t expected = std::min(bytes / kBytesPerName, kMostReservedNames);
+    ReserveRecords(materials, expected, expected);
+}
+
+// A long names line is counted first and room set aside for a record for every word at once,
+// so that a line of distinct names fills the tables without their moving: moving them touches
+// all they hold once more, and every 4 KiB touched anew costs a page fault. Room that no name
+// fills is never touched, so a line of one name repeated costs no memory for it. Where the
+// system cannot set the room aside (a limit on the address space), the tables grow as the names
+// come, as they would have anyway. The index's slots are not sized from the count: they are
+// filled as they are made, and a repeated name needs one.
+constexpr std::size_t kCountedLine = std::size_t{1} << 16;
+
+// The words of a line without zero bytes, counted as the bytes that start one: a byte of a word
+// after a separator or at the start. The count is a hint only, so a zero byte, which can split a
+// word further, needs no care. Each step looks at two neighbouring bytes and nothing carried
+// over, so the compiler can take many steps at once.
+std::size_t WordStarts(std::string_view line) {
+    if (line.empty()) return 0;
+    const char* bytes = line.data();
+    std::size_t starts = text_detail::IsWordSeparator(bytes[0]) ? 0 : 1;
+    for (std::size_t at = 1; at < line.size(); ++at) {
+        starts += static_cast<std::size_t>(text_detail::IsWordSeparator(bytes[at - 1]) &
+                                           !text_detail::IsWordSeparator(bytes[at]));
+    }
+    return starts;
+}
+
+void ReserveForLine(std::string_view line, MaterialSet& materials) {
+    if (materials.groups.empty()) return;  // no word gets a record
+    const std::size_t words = WordStarts(line);
+    UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        ReserveRecords(materials, words, 0);
+        return Completion::Done;
+    });
+}
+
 // A names line whose first word is "#DEFINE" or "#DEFAULT" in another letter case, a near
 // miss of one ("#DEFUALT"), or any word starting "#DEF" was most likely meant as a directive:
 // lower case and indentation make a names line. Texture names that begin with "#" (such as
@@ -135,13 +206,18 @@ bool LooksLikeDirective(std::string_view line) {
 void ReadNamesLine(std::string_view line, MaterialSet& materials, const MaterialNotes& notes) {
     const bool directive = notes.list && LooksLikeDirective(line);
     if (directive) notes.Add(MaterialProblem::DirectiveAsNames, Trim(line));
-    ForEachWord(line, [&](std::string_view name) {
-        const NameAdded added = AddMaterialName(materials, name);
-        if (added != NameAdded::WithoutGroup) {
-            if (notes.nameLines && added == NameAdded::Stored) notes.nameLines->push_back(notes.line);
-            if (notes.list && !directive) NoteMaterialName(name, notes);  // a call saved on every name otherwise
-        } else if (!directive) {
-            notes.Add(MaterialProblem::NameWithoutGroup, name);
+    if (line.size() >= kCountedLine) ReserveForLine(line, materials);
+    NameAdded added[kWordsAtATime];
+    ForEachWords(line, [&](const std::string_view* names, std::size_t count) {
+        AddMaterialNames(materials, names, count, added);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (added[i] != NameAdded::WithoutGroup) {
+                if (notes.nameLines && added[i] == NameAdded::Stored) notes.nameLines->push_back(notes.line);
+                // Tested here: a call saved on every name otherwise.
+                if (notes.list && !directive) NoteMaterialName(names[i], notes);
+            } else if (!directive) {
+                notes.Add(MaterialProblem::NameWithoutGroup, names[i]);
+            }
         }
     });
 }
@@ -158,23 +234,6 @@ void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& material
     } else {
         ReadNamesLine(line, materials, notes);
     }
-}
-
-// A large file is nearly all names lines, a name and its separator every nine bytes or so. Room
-// for a name every eight bytes is made once, so that neither the names table nor the index grows
-// (and moves what it holds) while such a file is read. The room is bounded: a huge file of
-// comments or definitions must not make the index allocate for millions of names it never gets,
-// and beyond the bound the tables simply grow as names come.
-constexpr std::size_t kBytesPerName = 8;
-constexpr std::size_t kMostReservedNames = std::size_t{1} << 16;
-
-void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
-    const std::size_t expected = std::min(bytes / kBytesPerName, kMostReservedNames);
-    std::vector<MaterialName>& names = materials.names;
-    if (names.size() + expected > names.capacity()) {
-        names.reserve(std::max(names.size() + expected, 2 * names.capacity()));  // still geometric
-    }
-    materials.index.Reserve(expected);
 }
 
 }  // namespace

@@ -70,15 +70,30 @@ material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view pre
     });
 }
 
-// A key's name is read from its last record, as it was stored there (so trimmed again): only a
-// record whose hash bits agree is read at all.
-material_detail::HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
-                                                         std::uint64_t hash,
-                                                         const std::vector<MaterialName>& names) const {
+// A key's name is read from its last record, as it was stored there (so trimmed again). The
+// name's first byte rules out nearly every other record before anything else is read: a stored
+// name begins with its record's first byte unless that byte is a blank that trimming removes.
+material_detail::MarkedHashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
+                                                               std::uint64_t hash,
+                                                               const std::vector<MaterialName>& names) const {
     return keySlots_.Look(hash, [&](std::uint32_t record) {
-        if (listings_[record].hash != static_cast<std::uint32_t>(hash)) return false;
         const MaterialName& held = names[record];
+        const char first = held.name.bytes[0];
+        if (!name.empty() && first != name.front() && first != ' ') return false;
         return groupPrefixes_[held.groupIndex] == prefix && StoredName(ReadText(held.name)) == name;
+    });
+}
+
+// The slots are filled again from the records, in table order: a record is its key's last
+// exactly when its next record is not a later one, and the key is hashed again from it.
+void MaterialIndex::RebuildKeySlots(std::size_t keys, const std::vector<MaterialName>& names) {
+    keySlots_.Rebuild(keys, [&](auto put) {
+        const auto records = static_cast<std::uint32_t>(next_.size());
+        for (std::uint32_t record = 0; record < records; ++record) {
+            if (next_[record] > record) continue;
+            const MaterialName& held = names[record];
+            put(record, KeyHash(groupPrefixes_[held.groupIndex], StoredName(ReadText(held.name))));
+        }
     });
 }
 
@@ -98,40 +113,50 @@ void MaterialIndex::AddGroup(std::string_view prefix) {
     groupPrefixes_.push_back(number);
 }
 
+std::uint64_t MaterialIndex::NameHash(std::uint32_t group, std::string_view name) const {
+    const std::uint64_t hash = KeyHash(groupPrefixes_[group], name.substr(0, kNameBytes));
+    keySlots_.Prefetch(hash);
+    return hash;
+}
+
 // Names join only the newest group and groups are only appended, so a key's records come in
-// table order, and a group that lists a name again finds itself in the key's last record.
-bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, const std::vector<MaterialName>& names) {
+// table order, and a group that lists a name again finds itself in the key's last record. The
+// slots are made larger before the probe, so that the free slot it finds stays where the key goes.
+bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, std::uint64_t hash,
+                            const std::vector<MaterialName>& names) {
     name = name.substr(0, kNameBytes);
     const std::uint32_t prefix = groupPrefixes_[group];
-    const std::uint64_t hash = KeyHash(prefix, name);
-    const material_detail::HashSlots::Place place = LookKey(prefix, name, hash, names);
-    const auto record = static_cast<std::uint32_t>(listings_.size());  // the one appended next
+    if (!keySlots_.HasRoom(1)) RebuildKeySlots(keySlots_.Count() + 1, names);
+    const material_detail::MarkedHashSlots::Place place = LookKey(prefix, name, hash, names);
+    const auto record = static_cast<std::uint32_t>(next_.size());  // the one appended next
     if (place.item == kNoItem) {
-        listings_.push_back({static_cast<std::uint32_t>(hash), record});  // a ring of one
-        keySlots_.Insert(place, hash, record, [&](std::uint32_t held) { return listings_[held].hash; });
+        next_.push_back(record);  // a ring of one
+        keySlots_.Put(place, record, hash);
         return true;
     }
     if (names[place.item].groupIndex == group) return false;
-    const std::uint32_t first = listings_[place.item].next;
-    listings_[place.item].next = record;
-    listings_.push_back({static_cast<std::uint32_t>(hash), first});
+    const std::uint32_t first = next_[place.item];
+    next_[place.item] = record;
+    next_.push_back(first);
     keySlots_.Replace(place, record);
     return true;
 }
 
-void MaterialIndex::Reserve(std::size_t moreNames) {
-    keySlots_.Reserve(moreNames, [&](std::uint32_t record) { return listings_[record].hash; });
-    listings_.reserve(listings_.size() + moreNames);
+void MaterialIndex::Reserve(std::size_t moreKeys, std::size_t moreRecords, const std::vector<MaterialName>& names) {
+    if (!keySlots_.HasRoom(moreKeys)) RebuildKeySlots(keySlots_.Count() + moreKeys, names);
+    if (next_.size() + moreRecords > next_.capacity()) {
+        next_.reserve(std::max(next_.size() + moreRecords, 2 * next_.capacity()));
+    }
 }
 
 MaterialIndex::Groups MaterialIndex::Find(MaterialKey key, const std::vector<MaterialName>& names) const {
-    const Groups none(names.data(), listings_.data(), kNoItem);
+    const Groups none(names.data(), next_.data(), kNoItem);
     // No stored prefix or name is longer than its field, so longer parts never match.
     if (key.prefix.size() > kPrefixBytes || key.name.size() > kNameBytes) return none;
     const std::uint32_t prefix = LookPrefix(key.prefix, byte_scan::HashBytes(key.prefix)).item;
     if (prefix == kNoItem) return none;
     const std::uint32_t found = LookKey(prefix, key.name, KeyHash(prefix, key.name), names).item;
-    return Groups(names.data(), listings_.data(), found);
+    return Groups(names.data(), next_.data(), found);
 }
 
 // ---- The set -------------------------------------------------------------------------------
@@ -143,18 +168,51 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     materials.index.AddGroup(ReadText(added.prefix));
 }
 
-NameAdded AddMaterialName(MaterialSet& materials, std::string_view name) {
-    if (materials.groups.empty()) return NameAdded::WithoutGroup;  // the name changes nothing
+void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added) {
+    if (materials.groups.empty()) {  // the names change nothing
+        std::fill(added, added + count, NameAdded::WithoutGroup);
+        return;
+    }
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    if (!materials.index.AddName(group, StoredName(name), materials.names)) return NameAdded::AlreadyListed;
-    // A new record is all zero, so copying the kept bytes leaves the field as StoreText would.
-    // It is made here and appended whole: zeroing it in the table takes a call for every name.
-    MaterialName added;
-    CopyShort(added.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
-    added.groupIndex = group;
-    materials.names.push_back(added);
-    ++materials.groups.back().nameCount;
-    return NameAdded::Stored;
+    // Enough names at a time for their slots' cache misses to overlap, few enough for the slots
+    // asked for first to be in the cache still when their names come.
+    constexpr std::size_t kAtATime = 16;
+    // The stored names as plain pointers and sizes: an array of views would be set empty first.
+    const char* storedBytes[kAtATime];
+    std::size_t storedSizes[kAtATime];
+    std::uint64_t hashes[kAtATime];
+    for (std::size_t start = 0; start < count; start += kAtATime) {
+        const std::size_t size = std::min(kAtATime, count - start);
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::string_view stored = StoredName(names[start + i]);
+            storedBytes[i] = stored.data();
+            storedSizes[i] = stored.size();
+            hashes[i] = materials.index.NameHash(group, stored);
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::string_view stored(storedBytes[i], storedSizes[i]);
+            if (!materials.index.AddName(group, stored, hashes[i], materials.names)) {
+                added[start + i] = NameAdded::AlreadyListed;
+                continue;
+            }
+            // A new record is all zero, so copying the kept bytes leaves the field as StoreText
+            // would. It is made here and appended whole: zeroing it in the table takes a call for
+            // every name.
+            const std::string_view name = names[start + i];
+            MaterialName record;
+            CopyShort(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
+            record.groupIndex = group;
+            materials.names.push_back(record);
+            ++materials.groups.back().nameCount;
+            added[start + i] = NameAdded::Stored;
+        }
+    }
+}
+
+NameAdded AddMaterialName(MaterialSet& materials, std::string_view name) {
+    NameAdded added = NameAdded::WithoutGroup;
+    AddMaterialNames(materials, &name, 1, &added);
+    return added;
 }
 
 }  // namespace pelmory

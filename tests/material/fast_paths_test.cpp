@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <map>
 #include <random>
+#include <set>
 #include <utility>
 
 #include "material_test_support.h"
@@ -228,6 +229,16 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         Definition("de", Cat({"Ye", runOfC, "d"})),
         Definition("Y", "d"),
         Definition(Cat({runOfC, "ed"}), "|2")};
+    // A cycle at the start of a text of runs of 'c', beside names that begin with 'c' and fail
+    // there again and again and names with bytes the text lacks (the shape of a crafted file).
+    const std::vector<DefineEntry> cycleInRunsOfC = {
+        Definition("Q", "A#DFEINE AB |1"),
+        Definition("A#DFEINE", "AB |1 A"),
+        Definition("A", Cat({std::string(10, 'c'), "a", std::string(53, 'c')})),
+        Definition(Cat({std::string(10, 'c'), "a", std::string(21, 'c')}), "|2"),
+        Definition(Cat({"|2", std::string(30, 'c')}), "|1"),
+        Definition("|1cc", Cat({std::string(34, 'c'), "&", std::string(29, 'c')})),
+        Definition(std::string(32, 'c'), "|1")};
     // The same cycle in many places of one text: between two visits of an entry the text
     // changes in more places than are kept apart, and after more replacements than are played
     // again.
@@ -253,6 +264,8 @@ TEST(DefineExpansionQuickly, MatchesTheLiteralStepsAtTheBounds) {
         {"cycles at the start and in the middle of a growing text, a long one", growsInTwoPlaces,
          Cat({"ab", longText, "de", std::string(300, 'c'), "ed"})},
         {"one cycle in a few places of a text", growsInTwoPlaces, "ab.ab.ab.de.ab"},
+        {"a cycle at the start of runs of one byte", cycleInRunsOfC, "A"},
+        {"a cycle at the start of runs of one byte, other names after it", cycleInRunsOfC, "QB x/ A |1"},
         {"one cycle in many places of a text", growsInTwoPlaces, sites},
         {"one cycle in many places of a text, many entries",
          [&] {
@@ -641,6 +654,48 @@ TEST(MaterialIndexQuickly, FilesWithMoreNamesThanTheirSizeSuggestAreIndexedWhole
     const MaterialSet materials = LoadTexts({first, second});
     ASSERT_EQ(materials.names.size(), 9002u);
     ExpectIndexAsTheTablesGive(materials);
+}
+
+TEST(MaterialIndexQuickly, LongNamesLinesGiveTheWordsSplitWordsGives) {
+    // A names line of 64 KiB or more is counted first and room made for all its words at once:
+    // distinct names, names given again, one name repeated, a zero byte that splits words its
+    // own way, and each of them joining a group that lists some names already.
+    std::string distinct;
+    for (int n = 0; n < 20000; ++n) distinct += Cat({IntegerText(n % 7 == 6 ? n / 2 : n), n % 3 ? " " : "\t"});
+    std::string repeated;
+    for (int n = 0; n < 40000; ++n) repeated += "x ";
+    std::string zero = distinct;
+    zero[zero.size() / 2] = '\0';
+    const struct {
+        const char* label;
+        const std::string& line;
+    } rows[] = {{"distinct names", distinct}, {"one name repeated", repeated}, {"a zero byte", zero}};
+    for (const auto& row : rows) {
+        for (const bool namesBefore : {false, true}) {
+            SCOPED_TRACE(row.label);
+            SCOPED_TRACE(namesBefore ? "names before" : "the first names");
+            MaterialSet materials;
+            std::vector<std::string> expected;
+            std::string file = "#DEFAULT x/\n";
+            if (namesBefore) {
+                file += "1 2 3 x\n";
+                expected = {"1", "2", "3", "x"};
+            }
+            LoadMaterialText(Cat({file, row.line, "\n"}), materials);
+            std::set<std::string> listed(expected.begin(), expected.end());
+            for (const std::string& word : SplitLiterally(row.line)) {
+                MaterialName stored;
+                StoreText(stored.name, word);
+                const std::string kept(ReadText(stored.name));
+                if (listed.insert(kept).second) expected.push_back(kept);
+            }
+            std::vector<std::string> names;
+            for (const MaterialName& name : materials.names) names.emplace_back(ReadText(name.name));
+            ASSERT_EQ(names, expected);
+            ExpectIndexAsTheTablesGive(materials);
+        }
+    }
+    EXPECT_TRUE(LoadTexts({distinct}).names.empty());  // no group yet: the words change nothing
 }
 
 // ---- Flag effects --------------------------------------------------------------------------

@@ -12,28 +12,43 @@ namespace {
 
 using material_detail::HashSlots;
 using material_detail::kNoItem;
+using material_detail::MarkedHashSlots;
 
+// Grows its slots as Insert does, or (rebuilding) by giving its items back in its own order.
+template <typename Slots>
 struct Table {
     std::vector<std::uint64_t> keys;
     std::vector<std::uint64_t> hashes;
-    HashSlots slots{4};
+    Slots slots{4};
+    bool rebuilding = false;
 
-    HashSlots::Place Look(std::uint64_t key, std::uint64_t hash) const {
+    typename Slots::Place Look(std::uint64_t key, std::uint64_t hash) const {
         return slots.Look(hash, [&](std::uint32_t item) { return keys[item] == key; });
+    }
+    void Rebuild(std::size_t items) {
+        slots.Rebuild(items, [&](auto put) {
+            for (std::uint32_t item = 0; item < keys.size(); ++item) put(item, hashes[item]);
+        });
     }
     // Adds the key unless it is there; gives its item.
     std::uint32_t Add(std::uint64_t key, std::uint64_t hash) {
-        const HashSlots::Place place = Look(key, hash);
+        if (rebuilding && !slots.HasRoom(1)) Rebuild(slots.Count() + 1);
+        const typename Slots::Place place = Look(key, hash);
         if (place.item != kNoItem) return place.item;
         keys.push_back(key);
         hashes.push_back(hash);
         const auto item = static_cast<std::uint32_t>(keys.size() - 1);
-        slots.Insert(place, hash, item, [&](std::uint32_t held) { return hashes[held]; });
+        if (rebuilding) {
+            slots.Put(place, item, hash);
+        } else {
+            slots.Insert(place, hash, item, [&](std::uint32_t held) { return hashes[held]; });
+        }
         return item;
     }
 };
 
-TEST(HashSlots, FindsEveryItemAsTheSlotsGrow) {
+template <typename Slots>
+void ExpectEveryItemFoundAsTheSlotsGrow() {
     struct Row {
         const char* label;
         std::uint64_t (*hash)(std::uint64_t key);
@@ -43,28 +58,62 @@ TEST(HashSlots, FindsEveryItemAsTheSlotsGrow) {
         {"one hash for all", [](std::uint64_t) { return std::uint64_t{12345}; }},
         {"hashes in a run", [](std::uint64_t key) { return key / 3; }},
         {"low bits all zero", [](std::uint64_t key) { return key << 40; }},
+        // A marked table's marks come from bits 24 to 30: keys that differ only there, and
+        // keys that share them but differ in every other bit.
+        {"only the mark bits differ", [](std::uint64_t key) { return (key % 128) << 24; }},
+        {"one mark for all",
+         [](std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u) & ~(std::uint64_t{0x7f} << 24); }},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        Table table;
-        for (std::uint64_t key = 0; key < 2000; ++key) {
-            ASSERT_EQ(table.Add(key * 7, row.hash(key * 7)), key);
-        }
-        for (std::uint64_t key = 0; key < 2000; ++key) {
-            ASSERT_EQ(table.Add(key * 7, row.hash(key * 7)), key) << "added again";
-            ASSERT_EQ(table.Look(key * 7, row.hash(key * 7)).item, key);
-            ASSERT_EQ(table.Look(key * 7 + 1, row.hash(key * 7 + 1)).item, kNoItem);
+        for (const bool rebuilding : {false, true}) {
+            SCOPED_TRACE(row.label);
+            SCOPED_TRACE(rebuilding ? "rebuilt from the items" : "grown from the slots");
+            Table<Slots> table;
+            table.rebuilding = rebuilding;
+            for (std::uint64_t key = 0; key < 2000; ++key) {
+                ASSERT_EQ(table.Add(key * 7, row.hash(key * 7)), key);
+            }
+            for (std::uint64_t key = 0; key < 2000; ++key) {
+                ASSERT_EQ(table.Add(key * 7, row.hash(key * 7)), key) << "added again";
+                ASSERT_EQ(table.Look(key * 7, row.hash(key * 7)).item, key);
+                ASSERT_EQ(table.Look(key * 7 + 1, row.hash(key * 7 + 1)).item, kNoItem);
+            }
         }
     }
 }
 
+TEST(HashSlots, FindsEveryItemAsTheSlotsGrow) {
+    {
+        SCOPED_TRACE("without marks");
+        ExpectEveryItemFoundAsTheSlotsGrow<HashSlots>();
+    }
+    SCOPED_TRACE("with marks");
+    ExpectEveryItemFoundAsTheSlotsGrow<MarkedHashSlots>();
+}
+
 TEST(HashSlots, ReservedRoomKeepsEveryItem) {
-    Table table;
+    Table<HashSlots> table;
     for (std::uint64_t key = 0; key < 10; ++key) table.Add(key, key);
     table.slots.Reserve(5000, [&](std::uint32_t held) { return table.hashes[held]; });
     for (std::uint64_t key = 0; key < 5000; ++key) table.Add(key, key);
     for (std::uint64_t key = 0; key < 5000; ++key) ASSERT_EQ(table.Look(key, key).item, key);
     EXPECT_EQ(HashSlots(4).Look(1, [](std::uint32_t) { return true; }).item, kNoItem);  // no slots yet
+}
+
+TEST(HashSlots, RebuildKeepsTheItemsGivenAndDropsTheRest) {
+    Table<MarkedHashSlots> table;
+    table.rebuilding = true;
+    for (std::uint64_t key = 0; key < 100; ++key) table.Add(key, key * 0x9E3779B97F4A7C15u);
+    // Given back: the even items only. Sized for 1000, so the next 900 keys need no rebuild.
+    table.slots.Rebuild(1000, [&](auto put) {
+        for (std::uint32_t item = 0; item < 100; item += 2) put(item, table.hashes[item]);
+    });
+    EXPECT_EQ(table.slots.Count(), 50u);
+    EXPECT_TRUE(table.slots.HasRoom(950));
+    EXPECT_FALSE(table.slots.HasRoom(2000));
+    for (std::uint64_t key = 0; key < 100; ++key) {
+        EXPECT_EQ(table.Look(key, table.hashes[key]).item, key % 2 == 0 ? key : kNoItem) << key;
+    }
 }
 
 }  // namespace
