@@ -76,15 +76,25 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
+// Read with getdents64 into a buffer on the stack: opendir would allocate its buffer for every
+// listing, and the targets list their scratch directory once per execution.
 std::vector<std::string> ListDirectory(const std::string& directory) {
     std::vector<std::string> names;
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) Fail("cannot list " + directory);
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail("cannot list " + directory);
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+        if (got < 0) Fail("cannot list " + directory);
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+            at += entry->d_reclen;
+        }
     }
-    closedir(dir);
+    close(fd);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -12,6 +12,11 @@
 // processed one naming after the other ("--jobs=1") unless bit 7 asks for worker threads:
 // under the sanitizers starting them makes a small execution about three times as long, and
 // what they run is the same work.
+//
+// The scratch files keep their names from one execution to the next and are overwritten rather
+// than removed and made again: the map, the material files this execution names (those of an
+// earlier one beyond them are removed) and the file the expected result of a replaced map is
+// read from. Only the ".new" file is removed, since the run must find none.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -113,13 +118,29 @@ std::optional<Written> Process(const std::string& path, bool tidy, ExpectedMater
     return written;
 }
 
-// The same for a map text that is not in a file yet.
+// The same for a map text that is not in a file yet; the file it is put in stays.
+constexpr std::string_view kOracleName = "oracle.map";
+bool oracleFileMade = false;
+
 std::optional<Written> ProcessText(std::string_view mapText, bool tidy, ExpectedMaterials& materials) {
-    static const std::string path = ScratchPath("oracle.map");
+    static const std::string path = ScratchPath(kOracleName);
     WriteFile(path, mapText);
-    std::optional<Written> written = Process(path, tidy, materials);
-    RemoveFile(path);
-    return written;
+    oracleFileMade = true;
+    return Process(path, tidy, materials);
+}
+
+std::string MaterialFileName(std::size_t i) { return "m" + UnsignedText(static_cast<std::uint32_t>(i)) + ".txt"; }
+
+// The material files of this execution, m0.txt, m1.txt and so on, written over those of the one
+// before; the ones it had beyond them are removed.
+std::vector<std::string> WriteMaterialFiles(const std::vector<std::string_view>& files) {
+    static std::vector<std::string> paths;
+    while (paths.size() < files.size()) paths.push_back(ScratchPath(MaterialFileName(paths.size())));
+    static std::size_t written = 0;
+    for (std::size_t i = files.size(); i < written; ++i) RemoveFile(paths[i]);
+    written = files.size();
+    for (std::size_t i = 0; i < files.size(); ++i) WriteFile(paths[i], files[i]);
+    return std::vector<std::string>(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(files.size()));
 }
 
 std::vector<std::string> Arguments(const Case& c, const std::string& mapPath,
@@ -169,16 +190,9 @@ mode_t ModeOf(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Case c = CaseFrom(data, size);
-    const std::string mapPath = ScratchPath("f.map");
-    const std::string newPath = mapPath + ".new";
-    std::vector<std::string> materialPaths;
-    std::vector<std::string> expectedFiles{"f.map"};
-    for (std::size_t i = 0; i < c.materialFiles.size(); ++i) {
-        const std::string name = "m" + UnsignedText(static_cast<std::uint32_t>(i)) + ".txt";
-        materialPaths.push_back(ScratchPath(name));
-        WriteFile(materialPaths.back(), c.materialFiles[i]);
-        expectedFiles.push_back(name);
-    }
+    static const std::string mapPath = ScratchPath("f.map");
+    static const std::string newPath = mapPath + ".new";
+    const std::vector<std::string> materialPaths = WriteMaterialFiles(c.materialFiles);
     WriteFile(mapPath, c.map);
     Require(chmod(mapPath.c_str(), c.mode) == 0, "cannot set the map's mode");
 
@@ -201,7 +215,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c.dryRun) continue;
         (c.replace ? expectedMap : expectedNew.emplace()) = written->text;
     }
-    if (expectedNew) expectedFiles.push_back("f.map.new");
+    std::vector<std::string> expectedFiles{"f.map"};
+    if (expectedNew) expectedFiles.emplace_back("f.map.new");
+    if (oracleFileMade) expectedFiles.emplace_back(kOracleName);
+    for (std::size_t i = 0; i < materialPaths.size(); ++i) expectedFiles.push_back(MaterialFileName(i));
     std::sort(expectedFiles.begin(), expectedFiles.end());
 
     std::ostringstream console;
@@ -219,8 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ResetMapData(readBack);
     }
 
-    RemoveFile(mapPath);
-    RemoveFile(newPath);
-    for (const std::string& path : materialPaths) RemoveFile(path);
+    if (expectedNew) RemoveFile(newPath);
     return 0;
 }
