@@ -155,8 +155,8 @@ std::size_t WordStarts(std::string_view line) {
     const char* bytes = line.data();
     std::size_t starts = text_detail::IsWordSeparator(bytes[0]) ? 0 : 1;
     for (std::size_t at = 1; at < line.size(); ++at) {
-        starts += static_cast<std::size_t>(text_detail::IsWordSeparator(bytes[at - 1]) &
-                                           !text_detail::IsWordSeparator(bytes[at]));
+        starts += static_cast<std::size_t>(text_detail::IsWordSeparator(bytes[at - 1])) &
+                  static_cast<std::size_t>(!text_detail::IsWordSeparator(bytes[at]));
     }
     return starts;
 }
