@@ -89,12 +89,6 @@ public:
     // Puts another item in the slot where Look found one, for the same key.
     void Replace(const Place& place, std::uint32_t item) { slots_[place.slot] = item + 1; }
 
-    // Makes room for that many more items, so that adding them moves none.
-    template <typename HashOf>
-    void Reserve(std::size_t moreItems, HashOf hashOf) {
-        if (2 * (count_ + moreItems) > slots_.size()) Grow(count_ + moreItems, hashOf);
-    }
-
     std::size_t Count() const { return count_; }
 
     // Whether that many more items fit without the slots growing.

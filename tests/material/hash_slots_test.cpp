@@ -91,12 +91,7 @@ TEST(HashSlots, FindsEveryItemAsTheSlotsGrow) {
     ExpectEveryItemFoundAsTheSlotsGrow<MarkedHashSlots>();
 }
 
-TEST(HashSlots, ReservedRoomKeepsEveryItem) {
-    Table<HashSlots> table;
-    for (std::uint64_t key = 0; key < 10; ++key) table.Add(key, key);
-    table.slots.Reserve(5000, [&](std::uint32_t held) { return table.hashes[held]; });
-    for (std::uint64_t key = 0; key < 5000; ++key) table.Add(key, key);
-    for (std::uint64_t key = 0; key < 5000; ++key) ASSERT_EQ(table.Look(key, key).item, key);
+TEST(HashSlots, FindsNothingBeforeTheFirstItem) {
     EXPECT_EQ(HashSlots(4).Look(1, [](std::uint32_t) { return true; }).item, kNoItem);  // no slots yet
 }
 
