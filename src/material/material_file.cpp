@@ -3,16 +3,20 @@
 #include <cstring>
 #include <memory>
 
+#include "material/line_words.h"
 #include "material/material.h"
 #include "platform/files.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
-#include "material/line_words.h"
 #include "text/word_walk.h"
 
 namespace pelmory {
 
 namespace {
+
+// The directives that begin a definition line and a group line.
+constexpr std::string_view kDefineLine = "#DEFINE";
+constexpr std::string_view kGroupLine = "#DEFAULT";
 
 // A file's bytes in a buffer that is filled by reading alone: zeroing it first, or reading into a
 // chunk and copying from there, would touch every byte once more.
@@ -121,8 +125,6 @@ void ReserveForNames(std::size_t bytes, MaterialSet& materials) {
     ReserveRecords(materials, expected, expected);
 }
 
-// The directive that begins a group line.
-constexpr std::string_view kGroupLine = "#DEFAULT";
 
 // Every line that begins with "#DEFAULT" adds one group, so the groups a file adds are counted
 // before it is read and room is made for exactly them: grown group by group, the table of a
@@ -224,8 +226,8 @@ void ReadNamesLine(std::string_view line, MaterialSet& materials, const Material
 void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& materials,
               const MaterialNotes& notes) {
     if (line.empty() || line.front() == ';') return;
-    if (line.starts_with("#DEFINE")) {
-        ReadDefineLine(line.substr(7), defines, notes);
+    if (line.starts_with(kDefineLine)) {
+        ReadDefineLine(line.substr(kDefineLine.size()), defines, notes);
     } else if (line.starts_with(kGroupLine)) {
         std::string expanded;
         const std::string_view text = ExpandedDirective(line.substr(kGroupLine.size()), defines, notes, expanded);
