@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "driver/run.h"
 #include "fixture.h"
 
 namespace pelmory::bench {
@@ -28,7 +28,7 @@ void RunInScratch(benchmark::State& state, const std::vector<std::string>& argum
         state.SkipWithError("cannot enter the scratch folder");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(Run(arguments, NullConsole()));
+    for (auto _ : state) benchmark::DoNotOptimize(Run(arguments, NullConsole(), NullConsole()));
     std::filesystem::current_path(before, error);
 }
 

@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "driver/arguments.h"
+#include "driver/run.h"
 #include "map/map.h"
 #include "map_checks.h"
 #include "material_bounds.h"
@@ -222,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(expectedFiles.begin(), expectedFiles.end());
 
     std::ostringstream console;
-    Require(Run(Arguments(c, mapPath, materialPaths), console) == 0, "the run's status is not 0");
+    Require(Run(Arguments(c, mapPath, materialPaths), console, console) == 0, "the run's status is not 0");
     RequireRunConsole(console.str(), c.report, refusals);
     Require(ReadFile(mapPath) == expectedMap, c.replace ? "the replaced map is not what the run should write"
                                                         : "the map changed without /REPLACE");

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/driver.h"
+#include "driver/arguments.h"
 #include "text/text.h"
 
 namespace pelmory {

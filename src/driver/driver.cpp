@@ -1,8 +1,11 @@
-#include "driver/driver.h"
+#include "driver/run.h"
 
 #include <cstdlib>
 #include <memory>
 
+#include "driver/arguments.h"
+#include "driver/map_loop.h"
+#include "driver/run_report.h"
 #include "map/map.h"
 #include "material/material.h"
 #include "platform/files.h"
@@ -151,23 +154,10 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     };
     // Several maps at once when the run has several; their lines still come in map order.
     const std::uint32_t workers = WorkerCount(JobsOfRun(options, errors), mapList.size());
-    ParallelRun parallel = ParallelRun::NotStarted;
-    if (workers > 1) {
-        const MapOrder order = OrderOfMaps(mapList, options);
-        parallel = RunMapsInParallel(mapList.size(), order, workers, stores, options.preserve, work, console,
-                                     report.maps);
-        if (parallel == ParallelRun::OutOfMemory) return Completion::OutOfMemory;
-    }
-    for (std::size_t map = 0; parallel == ParallelRun::NotStarted && map < mapList.size(); ++map) {
-        MapOutcome outcome;
-        if (work(map, stores, console, outcome) == Completion::OutOfMemory) return Completion::OutOfMemory;
-        console.flush();
-        report.maps.Add(outcome);
-        // The store is emptied for the next map; after the last one it is released whole.
-        if (map + 1 == mapList.size()) break;
-        ResetMapData(stores.map);
-        if (!HasStorage(stores.map)) return Completion::OutOfMemory;
-    }
+    const MapOrder order = OrderOfMaps(mapList, options, workers);
+    if (RunMaps(mapList.size(), order, workers, stores, options.preserve, work, console, report.maps) ==
+        Completion::OutOfMemory)
+        return Completion::OutOfMemory;
     if (options.report && report.maps.read && !materials.names.empty())
         PrintUnusedRules(console, UnusedRules(materials, report.sources, report.maps.textures));
     // Without the report the standard output of a dry run stays as it is specified.
@@ -183,39 +173,10 @@ int Ended(Completion run, std::ostream& console) {
 
 }  // namespace
 
-MapStores::MapStores(bool keepText) {
-    if (keepText) text = std::make_unique<MapText>();
-}
-
-bool MapStores::Usable() const { return HasStorage(map) && (!text || (text->faces && text->fields)); }
-
-void MapOutcome::Add(const MapOutcome& other) {
-    read = read || other.read;
-    for (const auto& [texture, faces] : other.textures) textures[texture] += faces;
-}
-
-void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written) {
-    switch (written.status) {
-        case WriteStatus::Written:
-        case WriteStatus::OutOfMemory:
-            return;
-        case WriteStatus::NotWritten:
-            PrintLine(console, "Cannot write " + target + ": " + written.reason);
-            return;
-        case WriteStatus::FolderNotFlushed:
-            PrintLine(console, "Cannot flush the folder of " + target + ": " + written.reason + " (the map was written)");
-            return;
-    }
-}
-
 int Run(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
     return Ended(UnlessOutOfMemory(Completion::OutOfMemory,
                                    [&] { return RunSequence(arguments, console, errors); }),
                  console);
-}
-
-int Run(const std::vector<std::string>& arguments, std::ostream& console) {
-    return Run(arguments, console, console);
 }
 
 int RunProgram(const std::function<std::vector<std::string>()>& arguments, std::ostream& console,

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/driver.h"
+#include "driver/run.h"
 #include "platform/process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <tuple>
 
-#include "driver/driver.h"
+#include "driver/map_loop.h"
 #include "platform/files.h"
 
 namespace pelmory {
@@ -132,11 +132,12 @@ struct PlaceHistory {
 
 }  // namespace
 
-MapOrder OrderOfMaps(const std::vector<std::string>& mapList, const RunOptions& options) {
+MapOrder OrderOfMaps(const std::vector<std::string>& mapList, const RunOptions& options, std::uint32_t workers) {
     MapOrder order;
     order.after.resize(mapList.size());
     order.alone.assign(mapList.size(), false);
     order.bytes.assign(mapList.size(), 0);
+    if (workers <= 1) return order;
     std::map<Place, PlaceHistory> history;
     for (std::uint32_t i = 0; i < mapList.size(); ++i) {
         Touches touches = TouchesOf(mapList[i], options);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/driver.h"
+#include "driver/run_report.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -275,6 +275,20 @@ void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits) {
                            Counted(edits.fieldsRemoved, "field", "fields"));
     PrintLine(console, "  nothing else of the file changed: the counts above describe the records read,"
                        " not the written file");
+}
+
+void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written) {
+    switch (written.status) {
+        case WriteStatus::Written:
+        case WriteStatus::OutOfMemory:
+            return;
+        case WriteStatus::NotWritten:
+            PrintLine(console, "Cannot write " + target + ": " + written.reason);
+            return;
+        case WriteStatus::FolderNotFlushed:
+            PrintLine(console, "Cannot flush the folder of " + target + ": " + written.reason + " (the map was written)");
+            return;
+    }
 }
 
 }  // namespace pelmory

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "driver/driver.h"
+#include "driver/run_report.h"
 #include "text/text.h"
 
 namespace pelmory {

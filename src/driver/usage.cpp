@@ -1,4 +1,4 @@
-#include "driver/driver.h"
+#include "driver/arguments.h"
 #include "text/text.h"
 
 namespace pelmory {

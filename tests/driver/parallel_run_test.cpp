@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
+#include "driver/arguments.h"
+#include "driver/map_loop.h"
+#include "driver/run.h"
 
 namespace pelmory {
 namespace {
@@ -261,7 +263,7 @@ TEST(OrderOfMaps, KeepsTheOrderOfMapsThatMeetWhereOneWrites) {
         std::vector<std::string> materials;
         RunOptions options;
         ParseArguments(row.options, mapList, materials, options);
-        const MapOrder order = OrderOfMaps(row.maps, options);
+        const MapOrder order = OrderOfMaps(row.maps, options, 2);
         EXPECT_EQ(order.after, row.after);
         EXPECT_EQ(order.alone, row.alone);
     }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
+#include "driver/arguments.h"
 
 namespace pelmory {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
+#include "driver/run_report.h"
 
 namespace pelmory {
 

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
+#include "driver/arguments.h"
+#include "driver/run.h"
+#include "driver/run_report.h"
 #include "support/scratch_folder.h"
 #ifndef _WIN32
 #include "support/long_paths.h"
@@ -98,7 +100,7 @@ TEST(Run, PrintsProgressLinesThenAHeaderForEveryMissingMapInOrder) {
     const std::string first = folder.Name("First.MAP");
     std::ostringstream console;
 
-    EXPECT_EQ(pelmory::Run({second, "/REPLACE", first, "x.txt", second}, console), 0);
+    EXPECT_EQ(pelmory::Run({second, "/REPLACE", first, "x.txt", second}, console, console), 0);
 
     EXPECT_EQ(console.str(), kBannerLines + kProgressLines + "---- " + second + " ----\r\n" + "---- " + first +
                                  " ----\r\n" + "---- " + second + " ----\r\n");

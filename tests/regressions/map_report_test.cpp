@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/driver.h"
+#include "driver/run_report.h"
 
 namespace pelmory {
 namespace {
