@@ -24,6 +24,7 @@ constexpr OptionSpelling kSpellings[] = {
     {"/DRYRUN", &RunOptions::dryRun},     {"--DRY-RUN", &RunOptions::dryRun},
     {"--DRYRUN", &RunOptions::dryRun},    {"-N", &RunOptions::dryRun},
     {"/PRESERVE", &RunOptions::preserve}, {"--PRESERVE", &RunOptions::preserve},
+    {"--NO-TEXTURE-FILES", &RunOptions::noTextureFiles},
     {"-H", &RunOptions::help},            {"--HELP", &RunOptions::help},
     {"/?", &RunOptions::help},            {"--VERSION", &RunOptions::version},
 };
@@ -40,11 +41,14 @@ constexpr OptionWord kWords[] = {
     {"TIDY", "/TIDY", "--tidy"},          {"REPLACE", "/REPLACE", "--replace"},
     {"REPORT", "/REPORT", "--report"},    {"DRYRUN", "/DRYRUN", "--dry-run"},
     {"PRESERVE", "/PRESERVE", "--preserve"}, {"HELP", "/?", "--help"},
-    {"VERSION", "--version", "--version"},
+    {"VERSION", "--version", "--version"}, {"NOTEXTUREFILES", "--no-texture-files", "--no-texture-files"},
 };
 
 // The option that chooses the number of workers, as "--JOBS=N" in upper case.
 constexpr std::string_view kJobsOption = "--JOBS=";
+// The option that names a game folder, as "--TEXTURES=FOLDER" in upper case. It is taken before
+// the extension, since a folder's name may hold a dot.
+constexpr std::string_view kTexturesOption = "--TEXTURES=";
 
 // The part after the last "."; the whole text when it holds none.
 std::string_view Extension(std::string_view text) {
@@ -128,6 +132,16 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
                 for (std::size_t later = i + 1; later < arguments.size(); ++later)
                     ignored->push_back({arguments[later], {}, true});
             return;
+        }
+        if (working.starts_with(kTexturesOption)) {
+            const std::string_view folder =
+                Trim(std::string_view(argument).substr(argument.find('=') + 1));
+            if (!folder.empty()) {
+                options.textureFolders.emplace_back(folder);
+            } else if (ignored) {
+                ignored->push_back({argument, {}, false});
+            }
+            continue;
         }
         const std::string_view extension = Extension(working);
         if (extension == "TXT") {

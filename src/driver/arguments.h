@@ -18,6 +18,9 @@ struct RunOptions {
     bool report = false;   // "/REPORT", "--report": extra lines on what was changed or lost
     bool dryRun = false;   // "/DRYRUN", "--dry-run": everything but writing
     bool preserve = false; // "/PRESERVE", "--preserve": the map's own text, only changed numbers
+    bool noTextureFiles = false;  // "--no-texture-files": faces without numbers stay 0 0 0
+    // "--textures=FOLDER": game folders searched for texture files after the map's own, in order.
+    std::vector<std::string> textureFolders = {};
     bool help = false;     // "-h", "--help", "/?"
     bool version = false;  // "--version"
     // "--jobs=N": how many maps are processed at once; 0 when not given (PELMORY_JOBS, or the

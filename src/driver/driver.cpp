@@ -10,6 +10,7 @@
 #include "material/material.h"
 #include "platform/files.h"
 #include "text/text.h"
+#include "textures/textures.h"
 #include "tidy/tidy.h"
 
 namespace pelmory {
@@ -39,10 +40,18 @@ struct RunReport {
     MapOutcome maps;
 };
 
-// One map through reading, the optional tidy pass, materials and writing, with its console
-// lines; what the end of the run needs from it goes into outcome.
-Completion ProcessMap(const std::string& mapFile, MapStores& stores, const MaterialSet& materials,
-                      const RunOptions& options, MapOutcome& outcome, std::ostream& console) {
+// What every map of a run shares: read only, but for the texture files found so far.
+struct RunShared {
+    const MaterialSet& materials;
+    const RunOptions& options;
+    TextureFiles& textures;
+};
+
+// One map through reading, texture files, the optional tidy pass, materials and writing, with
+// its console lines and warnings; what the end of the run needs from it goes into outcome.
+Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunShared& run, MapOutcome& outcome,
+                      std::ostream& console, std::ostream& errors) {
+    const RunOptions& options = run.options;
     MapData& map = stores.map;
     MapText* const text = stores.text.get();
     // Kept text needs only the numbers the run may change; the rest is written as it stands.
@@ -59,23 +68,39 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const Mater
     }
     if (read != ReadResult::Ok) return Completion::Done;
 
+    // Faces without numbers take their texture file's before anything acts on them.
+    TextureFileReport textureReport;
+    std::vector<std::string> gameFolders;
+    if (!options.noTextureFiles && (options.report || !map.facesWithoutNumbers.empty())) {
+        gameFolders = GameFoldersOf(mapFile, options.textureFolders);
+        if (TakeTextureNumbers(map, text, run.textures, gameFolders, options.report, textureReport) ==
+            Completion::OutOfMemory)
+            return Completion::OutOfMemory;
+    }
+
     TidySnapshot beforeTidy;
     if (options.report && options.tidy) beforeTidy = SnapshotForTidy(map);
     if (options.tidy && TidyMap(map) == Completion::OutOfMemory) return Completion::OutOfMemory;
     MaterialStats stats;
     std::vector<FaceFlags> beforeMaterials;
     if (options.report) beforeMaterials = FlagsOfFaces(map);
-    if (ApplyMaterials(map, materials, options.report ? &stats : nullptr) == Completion::OutOfMemory)
+    if (ApplyMaterials(map, run.materials, options.report ? &stats : nullptr) == Completion::OutOfMemory)
         return Completion::OutOfMemory;
     const std::string target = options.replace ? mapFile : mapFile + ".new";
     PreservedEdits edits;
     const WriteResult written = WriteOneMap(target, map, text, options, edits);
     if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
     PrintWriteFailure(console, target, written);
+    // The fixed layout writes "0 0 0" for faces whose numbers came from nowhere: the compiler
+    // would have taken them from texture files this run did not find.
+    if (!text && written.status != WriteStatus::NotWritten && textureReport.facesWithoutFile > 0)
+        PrintFacesWrittenZero(errors, mapFile, textureReport.facesWithoutFile, gameFolders);
     if (options.report) {
         outcome.read = true;
         CountTextures(map, outcome.textures);
         PrintMapReport(console, map.numPlanes, stats, ChangesByTexture(map, beforeMaterials), readNotes);
+        if (!options.noTextureFiles)
+            PrintTextureFileReport(console, textureReport, gameFolders, !map.facesWithoutNumbers.empty());
         if (options.tidy) PrintTidyReport(console, CompareTidy(beforeTidy, map));
         PrintTextureAxesReport(console, map.textureAxesFaces);
         if (text && written.status == WriteStatus::Written) PrintPreservedReport(console, edits);
@@ -149,15 +174,19 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     PrintLine(console, "Processing MAP files...");
     PrintLine(console, "");
     console.flush();
-    const MapWork work = [&](std::size_t map, MapStores& mapStores, std::ostream& mapConsole, MapOutcome& outcome) {
-        return ProcessMap(mapList[map], mapStores, materials, options, outcome, mapConsole);
+    TextureFiles textures;
+    const RunShared shared{materials, options, textures};
+    const MapWork work = [&](std::size_t map, MapStores& mapStores, std::ostream& mapConsole,
+                             std::ostream& mapErrors, MapOutcome& outcome) {
+        return ProcessMap(mapList[map], mapStores, shared, outcome, mapConsole, mapErrors);
     };
     // Several maps at once when the run has several; their lines still come in map order.
     const std::uint32_t workers = WorkerCount(JobsOfRun(options, errors), mapList.size());
     const MapOrder order = OrderOfMaps(mapList, options, workers);
-    if (RunMaps(mapList.size(), order, workers, stores, options.preserve, work, console, report.maps) ==
+    if (RunMaps(mapList.size(), order, workers, stores, options.preserve, work, console, errors, report.maps) ==
         Completion::OutOfMemory)
         return Completion::OutOfMemory;
+    if (options.report) PrintBadTextureFiles(console, textures.BadFiles());
     if (options.report && report.maps.read && !materials.names.empty())
         PrintUnusedRules(console, UnusedRules(materials, report.sources, report.maps.textures));
     // Without the report the standard output of a dry run stays as it is specified.

@@ -44,8 +44,8 @@ static_assert(kMaxJobs <= kTemporarySlots, "every worker writes its temporary fi
 class MapSchedule {
 public:
     MapSchedule(std::size_t mapCount, const MapOrder& order, bool keepText, std::ostream& console,
-                MapOutcome& runOutcome)
-        : order_(order), slots_(mapCount), previousAlone_(mapCount, kNone), console_(console),
+                std::ostream& errors, MapOutcome& runOutcome)
+        : order_(order), slots_(mapCount), previousAlone_(mapCount, kNone), console_(console), errors_(errors),
           runOutcome_(runOutcome) {
         const std::uint64_t factor = keepText ? kBytesFactorKeepingText : kBytesFactor;
         for (std::size_t i = 0; i < mapCount; ++i) {
@@ -79,11 +79,12 @@ public:
     }
 
     // Hands a map's lines and outcome over, and prints every map that is now next in turn.
-    void Finish(std::size_t map, std::string lines, MapOutcome outcome, Completion completion) {
+    void Finish(std::size_t map, std::string lines, std::string warnings, MapOutcome outcome, Completion completion) {
         {
             const std::lock_guard lock(mutex_);
             Slot& slot = slots_[map];
             slot.lines = std::move(lines);
+            slot.warnings = std::move(warnings);
             slot.outcome = std::move(outcome);
             slot.completion = completion;
             slot.state = State::Done;
@@ -107,6 +108,7 @@ private:
     struct Slot {
         State state = State::Waiting;
         std::string lines;
+        std::string warnings;
         MapOutcome outcome;
         Completion completion = Completion::Done;
         std::uint64_t memory = 0;  // the estimate for the map while it runs
@@ -134,7 +136,12 @@ private:
             Slot& slot = slots_[printed_];
             console_.write(slot.lines.data(), static_cast<std::streamsize>(slot.lines.size()));
             console_.flush();
+            if (!slot.warnings.empty()) {
+                errors_.write(slot.warnings.data(), static_cast<std::streamsize>(slot.warnings.size()));
+                errors_.flush();
+            }
             slot.lines = std::string();
+            slot.warnings = std::string();
             const Completion added = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
                 runOutcome_.Add(slot.outcome);
                 return Completion::Done;
@@ -152,6 +159,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::size_t> previousAlone_;  // the last map before each that runs alone
     std::ostream& console_;
+    std::ostream& errors_;
     MapOutcome& runOutcome_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -173,20 +181,24 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, const MapWork& work) {
         if (!map) break;
         // The lines printed before an allocation failed stay, as they would on a console.
         std::optional<std::ostringstream> stream;
+        std::optional<std::ostringstream> errorStream;
         MapOutcome outcome;
         Completion completion = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
             stream.emplace();
-            return work(*map, stores, *stream, outcome);
+            errorStream.emplace();
+            return work(*map, stores, *stream, *errorStream, outcome);
         });
         std::string lines;
+        std::string warnings;
         if (stream) lines = UnlessOutOfMemory(std::string(), [&] { return std::move(*stream).str(); });
+        if (errorStream) warnings = UnlessOutOfMemory(std::string(), [&] { return std::move(*errorStream).str(); });
         ResetMapData(stores.map);
         // Stores that could not be emptied end the run after this map.
         if (!stores.Usable()) {
             completion = Completion::OutOfMemory;
             usable = false;
         }
-        schedule.Finish(*map, std::move(lines), std::move(outcome), completion);
+        schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome), completion);
     }
 }
 
@@ -220,8 +232,9 @@ std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount) {
 }
 
 Completion RunMaps(std::size_t mapCount, const MapOrder& order, std::uint32_t workers, MapStores& firstStores,
-                   bool keepText, const MapWork& work, std::ostream& console, MapOutcome& runOutcome) {
-    MapSchedule schedule(mapCount, order, keepText, console, runOutcome);
+                   bool keepText, const MapWork& work, std::ostream& console, std::ostream& errors,
+                   MapOutcome& runOutcome) {
+    MapSchedule schedule(mapCount, order, keepText, console, errors, runOutcome);
     std::vector<std::thread> threads;
     if (workers > 1) {
         ReturnFreedMemoryToTheSystem();

@@ -35,11 +35,11 @@ struct MapOutcome {
 };
 
 // One map through reading, the optional tidy pass, materials and writing, printing its
-// console lines; Completion::OutOfMemory when an allocation failed on the way. It may run on
-// any thread: it reads materials and options only, and changes nothing but stores, console,
-// outcome and the map's files.
+// console lines and its warnings; Completion::OutOfMemory when an allocation failed on the way.
+// It may run on any thread: it reads materials and options only, and changes nothing but
+// stores, console, errors, outcome and the map's files.
 using MapWork = std::function<Completion(std::size_t mapIndex, MapStores& stores, std::ostream& console,
-                                         MapOutcome& outcome)>;
+                                         std::ostream& errors, MapOutcome& outcome)>;
 
 // Which maps must wait for which when maps are processed at once. Two maps depend on each other
 // when one of them writes a file or a directory entry that the other reads or writes, whatever
@@ -65,11 +65,12 @@ std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount);
 // with firstStores, and each further one is a thread with stores of its own (one that cannot get
 // them or be started leaves the maps to the others). Every map's console lines go to console in
 // map order, each map's as soon as it and every map before it are done, flushing after each, and
-// the outcomes are added to runOutcome in map order. A map starts only while what the maps
+// the outcomes are added to runOutcome in map order; each map's warnings go to errors with its lines. A map starts only while what the maps
 // running take, estimated from their sizes, stays within a bound, so that memory stays about that
 // of a few maps however many workers run. After a map that ran out of memory no later map is
 // started; OutOfMemory once the maps before it and its own lines are printed.
 Completion RunMaps(std::size_t mapCount, const MapOrder& order, std::uint32_t workers, MapStores& firstStores,
-                   bool keepText, const MapWork& work, std::ostream& console, MapOutcome& runOutcome);
+                   bool keepText, const MapWork& work, std::ostream& console, std::ostream& errors,
+                   MapOutcome& runOutcome);
 
 }  // namespace pelmory

@@ -291,4 +291,58 @@ void PrintWriteFailure(std::ostream& console, const std::string& target, const W
     }
 }
 
+namespace {
+
+std::string FolderList(const std::vector<std::string>& folders) {
+    std::string list;
+    for (const std::string& folder : folders) {
+        if (!list.empty()) list += ", ";
+        list += Quoted(folder);
+    }
+    return list;
+}
+
+}  // namespace
+
+void PrintTextureFileReport(std::ostream& console, const TextureFileReport& report,
+                            const std::vector<std::string>& folders, bool facesWithoutNumbers) {
+    if (!report.taken.empty()) {
+        std::uint32_t faces = 0;
+        std::string sources;
+        for (const TextureFileReport::Source& source : report.taken) {
+            faces += source.faces;
+            sources += sources.empty() ? "" : ", ";
+            sources += UnsignedText(source.faces) + " from " + SourceName(folders[source.folder], source.pak);
+        }
+        PrintLine(console, "  texture files: " + Counted(faces, "face", "faces") +
+                               " without numbers took their texture's (" + sources + ")");
+    }
+    if (report.facesWithoutFile > 0)
+        PrintLine(console, "  texture files: " + Counted(report.facesWithoutFile, "face", "faces") +
+                               " without numbers found no texture file, so the material rules met them as 0 0 0");
+    // A map none of whose textures has a file, and which needs none, is in no game folder: that
+    // says nothing worth a line.
+    if (report.missing.empty() || (report.texturesWithFile == 0 && !facesWithoutNumbers)) return;
+    std::string line = "  no texture file in " + FolderList(folders) + " for " +
+                       Counted(static_cast<std::uint32_t>(report.missing.size()), "texture", "textures") + ":";
+    for (std::size_t i = 0; i < report.missing.size() && i < kTexturesListed; ++i) line += " " + report.missing[i];
+    if (report.missing.size() > kTexturesListed)
+        line += " and " + UnsignedText(static_cast<std::uint32_t>(report.missing.size() - kTexturesListed)) + " more";
+    PrintLine(console, line);
+}
+
+void PrintFacesWrittenZero(std::ostream& errors, const std::string& mapFile, std::uint32_t faces,
+                           const std::vector<std::string>& folders) {
+    PrintLine(errors, "pelmory: " + mapFile + ": " + Counted(faces, "face", "faces") +
+                          " without numbers written as 0 0 0, with no texture file in " + FolderList(folders) +
+                          (faces == 1 ? ", loses the flags its texture gives it" : ", lose the flags their texture gives them") +
+                          " when compiled (--textures=FOLDER names the game folder; --preserve keeps "
+                          + (faces == 1 ? "its line)" : "their lines)"));
+}
+
+void PrintBadTextureFiles(std::ostream& console, const std::vector<BadTextureFile>& files) {
+    for (const BadTextureFile& file : files)
+        PrintLine(console, "Texture files: skipped " + file.file + ": " + file.reason);
+}
+
 }  // namespace pelmory

@@ -12,6 +12,7 @@
 
 #include "map/map.h"
 #include "material/material.h"
+#include "textures/textures.h"
 
 namespace pelmory {
 
@@ -113,5 +114,14 @@ void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
 // map was written when only the flush of its folder failed. Nothing for Written and OutOfMemory.
 void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written);
 
+
+// What texture files gave a map's faces without numbers, and which of its textures have none.
+void PrintTextureFileReport(std::ostream& console, const TextureFileReport& report,
+                            const std::vector<std::string>& folders, bool facesWithoutNumbers);
+// The warning for a map the fixed layout writes with faces "0 0 0" that found no texture file.
+void PrintFacesWrittenZero(std::ostream& errors, const std::string& mapFile, std::uint32_t faces,
+                           const std::vector<std::string>& folders);
+// The files of the game folders that were not texture or pak files, at the end of the run.
+void PrintBadTextureFiles(std::ostream& console, const std::vector<BadTextureFile>& files);
 
 }  // namespace pelmory

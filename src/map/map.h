@@ -90,6 +90,9 @@ struct MapData {
     // one (0 when there is none): the fixed layout cannot keep them.
     std::uint32_t textureAxesFaces = 0;
     std::int32_t firstTextureAxesItem = 0;
+    // The faces whose line has none of the three trailing numbers, in face order: a map compiler
+    // gives them the numbers of their texture's file.
+    std::vector<std::uint32_t> facesWithoutNumbers;
 
     MapData();  // empty at full capacity
     ~MapData();

@@ -50,6 +50,7 @@ void ResetMapData(MapData& map) {
         ClearUsed(map.planes, map.numPlanes);
         map.textureAxesFaces = 0;
         map.firstTextureAxesItem = 0;
+        map.facesWithoutNumbers.clear();
         return;
     }
     ReleaseMapData(map);
@@ -62,6 +63,7 @@ void ResetMapData(MapData& map) {
 void ReleaseMapData(MapData& map) {
     map.textureAxesFaces = 0;
     map.firstTextureAxesItem = 0;
+    map.facesWithoutNumbers = {};
     Release(map.entities, map.maxEntities, map.numEntities);
     Release(map.planes, map.maxPlanes, map.numPlanes);
     Release(map.brushes, map.maxBrushes, map.numBrushes);

@@ -158,9 +158,9 @@ private:
             face->itemWasSplit = items_.LastItemWasSplit();
             face->item = itemNumber_;
         }
-        if (ReadPlaneLine(line, plane, notes_, itemNumber_, face, keep_.allNumbers)) {
-            if (map_.textureAxesFaces++ == 0) map_.firstTextureAxesItem = itemNumber_;
-        }
+        const PlaneLineShape shape = ReadPlaneLine(line, plane, notes_, itemNumber_, face, keep_.allNumbers);
+        if (shape.textureAxes && map_.textureAxesFaces++ == 0) map_.firstTextureAxesItem = itemNumber_;
+        if (!shape.trailingNumbers) map_.facesWithoutNumbers.push_back(map_.numPlanes - 1);
         return ReadResult::Ok;
     }
 

@@ -22,6 +22,8 @@ constexpr std::int32_t kPlaneWords = 18;
 constexpr std::int32_t kTextureWord = 9;  // the one word that is not a number
 constexpr std::int32_t kAxesWords = 22;       // a line with texture axes has at least these
 constexpr std::int32_t kAxesPlaneWords = 28;  // up to its value
+constexpr std::int32_t kContentsWord = 15;
+constexpr std::int32_t kAxesContentsWord = 25;
 constexpr std::uint32_t kNumberWords =
     ((std::uint32_t{1} << kPlaneWords) - 1) & ~(std::uint32_t{1} << kTextureWord);
 
@@ -166,8 +168,8 @@ void StoreChangeableWords(const std::string_view* words, const double* numbers, 
 
 // A line kept with its own text: every word up to the value of either layout is found, and
 // only the words the run may change are read as numbers unless all are wanted.
-bool ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes,
-                       std::int32_t item, FaceSource& face, bool allNumbers) {
+PlaneLineShape ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes,
+                                 std::int32_t item, FaceSource& face, bool allNumbers) {
     constexpr std::uint32_t kChangeable = (1u << 12) | (7u << 15) | (1u << 22) | (7u << 25);
     constexpr std::uint32_t kAxesNumbers = 0x3Fu << kAxesWords;
     const std::uint32_t wanted = allNumbers ? (kNumberWords | kAxesNumbers) : kChangeable;
@@ -196,7 +198,7 @@ bool ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* not
     face.contents = plane.contents;
     face.surfaceFlags = plane.surfaceFlags;
     face.value = plane.value;
-    return textureAxes;
+    return {textureAxes, used > (textureAxes ? kAxesContentsWord : kContentsWord)};
 }
 
 // The words of a standard line, each stored into its member as the walk reads it; of the
@@ -234,8 +236,8 @@ std::int32_t SplitLineWords(std::string_view line, std::string& split, std::stri
 
 }  // namespace
 
-bool ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item,
-                   FaceSource* face, bool allNumbers) {
+PlaneLineShape ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item,
+                             FaceSource* face, bool allNumbers) {
     if (face) return ReadKeptPlaneLine(line, plane, notes, item, *face, allNumbers);
     std::string split;
     std::int32_t used = -1;
@@ -260,17 +262,20 @@ bool ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, 
         }
         offsetIsBracket = used == kPlaneWords && words[10] == "[";
     }
-    // Only a line whose offset word is "[" can carry axes; its later words are found then.
-    if (used < kPlaneWords || !offsetIsBracket) return false;
-    std::string_view more[kAxesWords];
+    // Only a line whose offset word is "[" can carry axes; its later words are found then, up
+    // to the contents word of that layout.
+    if (used < kPlaneWords || !offsetIsBracket) return {false, used > kContentsWord};
+    constexpr std::int32_t kWanted = kAxesContentsWord + 1;
+    std::string_view more[kWanted];
     std::int32_t found = 0;
     if (split.empty()) {
-        found = FirstWords(line, more, kAxesWords);
+        found = FirstWords(line, more, kWanted);
     } else {
         WordCursor cursor(split);
-        while (found < kAxesWords && !(more[found] = cursor.Next()).empty()) ++found;
+        while (found < kWanted && !(more[found] = cursor.Next()).empty()) ++found;
     }
-    return HoldsTextureAxes(more, found);
+    if (!HoldsTextureAxes(more, found)) return {false, true};
+    return {true, found > kAxesContentsWord};
 }
 
 }  // namespace pelmory

@@ -24,7 +24,15 @@ namespace pelmory {
 // surface flags and value (25 to 27); and face is filled with where the words after the
 // texture stand in line. With face and not allNumbers, only the rotation and the three
 // trailing numbers are read as numbers: points, offsets and scales stay zero.
-bool ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes = nullptr,
-                   std::int32_t item = 0, FaceSource* face = nullptr, bool allNumbers = true);
+//
+// The result also says whether the line has a contents word (word 15, or 25 on a line with
+// texture axes): a face without one has none of its three trailing numbers, and a map compiler
+// takes them from the texture's own file.
+struct PlaneLineShape {
+    bool textureAxes = false;
+    bool trailingNumbers = false;
+};
+PlaneLineShape ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes = nullptr,
+                             std::int32_t item = 0, FaceSource* face = nullptr, bool allNumbers = true);
 
 }  // namespace pelmory

@@ -60,12 +60,15 @@ public:
     std::uint64_t Size() const { return size_; }
     // Why the file is not open: the system's error text, or "not a regular file".
     std::string_view Failure() const { return failure_; }
+    // Whether it is not open because nothing has that name (a folder on the way included).
+    bool Missing() const { return missing_; }
 
 private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;  // a descriptor, or a Windows HANDLE
     std::uint64_t size_ = 0;
     std::string failure_;
+    bool missing_ = false;
 };
 
 // The calls of the safe write. Each returns what the POSIX call named beside it returns, and on

@@ -90,7 +90,20 @@ int SyncFolder(std::intptr_t folder) {
 
 SystemError LastSystemError() { return errno; }
 
-std::string SystemErrorText(SystemError error) { return std::strerror(error); }
+namespace {
+
+// strerror_r comes in two kinds: the POSIX one fills the buffer and returns 0, the GNU one
+// returns the text (in the buffer or a static one). Either way the text is the thread's own,
+// where strerror's may be overwritten by another thread.
+[[maybe_unused]] const char* ErrorTextOf(int result, const char* buffer) { return result == 0 ? buffer : "Unknown error"; }
+[[maybe_unused]] const char* ErrorTextOf(const char* result, const char*) { return result; }
+
+}  // namespace
+
+std::string SystemErrorText(SystemError error) {
+    char buffer[256] = "";
+    return ErrorTextOf(strerror_r(error, buffer, sizeof buffer), buffer);
+}
 
 SystemError NoProgressError() { return EIO; }
 
@@ -111,12 +124,13 @@ std::string_view AbsenceReason(const std::string& fileName) {
 ReadableFile::ReadableFile(const std::string& fileName) {
     const int descriptor = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
-        failure_ = std::strerror(errno);
+        missing_ = errno == ENOENT || errno == ENOTDIR;
+        failure_ = SystemErrorText(errno);
         return;
     }
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
-        failure_ = std::strerror(errno);
+        failure_ = SystemErrorText(errno);
     } else if (S_ISREG(status.st_mode)) {
         handle_ = descriptor;
         size_ = static_cast<std::uint64_t>(status.st_size);

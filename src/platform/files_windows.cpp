@@ -135,7 +135,9 @@ ReadableFile::ReadableFile(const std::string& fileName) {
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        failure_ = SystemErrorText(LastSystemError());
+        const SystemError error = LastSystemError();
+        missing_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        failure_ = SystemErrorText(error);
         return;
     }
     LARGE_INTEGER size{};

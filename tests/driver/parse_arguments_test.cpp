@@ -131,6 +131,11 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
         {"the extension still decides first", {"--tidy.map", "--help.txt"}, {}, {"--tidy.map"}},
         {"single-dash and unknown forms are ignored", {"-tidy", "/DRY-RUN", "-help", "--verbose", "/HELP"}, {}, {}},
         {"options after the end of the list are not set", {"--tidy", "", "--report"}, {.tidy = true}, {}},
+        {"texture files off", {"--No-Texture-Files"}, {.noTextureFiles = true}, {}},
+        {"game folders in order, as written, a dot in a name", {"--textures=../Q2/baseq2", "--TEXTURES=C:\\Games\\q2.1\\mod"},
+         {.textureFolders = {"../Q2/baseq2", "C:\\Games\\q2.1\\mod"}}, {}},
+        {"a game folder named like a map is a folder", {"--textures=maps.map"}, {.textureFolders = {"maps.map"}}, {}},
+        {"no game folder named", {"--textures=", "--textures= ", "--textures"}, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

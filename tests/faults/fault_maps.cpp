@@ -19,7 +19,7 @@ MapFixture MakeBigMap() {
         map.text += "{\n";
         map.written += "// brush " + UnsignedText(brush) + "\r\n{\r\n";
         for (int plane = 0; plane < kPlanesPerBrush; ++plane) {
-            map.text += "0 0 0 64 0 0 0 64 0 floor\n";
+            map.text += "0 0 0 64 0 0 0 64 0 floor 0 0 0 0 0 0 0 0\n";
             map.written += "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) floor 0 0 0 0 0 0 0 0\r\n";
         }
         map.text += "}\n";

@@ -38,7 +38,7 @@ int Rounds() {
 
 std::string MapText(int number) {
     std::string text = "{\n\"classname\" \"worldspawn\"\n";
-    const std::string face = "0 0 0 64 0 0 0 64 0 tex/m" + std::to_string(number) + " 1 2 0 1 1\n";
+    const std::string face = "0 0 0 64 0 0 0 64 0 tex/m" + std::to_string(number) + " 1 2 0 1 1 0 0 0\n";
     for (int brush = 0; brush < kBrushes; ++brush) {
         text += "{\n";
         for (int plane = 0; plane < 6; ++plane) text += face;

@@ -70,7 +70,7 @@ std::string MaterialText() {
 std::vector<TreeEntry> Layout() {
     std::string tidyMap = "{\n\"classname\" \"worldspawn\"\n\"angle\" \"-90\"\n\"_color\" \"1 0.5 0.25\"\n";
     for (int brush = 0; brush < 200; ++brush) {
-        tidyMap += "{\n0 0 0 64 0 0 0 64 0 tex3/wall7 0 0 -45 1 1\n1 2 3 4 5 6 7 8 9 floor 1 2 3 4 5 6 7 8\n}\n";
+        tidyMap += "{\n0 0 0 64 0 0 0 64 0 tex3/wall7 0 0 -45 1 1 0 0 0\n1 2 3 4 5 6 7 8 9 floor 1 2 3 4 5 6 7 8\n}\n";
     }
     tidyMap += "}\n";
     return {File("default.txt", "#DEFAULT tex1/ 7\r\nwall1 wall2\r\n"),

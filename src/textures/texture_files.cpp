@@ -1,0 +1,225 @@
+// Looking texture files up in game folders, each folder's answers kept for the rest of the run.
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/files.h"
+#include "textures/texture_format.h"
+#include "textures/textures.h"
+
+namespace pelmory {
+
+namespace {
+
+using texture_detail::kHeaderBytes;
+using texture_detail::kPakEntryBytes;
+using texture_detail::kPakHeaderBytes;
+
+// A folder's answer for one texture: found loose (pak -1) or in a pak, or not at all.
+struct Answer {
+    bool found = false;
+    std::int32_t pak = -1;
+    TextureNumbers numbers;
+};
+
+std::uint64_t NameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The entries of a pak file that may be texture files, by the hash of their comparable name.
+// Names are not kept: a hit reads its entry again to compare the name, so that a directory of
+// a million entries costs 16 bytes each.
+struct Pak {
+    std::string path;
+    bool usable = false;
+    std::uint64_t fileSize = 0;
+    std::uint64_t directoryOffset = 0;
+    struct Slot {
+        std::uint64_t hash;
+        std::uint64_t index;
+        bool operator<(const Slot& other) const { return hash < other.hash || (hash == other.hash && index < other.index); }
+    };
+    std::vector<Slot> slots;
+};
+
+bool ReadWhole(const ReadableFile& file, char* buffer, std::size_t size, std::uint64_t offset) {
+    SystemError error = 0;
+    std::size_t got = 0;
+    while (got < size) {
+        const std::ptrdiff_t count = file.ReadAt(buffer + got, size - got, offset + got, error);
+        if (count <= 0) return false;
+        got += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct TextureFiles::State {
+    struct Folder {
+        bool paksRead = false;
+        std::vector<Pak> paks;
+        std::unordered_map<std::string, Answer> answers;
+    };
+    mutable std::mutex mutex;
+    std::map<std::string, Folder, std::less<>> folders;
+    std::vector<BadTextureFile> bad;
+
+    void Bad(std::string file, std::string reason) { bad.push_back({std::move(file), std::move(reason)}); }
+
+    // The paks of a folder up to the first missing number, their directories read.
+    void ReadPaks(const std::string& folder, Folder& state) {
+        state.paksRead = true;
+        for (std::int32_t number = 0;; ++number) {
+            Pak pak;
+            pak.path = SourceName(folder, number);
+            const ReadableFile file(folder + "/pak" + std::to_string(number) + ".pak");
+            if (file.Missing()) break;
+            if (!file.IsOpen()) {
+                Bad(pak.path, std::string(file.Failure()));
+            } else {
+                ReadDirectory(file, pak);
+            }
+            state.paks.push_back(std::move(pak));
+        }
+    }
+
+    void ReadDirectory(const ReadableFile& file, Pak& pak) {
+        char header[kPakHeaderBytes] = {};
+        const std::size_t headerBytes = file.Size() < kPakHeaderBytes ? static_cast<std::size_t>(file.Size()) : kPakHeaderBytes;
+        texture_detail::PakDirectory directory;
+        std::string problem = ReadWhole(file, header, headerBytes, 0)
+                                  ? texture_detail::ReadPakHeader(std::string_view(header, headerBytes), file.Size(), directory)
+                                  : "cannot be read";
+        if (!problem.empty()) {
+            Bad(pak.path, problem);
+            return;
+        }
+        pak.fileSize = file.Size();
+        pak.directoryOffset = directory.offset;
+        // The directory is read in parts, so that a huge one needs no buffer of its size.
+        constexpr std::uint64_t kEntriesAtOnce = 1024;
+        std::vector<unsigned char> part(kEntriesAtOnce * kPakEntryBytes);
+        std::string entryProblem;
+        texture_detail::PakEntry entry;
+        for (std::uint64_t first = 0; first < directory.entries; first += kEntriesAtOnce) {
+            const std::uint64_t count = std::min(kEntriesAtOnce, directory.entries - first);
+            if (!ReadWhole(file, reinterpret_cast<char*>(part.data()), count * kPakEntryBytes,
+                           directory.offset + first * kPakEntryBytes)) {
+                Bad(pak.path, "its directory cannot be read");
+                pak.slots.clear();
+                return;
+            }
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const std::string why = texture_detail::ReadPakEntry(part.data() + i * kPakEntryBytes, pak.fileSize, entry);
+                if (!why.empty()) {
+                    if (entryProblem.empty()) entryProblem = why;
+                    continue;
+                }
+                if (entry.name.starts_with("textures/") && entry.name.ends_with(".wal"))
+                    pak.slots.push_back({NameHash(entry.name), first + i});
+            }
+        }
+        if (!entryProblem.empty()) Bad(pak.path, entryProblem + "; such entries were skipped");
+        std::sort(pak.slots.begin(), pak.slots.end());
+        pak.usable = true;
+    }
+
+    // The first entry of the pak named name whose file holds a whole header.
+    bool FindInPak(const Pak& pak, const std::string& name, TextureNumbers& numbers) {
+        if (!pak.usable) return false;
+        const std::uint64_t hash = NameHash(name);
+        auto at = std::lower_bound(pak.slots.begin(), pak.slots.end(), Pak::Slot{hash, 0});
+        if (at == pak.slots.end() || at->hash != hash) return false;
+        const ReadableFile file(pak.path);
+        if (!file.IsOpen()) return false;
+        for (; at != pak.slots.end() && at->hash == hash; ++at) {
+            unsigned char bytes[kPakEntryBytes];
+            texture_detail::PakEntry entry;
+            if (!ReadWhole(file, reinterpret_cast<char*>(bytes), kPakEntryBytes,
+                           pak.directoryOffset + at->index * kPakEntryBytes) ||
+                !texture_detail::ReadPakEntry(bytes, pak.fileSize, entry).empty() || entry.name != name)
+                continue;
+            unsigned char header[kHeaderBytes];
+            if (entry.length < kHeaderBytes ||
+                !ReadWhole(file, reinterpret_cast<char*>(header), kHeaderBytes, entry.offset)) {
+                Bad(pak.path + ": " + name, "shorter than a texture file's header");
+                continue;
+            }
+            numbers = texture_detail::NumbersOfHeader(header);
+            return true;
+        }
+        return false;
+    }
+
+    Answer Look(const std::string& folder, Folder& state, const std::string& texture) {
+        Answer answer;
+        const std::string loose = folder + "/textures/" + texture + ".wal";
+        const ReadableFile file(loose);
+        if (file.IsOpen()) {
+            unsigned char header[kHeaderBytes];
+            if (file.Size() >= kHeaderBytes && ReadWhole(file, reinterpret_cast<char*>(header), kHeaderBytes, 0)) {
+                answer.found = true;
+                answer.numbers = texture_detail::NumbersOfHeader(header);
+                return answer;
+            }
+            Bad(SourceName(folder, -1) + "/" + texture + ".wal", "shorter than a texture file's header");
+        } else if (!file.Missing()) {
+            Bad(SourceName(folder, -1) + "/" + texture + ".wal", std::string(file.Failure()));
+        }
+        if (!state.paksRead) ReadPaks(folder, state);
+        const std::string name = "textures/" + texture + ".wal";
+        for (std::size_t pak = 0; pak < state.paks.size(); ++pak) {
+            if (FindInPak(state.paks[pak], name, answer.numbers)) {
+                answer.found = true;
+                answer.pak = static_cast<std::int32_t>(pak);
+                return answer;
+            }
+        }
+        return answer;
+    }
+};
+
+TextureFiles::TextureFiles() : state_(std::make_unique<State>()) {}
+TextureFiles::~TextureFiles() = default;
+
+TextureFound TextureFiles::Find(const std::vector<std::string>& folders, std::string_view texture) {
+    TextureFound found;
+    if (!texture_detail::MayLookUp(texture)) return found;
+    const std::string name = texture_detail::ComparableName(texture);
+    const std::lock_guard lock(state_->mutex);
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        auto folder = state_->folders.find(folders[index]);
+        if (folder == state_->folders.end()) folder = state_->folders.emplace(folders[index], State::Folder()).first;
+        auto answer = folder->second.answers.find(name);
+        if (answer == folder->second.answers.end())
+            answer = folder->second.answers.emplace(name, state_->Look(folders[index], folder->second, name)).first;
+        if (answer->second.found) {
+            found.found = true;
+            found.numbers = answer->second.numbers;
+            found.folder = static_cast<std::uint32_t>(index);
+            found.pak = answer->second.pak;
+            return found;
+        }
+    }
+    return found;
+}
+
+std::vector<BadTextureFile> TextureFiles::BadFiles() const {
+    std::vector<BadTextureFile> bad;
+    {
+        const std::lock_guard lock(state_->mutex);
+        bad = state_->bad;
+    }
+    std::sort(bad.begin(), bad.end());
+    bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
+    return bad;
+}
+
+}  // namespace pelmory

@@ -1,0 +1,51 @@
+// The bytes of texture files and pak files, read from buffers: what is inside the textures
+// folder only. Nothing here opens a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textures/textures.h"
+
+namespace pelmory::texture_detail {
+
+// A texture file begins with a header of this size; the little-endian 32-bit words at 88, 92
+// and 96 are its surface flags, contents and value.
+inline constexpr std::size_t kHeaderBytes = 100;
+TextureNumbers NumbersOfHeader(const unsigned char* header);
+
+// A pak file begins with "PACK", its directory's offset and its length; the directory is a run
+// of entries of a 56-byte name ended by a zero byte, then the entry's offset and length.
+inline constexpr std::size_t kPakHeaderBytes = 12;
+inline constexpr std::size_t kPakEntryBytes = 64;
+inline constexpr std::size_t kPakNameBytes = 56;
+
+struct PakDirectory {
+    std::uint64_t offset = 0;
+    std::uint64_t entries = 0;
+};
+
+// The directory of a pak file of fileSize bytes from its first kPakHeaderBytes bytes (fewer when
+// the file is shorter); an empty text when they are one, else why not.
+std::string ReadPakHeader(std::string_view bytes, std::uint64_t fileSize, PakDirectory& directory);
+
+struct PakEntry {
+    std::string name;  // lower case, "\" read as "/"
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// One directory entry of kPakEntryBytes bytes; an empty text when it names a file that lies
+// within the pak, else why it does not.
+std::string ReadPakEntry(const unsigned char* bytes, std::uint64_t fileSize, PakEntry& entry);
+
+// A name as pak entries are compared: ASCII letters in lower case, "\" as "/".
+std::string ComparableName(std::string_view name);
+
+// Whether a texture name may be looked up as a file: not empty, no ".." part, not beginning
+// with a folder separator or a drive.
+bool MayLookUp(std::string_view texture);
+
+}  // namespace pelmory::texture_detail
