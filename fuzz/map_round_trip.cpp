@@ -28,7 +28,8 @@ ReadResult ReadChecked(const std::string& path, MapData& map) {
 // refused without a file; any other map is written as its formatted text. Returns whether it
 // was written.
 bool RequireWrittenAs(const std::string& path, const MapData& map, const std::string& text) {
-    const std::string unreadable = FixedLayoutRefusal(map);
+    std::string prepared;
+    const std::string unreadable = PrepareFixedLayout(map, prepared);
     const WriteResult written = WriteMap(path, map, WriteMode::NewFile);
     if (!unreadable.empty()) {
         Require(written.status != WriteStatus::Written && written.reason == unreadable, "a map that would not read back was written");

@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadMap(input, read, keptConsole, nullptr, KeepText{&text, true});
         Change(kept, selector);
         std::string written;
-        const std::string reason = FormatPreservedMap(kept, text, written);
+        const std::string reason = PreparePreservedMap(kept, text, written);
         if (reason.empty()) {
             const bool unchanged = SameRecords(kept, read);
             if (unchanged) Require(written == bytes, "nothing changed, yet the text did");

@@ -112,8 +112,8 @@ std::optional<Written> Process(const std::string& path, bool tidy, ExpectedMater
         RequireSoundStore(map);
         if (map.numPlanes > 0) ApplyMaterials(map, materials.Get());
         written.emplace();
-        written->refusal = FixedLayoutRefusal(map);
-        if (written->refusal.empty()) FormatMap(map, written->text);
+        written->refusal = PrepareFixedLayout(map, written->text);
+        if (!written->refusal.empty()) written->text.clear();
     }
     ResetMapData(map);
     return written;

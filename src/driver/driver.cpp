@@ -18,19 +18,16 @@ namespace pelmory {
 namespace {
 
 // A map read with its own text is written back in it; every other map in the fixed layout. A
-// dry run checks everything a real write checks before the file, and writes nothing.
+// dry run prepares the text as a real write does, and writes nothing.
 WriteResult WriteOneMap(const std::string& target, const MapData& map, const MapText* text,
                         const RunOptions& options, PreservedEdits& edits) {
-    const WriteMode mode = options.replace ? WriteMode::Replace : WriteMode::NewFile;
-    if (!options.dryRun) {
-        return text ? WritePreservedMap(target, map, *text, mode, &edits) : WriteMap(target, map, mode);
-    }
-    std::string reason = text ? TextThatWouldNotReadBack(map) : FixedLayoutRefusal(map);
-    if (text && reason.empty()) {
-        std::string scratch;
-        reason = FormatPreservedMap(map, *text, scratch, &edits);
-    }
-    return {reason.empty() ? WriteStatus::Written : WriteStatus::NotWritten, std::move(reason)};
+    return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
+        std::string out;
+        std::string refused = text ? PreparePreservedMap(map, *text, out, &edits) : PrepareFixedLayout(map, out);
+        if (!refused.empty()) return WriteResult{WriteStatus::NotWritten, std::move(refused)};
+        if (options.dryRun) return WriteResult{};
+        return WritePreparedMap(target, out, options.replace ? WriteMode::Replace : WriteMode::NewFile);
+    });
 }
 
 // What only the report needs across the maps of a run: where every material name came from,

@@ -5,10 +5,10 @@
 // zero-filled; an entity's fields and brushes and a brush's planes are index ranges into them.
 // ReadMap fills an empty store from a file and prints the map's console lines; WriteMap writes
 // a store as map text, replacing the target only when the whole file was written. Results are
-// values: ReadMap, WriteMap and WritePreservedMap give running out of memory back as
-// OutOfMemory, and the store reports an allocation that failed through HasStorage; only the
-// operations that build texts for their callers (FormatMap, FormatPreservedMap,
-// TextThatWouldNotReadBack, FixedLayoutRefusal) leave std::bad_alloc to them.
+// values: ReadMap and the writes give running out of memory back as OutOfMemory, and the
+// store reports an allocation that failed through HasStorage; only the operations that build
+// texts for their callers (FormatMap and the two Prepare operations) leave std::bad_alloc to
+// them.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +90,11 @@ struct MapData {
     // one (0 when there is none): the fixed layout cannot keep them.
     std::uint32_t textureAxesFaces = 0;
     std::int32_t firstTextureAxesItem = 0;
+    // Faces with words from word 10 on that begin with "[" or end with "]" although the line is
+    // no texture-axis face ("[1 0 0 0]" without blanks), and the item of the first: neither
+    // layout knows which of their words are which.
+    std::uint32_t strayBracketFaces = 0;
+    std::int32_t firstStrayBracketItem = 0;
     // The faces whose line has none of the three trailing numbers, in face order: a map compiler
     // gives them the numbers of their texture's file.
     std::vector<std::uint32_t> facesWithoutNumbers;
@@ -265,18 +270,19 @@ struct WriteResult {
     std::string reason;  // the system's error text, or why the map would not read back
 };
 
-// Why the map's text would not read back as the same map (a key that trims to a brace or
-// begins a comment, a key or value holding a double quote, a texture holding a comma), or an
-// empty text when it would. No such map is written, in either layout.
-std::string TextThatWouldNotReadBack(const MapData& map);
-// Why the fixed layout cannot keep the map's faces (a face with texture axes), or an empty text.
-std::string TextureAxesRefusal(const MapData& map);
-// What WriteMap would refuse the map for, in the order it checks, or an empty text.
-std::string FixedLayoutRefusal(const MapData& map);
+// Appends the map's text in the fixed layout to out, or gives the reason this layout refuses
+// the map, checked in this order: a face with brackets that are not texture axes, a face with
+// texture axes (which the layout has no place for), a text that would not read back as written
+// (a key that trims to a brace or begins a comment, a key or value holding a double quote, a
+// texture holding a comma). What out holds after a refusal is not to be used.
+std::string PrepareFixedLayout(const MapData& map, std::string& out);
 
-// Writes the map to fileName through a temporary file in the same directory, renamed over the
-// target only when everything succeeded; on failure the target is untouched and no temporary
-// file is left.
+// Writes prepared map text to fileName through a temporary file in the same directory, renamed
+// over the target only when everything succeeded; on failure the target is untouched and no
+// temporary file is left.
+WriteResult WritePreparedMap(const std::string& fileName, const std::string& text, WriteMode mode);
+
+// PrepareFixedLayout, then WritePreparedMap.
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode);
 
 // What writing a map in its own text changed.
@@ -287,16 +293,18 @@ struct PreservedEdits {
     bool operator==(const PreservedEdits&) const = default;
 };
 
-// The map's own text with only the numbers that differ from what was read rewritten: the
-// contents, surface flags and value of a face (in place, the missing ones appended after its
+// Appends the map's own text with only the numbers that differ from what was read rewritten:
+// the contents, surface flags and value of a face (in place, the missing ones appended after its
 // last word), a face rotation, and field values changed by tidying (in place, within their
-// quotes); a field that tidying cleared is taken out, with its line when nothing else stands
-// on it. Everything else stays byte for byte. Gives a reason instead when an edit would not
-// read back as the same map (a face line grown to the item length limit).
-std::string FormatPreservedMap(const MapData& map, const MapText& text, std::string& out,
-                               PreservedEdits* edits = nullptr);
+// quotes); a field that tidying cleared is taken out, with its line when nothing else stands on
+// it. Everything else stays byte for byte. Gives a reason instead when the map is refused, in
+// this order: a face with brackets that are not texture axes, a text that would not read back
+// as written (as for the fixed layout), an edit that would not read back as the same map (a face
+// line grown to the item length limit).
+std::string PreparePreservedMap(const MapData& map, const MapText& text, std::string& out,
+                                PreservedEdits* edits = nullptr);
 
-// Writes the map in its own text as WriteMap does (same safe replacement).
+// PreparePreservedMap, then WritePreparedMap.
 WriteResult WritePreservedMap(const std::string& fileName, const MapData& map,
                               const MapText& text, WriteMode mode, PreservedEdits* edits = nullptr);
 

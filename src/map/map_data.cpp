@@ -50,6 +50,8 @@ void ResetMapData(MapData& map) {
         ClearUsed(map.planes, map.numPlanes);
         map.textureAxesFaces = 0;
         map.firstTextureAxesItem = 0;
+        map.strayBracketFaces = 0;
+        map.firstStrayBracketItem = 0;
         map.facesWithoutNumbers.clear();
         return;
     }
@@ -63,6 +65,8 @@ void ResetMapData(MapData& map) {
 void ReleaseMapData(MapData& map) {
     map.textureAxesFaces = 0;
     map.firstTextureAxesItem = 0;
+    map.strayBracketFaces = 0;
+    map.firstStrayBracketItem = 0;
     map.facesWithoutNumbers = {};
     Release(map.entities, map.maxEntities, map.numEntities);
     Release(map.planes, map.maxPlanes, map.numPlanes);

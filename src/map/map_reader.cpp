@@ -160,6 +160,7 @@ private:
         }
         const PlaneLineShape shape = ReadPlaneLine(line, plane, notes_, itemNumber_, face, keep_.allNumbers);
         if (shape.textureAxes && map_.textureAxesFaces++ == 0) map_.firstTextureAxesItem = itemNumber_;
+        if (shape.strayBrackets && map_.strayBracketFaces++ == 0) map_.firstStrayBracketItem = itemNumber_;
         if (!shape.trailingNumbers) map_.facesWithoutNumbers.push_back(map_.numPlanes - 1);
         return ReadResult::Ok;
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "map/map.h"
+#include "map/read_back_check.h"
 #include "map/safe_file.h"
 
 namespace pelmory {
@@ -18,21 +19,28 @@ std::size_t EstimatedSize(const MapData& map) {
 
 }  // namespace
 
-std::string FixedLayoutRefusal(const MapData& map) {
-    std::string reason = TextureAxesRefusal(map);
+std::string PrepareFixedLayout(const MapData& map, std::string& out) {
+    // A map whose text would read back as another map is not written: with "/REPLACE" the
+    // written text is all the user keeps.
+    std::string reason = StrayBracketsRefusal(map);
+    if (reason.empty()) reason = TextureAxesRefusal(map);
     if (reason.empty()) reason = TextThatWouldNotReadBack(map);
-    return reason;
+    if (!reason.empty()) return reason;
+    out.reserve(out.size() + EstimatedSize(map));
+    FormatMap(map, out);
+    return {};
+}
+
+WriteResult WritePreparedMap(const std::string& fileName, const std::string& text, WriteMode mode) {
+    return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}},
+                             [&] { return WriteFileSafely(fileName, text, mode, SystemFileCalls()); });
 }
 
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode) {
     return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
-        // A map whose text would read back as another map is not written: with "/REPLACE" the
-        // written text is all the user keeps.
-        std::string unreadable = FixedLayoutRefusal(map);
-        if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
         std::string text;
-        text.reserve(EstimatedSize(map));
-        FormatMap(map, text);
+        std::string refused = PrepareFixedLayout(map, text);
+        if (!refused.empty()) return WriteResult{WriteStatus::NotWritten, std::move(refused)};
         return WriteFileSafely(fileName, text, mode, SystemFileCalls());
     });
 }

@@ -121,6 +121,20 @@ bool HoldsTextureAxes(const std::string_view* words, std::int32_t used) {
            words[21] == "]";
 }
 
+// Whether a line that is no texture-axis face has a word from word 10 on that begins with "["
+// or ends with "]". Only a line that holds a bracket at all is split into its words.
+bool HoldsStrayBrackets(std::string_view line) {
+    if (line.find_first_of("[]") == std::string_view::npos) return false;
+    std::string split(line.substr(0, line.find('\0')));
+    SplitWords(split);
+    WordCursor cursor(split);
+    std::int32_t index = 0;
+    for (std::string_view word = cursor.Next(); !word.empty(); word = cursor.Next(), ++index) {
+        if (index >= 10 && (word.front() == '[' || word.back() == ']')) return true;
+    }
+    return false;
+}
+
 // The standard word index that a word of a texture-axis line stands for, or -1 for a word of
 // the axes: words 22 to 27 are the rotation to the value, like words 12 to 17.
 std::int32_t StandardIndex(std::int32_t index, bool textureAxes) {
@@ -198,7 +212,8 @@ PlaneLineShape ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, Read
     face.contents = plane.contents;
     face.surfaceFlags = plane.surfaceFlags;
     face.value = plane.value;
-    return {textureAxes, used > (textureAxes ? kAxesContentsWord : kContentsWord)};
+    return {textureAxes, used > (textureAxes ? kAxesContentsWord : kContentsWord),
+            !textureAxes && HoldsStrayBrackets(line)};
 }
 
 // The words of a standard line, each stored into its member as the walk reads it; of the
@@ -264,7 +279,7 @@ PlaneLineShape ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNote
     }
     // Only a line whose offset word is "[" can carry axes; its later words are found then, up
     // to the contents word of that layout.
-    if (used < kPlaneWords || !offsetIsBracket) return {false, used > kContentsWord};
+    if (used < kPlaneWords || !offsetIsBracket) return {false, used > kContentsWord, HoldsStrayBrackets(line)};
     constexpr std::int32_t kWanted = kAxesContentsWord + 1;
     std::string_view more[kWanted];
     std::int32_t found = 0;
@@ -274,8 +289,8 @@ PlaneLineShape ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNote
         WordCursor cursor(split);
         while (found < kWanted && !(more[found] = cursor.Next()).empty()) ++found;
     }
-    if (!HoldsTextureAxes(more, found)) return {false, true};
-    return {true, found > kAxesContentsWord};
+    if (!HoldsTextureAxes(more, found)) return {false, true, HoldsStrayBrackets(line)};
+    return {true, found > kAxesContentsWord, false};
 }
 
 }  // namespace pelmory

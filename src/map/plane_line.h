@@ -28,9 +28,12 @@ namespace pelmory {
 // The result also says whether the line has a contents word (word 15, or 25 on a line with
 // texture axes): a face without one has none of its three trailing numbers, and a map compiler
 // takes them from the texture's own file.
+// It also says whether a line that is no texture-axis face has a word from word 10 on that begins
+// with "[" or ends with "]": brackets written without blanks, whose words neither layout knows.
 struct PlaneLineShape {
     bool textureAxes = false;
     bool trailingNumbers = false;
+    bool strayBrackets = false;
 };
 PlaneLineShape ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes = nullptr,
                              std::int32_t item = 0, FaceSource* face = nullptr, bool allNumbers = true);

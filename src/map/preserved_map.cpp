@@ -4,6 +4,7 @@
 
 #include "map/item_reader.h"
 #include "map/map.h"
+#include "map/read_back_check.h"
 #include "map/safe_file.h"
 #include "text/byte_scan.h"
 
@@ -171,8 +172,14 @@ private:
 
 }  // namespace
 
-std::string FormatPreservedMap(const MapData& map, const MapText& text, std::string& out,
-                               PreservedEdits* edits) {
+std::string PreparePreservedMap(const MapData& map, const MapText& text, std::string& out,
+                                PreservedEdits* edits) {
+    std::string refused = StrayBracketsRefusal(map);
+    if (refused.empty()) refused = TextThatWouldNotReadBack(map);
+    if (!refused.empty()) return refused;
+    // Room for the numbers a run appends to faces that lack them, so that the text is rarely
+    // moved to a buffer twice its size (with the old one still held) while it grows.
+    out.reserve(out.size() + text.bytes.size() + text.bytes.size() / 8 + 64);
     PreservedEdits counted;
     return PreservedText(map, text, out, edits ? *edits : counted).Run();
 }
@@ -180,14 +187,9 @@ std::string FormatPreservedMap(const MapData& map, const MapText& text, std::str
 WriteResult WritePreservedMap(const std::string& fileName, const MapData& map, const MapText& text,
                               WriteMode mode, PreservedEdits* edits) {
     return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
-        std::string unreadable = TextThatWouldNotReadBack(map);
-        if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
         std::string out;
-        // Room for the numbers a run appends to faces that lack them, so that the text is
-        // rarely moved to a buffer twice its size (with the old one still held) while it grows.
-        out.reserve(text.bytes.size() + text.bytes.size() / 8 + 64);
-        unreadable = FormatPreservedMap(map, text, out, edits);
-        if (!unreadable.empty()) return WriteResult{WriteStatus::NotWritten, std::move(unreadable)};
+        std::string refused = PreparePreservedMap(map, text, out, edits);
+        if (!refused.empty()) return WriteResult{WriteStatus::NotWritten, std::move(refused)};
         return WriteFileSafely(fileName, out, mode, SystemFileCalls());
     });
 }

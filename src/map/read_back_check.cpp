@@ -4,7 +4,7 @@
 // begins a comment, a key or value holding a double quote, a texture holding a comma (which
 // ends an unquoted item). Such a map is not written at all, so that a replaced map is never
 // one that no longer reads.
-#include "map/map.h"
+#include "map/read_back_check.h"
 
 namespace pelmory {
 
@@ -26,6 +26,12 @@ bool KeyReadsBackAsKey(std::string_view key) {
 }
 
 }  // namespace
+
+std::string StrayBracketsRefusal(const MapData& map) {
+    if (map.strayBracketFaces == 0) return {};
+    return "the face at item " + IntegerText(map.firstStrayBracketItem) +
+           " holds brackets that are not texture axes of the form [ x y z offset ]";
+}
 
 std::string TextureAxesRefusal(const MapData& map) {
     // The layout has no place for texture axes: written, such a face would lose them and take

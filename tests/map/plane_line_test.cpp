@@ -91,5 +91,42 @@ TEST(PlaneLine, StoresEachWordByItsPosition) {
     }
 }
 
+// What the line says about itself, read with and without its own text kept: the layout of its
+// words, whether it carries its trailing numbers (a face without them takes its texture file's),
+// and brackets inside words, which neither layout can place.
+TEST(PlaneLine, TellsTheLinesLayoutTrailingNumbersAndStrayBrackets) {
+    struct Row {
+        const char* label;
+        std::string line;
+        bool textureAxes;
+        bool trailingNumbers;
+        bool strayBrackets;
+    };
+    const std::string points = "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) ";
+    const std::vector<Row> rows = {
+        {"all eighteen words", points + "t 0 0 0 1 1 0 0 0", false, true, false},
+        {"contents alone is a trailing number", points + "t 0 0 0 1 1 8", false, true, false},
+        {"up to the scales: no trailing numbers", points + "t 0 0 0 1 1", false, false, false},
+        {"no alignment either", points + "t", false, false, false},
+        {"texture axes with their numbers", points + "t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 0 0 0", true, true, false},
+        {"texture axes without them", points + "t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1", true, false, false},
+        {"brackets inside words", points + "t [1 0 0 0] [0 1 0 0] 0 1 1 0 0 0", false, true, true},
+        {"a closing bracket ends a late word", points + "t 0 0 0 1 1 0 0 0 x]", false, true, true},
+        {"a bracket in the texture is no stray bracket", points + "[t] 0 0 0 1 1 0 0 0", false, true, false},
+        {"a bracket inside a word, not at its edge", points + "t 0 0 0 1 1 0 0 0 a[b", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        for (const bool kept : {false, true}) {
+            PlaneRecord plane;
+            FaceSource face;
+            const PlaneLineShape shape = ReadPlaneLine(row.line, plane, nullptr, 1, kept ? &face : nullptr, false);
+            EXPECT_EQ(shape.textureAxes, row.textureAxes) << "kept " << kept;
+            EXPECT_EQ(shape.trailingNumbers, row.trailingNumbers) << "kept " << kept;
+            EXPECT_EQ(shape.strayBrackets, row.strayBrackets) << "kept " << kept;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelmory

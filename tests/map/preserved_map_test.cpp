@@ -35,7 +35,7 @@ protected:
         EXPECT_EQ(ReadMap(path, map_, console, nullptr, KeepText{&text_, true}), ReadResult::Ok);
         change(map_);
         std::string out;
-        const std::string refused = FormatPreservedMap(map_, text_, out, edits);
+        const std::string refused = PreparePreservedMap(map_, text_, out, edits);
         if (reason) *reason = refused;
         EXPECT_TRUE(reason || refused.empty()) << refused;
         return out;
@@ -161,7 +161,7 @@ int ForEveryRealMap(const testing::TempDir& dir, const Change& change, const Che
         if (ReadMap(copy, map, console, nullptr, KeepText{&text, true}) != ReadResult::Ok) continue;
         change(map);
         std::string out;
-        EXPECT_EQ(FormatPreservedMap(map, text, out), "");
+        EXPECT_EQ(PreparePreservedMap(map, text, out), "");
         check(input, out, map, text);
         ++checked;
     }

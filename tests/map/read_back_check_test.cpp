@@ -4,6 +4,7 @@
 #include <string>
 
 #include "map/map.h"
+#include "map/read_back_check.h"
 #include "map_test_support.h"
 
 namespace pelmory {

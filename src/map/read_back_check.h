@@ -1,0 +1,17 @@
+// The map rules that refuse a write, shared by both layouts.
+#pragma once
+
+#include <string>
+
+#include "map/map.h"
+
+namespace pelmory {
+
+// Why the map's text would not read back as the same map, or an empty text when it would.
+std::string TextThatWouldNotReadBack(const MapData& map);
+// Why no layout knows the words of a face (brackets that are not texture axes), or empty.
+std::string StrayBracketsRefusal(const MapData& map);
+// Why the fixed layout cannot keep the map's faces (a face with texture axes), or empty.
+std::string TextureAxesRefusal(const MapData& map);
+
+}  // namespace pelmory
