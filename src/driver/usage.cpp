@@ -27,6 +27,9 @@ constexpr const char* kUsage[] = {
     "                       version control and maps with fractional points",
     "  --jobs=N             process N maps at once (also PELMORY_JOBS=N); the default",
     "                       is the machine's cores, at most 8; the output is the same",
+    "  --textures=FOLDER    also look for texture files in the game folder FOLDER",
+    "                       (after the map's own: the folder above its maps folder)",
+    "  --no-texture-files   leave faces without numbers at 0 0 0",
     "  -h, --help, /?       show this text",
     "  --version            show the version line",
     "",
@@ -34,7 +37,9 @@ constexpr const char* kUsage[] = {
     "temporary file, so a failed write leaves the old file as it was. A map that fails",
     "to read is never written. Read-only and hidden files are skipped. Face points and",
     "texture offsets are whole numbers in the written map: try --dry-run /REPORT",
-    "before /REPLACE on maps saved by other editors. The exit status is always 0.",
+    "before /REPLACE on maps saved by other editors. A face written without its three",
+    "trailing numbers takes them from its texture's file (textures/NAME.wal or a",
+    "pakN.pak entry), as a map compiler would. The exit status is always 0.",
 };
 
 }  // namespace
