@@ -44,8 +44,23 @@ constexpr OptionWord kWords[] = {
     {"VERSION", "--version", "--version"}, {"NOTEXTUREFILES", "--no-texture-files", "--no-texture-files"},
 };
 
-// The option that chooses the number of workers, as "--JOBS=N" in upper case.
+// The option that chooses the number of workers, as "--JOBS=N" in upper case, and what is
+// said when it holds no number or one beyond the most.
 constexpr std::string_view kJobsOption = "--JOBS=";
+constexpr std::string_view kJobsWord = "--JOBS";
+// Made when needed: texts in static storage would be allocated before the program can say
+// that memory ran out.
+std::string JobsRange() { return "a whole number of maps to process at once, from 1 to " + std::to_string(kMaxJobs); }
+std::string JobsWithoutNumber() { return "--jobs takes its number after \"=\", as in --jobs=4: " + JobsRange(); }
+std::string JobsNotANumber() { return "not a number of workers: --jobs=N takes " + JobsRange(); }
+std::string JobsCapped() {
+    return "at most " + std::to_string(kMaxJobs) + " maps are processed at once, so " + std::to_string(kMaxJobs) + " are";
+}
+
+bool IsCount(std::string_view text) {
+    std::uint32_t count = 0;
+    return !text.empty() && ReadCount(text, count);
+}
 // The option that names a game folder, as "--TEXTURES=FOLDER" in upper case. It is taken before
 // the extension, since a folder's name may hold a dot.
 constexpr std::string_view kTexturesOption = "--TEXTURES=";
@@ -152,13 +167,20 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
             mapList.push_back(argument);
             continue;
         }
-        if (working.starts_with(kJobsOption)) {
-            const std::uint32_t jobs = JobsFromText(working.substr(kJobsOption.size()));
-            if (jobs != 0) {
-                options.jobs = jobs;
-            } else if (ignored) {
-                ignored->push_back({argument, {}, false});
-            }
+        if (working.starts_with(kJobsOption) || working == kJobsWord) {
+            std::uint32_t jobs = 0;
+            const bool counted = working != kJobsWord && ReadCount(working.substr(kJobsOption.size()), jobs) && jobs > 0;
+            if (counted) options.jobs = std::min(jobs, kMaxJobs);
+            if (ignored && !counted)
+                ignored->push_back({argument, {}, false, working == kJobsWord ? JobsWithoutNumber() : JobsNotANumber()});
+            if (ignored && counted && jobs > kMaxJobs)
+                ignored->push_back({argument, {}, false, JobsCapped(), true});
+            continue;
+        }
+        // "--jobs 4": the number as an argument of its own.
+        if (ignored && i > 0 && Trim(arguments[i - 1]) == "--jobs" && IsCount(working)) {
+            ignored->push_back({argument, {}, false, "the number of workers goes after \"=\" in the same argument, "
+                                                     "as in --jobs=" + std::string(working)});
             continue;
         }
         bool known = false;
@@ -175,8 +197,14 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
 
 void PrintIgnoredArguments(std::ostream& errors, const std::vector<IgnoredArgument>& ignored) {
     for (const IgnoredArgument& argument : ignored) {
+        if (argument.used) {
+            PrintLine(errors, "pelmory: \"" + argument.argument + "\": " + argument.why);
+            continue;
+        }
         std::string line = "pelmory: ignoring \"" + argument.argument + "\": ";
-        if (argument.afterEnd) {
+        if (!argument.why.empty()) {
+            line += argument.why;
+        } else if (argument.afterEnd) {
             line += "an empty or blank argument before it ends the argument list";
         } else {
             line += "not a map (.map), a material file (.txt) or an option";

@@ -35,6 +35,8 @@ struct IgnoredArgument {
     std::string argument;
     std::string meant;        // the option or file name that was probably meant, or empty
     bool afterEnd = false;    // it follows an empty argument, which ends the list
+    std::string why = {};     // what is wrong with it, where more can be said than that it is unknown
+    bool used = false;        // it was taken, but not as written (a number of workers capped)
     bool operator==(const IgnoredArgument&) const = default;
 };
 

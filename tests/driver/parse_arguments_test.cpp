@@ -146,6 +146,8 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
 }
 
 TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
+    const std::string kRange = "a whole number of maps to process at once, from 1 to 8";
+    const std::string kNotANumber = "not a number of workers: --jobs=N takes " + kRange;
     struct Row {
         const char* label;
         Names arguments;
@@ -153,7 +155,14 @@ TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
     };
     const std::vector<Row> rows = {
         {"nothing ignored", {"a.map", "b.txt", "/TIDY", "--dryrun", "-n", "--help", "--jobs=2"}, {}},
-        {"a number of jobs that is none", {"--jobs=0", "--jobs=many"}, {{"--jobs=0", ""}, {"--jobs=many", ""}}},
+        {"a number of jobs that is none", {"--jobs=0", "--jobs=many", "--jobs=-1"},
+         {{"--jobs=0", "", false, kNotANumber}, {"--jobs=many", "", false, kNotANumber},
+          {"--jobs=-1", "", false, kNotANumber}}},
+        {"the number as an argument of its own", {"--jobs", "4", "5"},
+         {{"--jobs", "", false, "--jobs takes its number after \"=\", as in --jobs=4: " + kRange},
+          {"4", "", false, "the number of workers goes after \"=\" in the same argument, as in --jobs=4"},
+          {"5", ""}}},
+        {"more workers than there may be", {"--jobs=99"}, {{"--jobs=99", "", false, "at most 8 maps are processed at once, so 8 are", true}}},
         {"an option with a dash too many", {"/DRY-RUN"}, {{"/DRY-RUN", "/DRYRUN"}}},
         {"a doubled letter", {"--tidyy"}, {{"--tidyy", "--tidy"}}},
         {"a single dash", {"-replace", "-Report"}, {{"-replace", "--replace"}, {"-Report", "--report"}}},
@@ -180,12 +189,15 @@ TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
 
 TEST(PrintIgnoredArguments, GivesOneLinePointingToHelpForEach) {
     std::ostringstream errors;
-    PrintIgnoredArguments(errors, {{"--tidyy", "--tidy"}, {"x.md", ""}, {"b.map", "", true}});
+    PrintIgnoredArguments(errors, {{"--tidyy", "--tidy"}, {"x.md", ""}, {"b.map", "", true}, {"--jobs=x", "", false, "why"},
+                                   {"--jobs=9", "", false, "capped", true}});
     EXPECT_EQ(errors.str(),
               "pelmory: ignoring \"--tidyy\": not a map (.map), a material file (.txt) or an option; did you mean "
               "--tidy? (see pelmory --help)\r\n"
               "pelmory: ignoring \"x.md\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\r\n"
-              "pelmory: ignoring \"b.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\r\n");
+              "pelmory: ignoring \"b.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\r\n"
+              "pelmory: ignoring \"--jobs=x\": why (see pelmory --help)\r\n"
+              "pelmory: \"--jobs=9\": capped\r\n");
 }
 
 }  // namespace
