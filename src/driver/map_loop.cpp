@@ -63,9 +63,9 @@ public:
     std::optional<std::size_t> Take() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            while (firstWaiting_ < End() && slots_[firstWaiting_].state != State::Waiting) ++firstWaiting_;
-            if (firstWaiting_ >= End()) return std::nullopt;
-            const std::size_t last = std::min(End(), printed_ + kLookAhead);
+            while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != State::Waiting) ++firstWaiting_;
+            if (stopStarting_ || firstWaiting_ >= slots_.size()) return std::nullopt;
+            const std::size_t last = std::min(slots_.size(), printed_ + kLookAhead);
             for (std::size_t i = firstWaiting_; i < last; ++i) {
                 if (slots_[i].state == State::Waiting && MayStart(i)) {
                     slots_[i].state = State::Running;
@@ -92,6 +92,7 @@ public:
             memoryInUse_ -= slot.memory;
             while (firstUnfinished_ < slots_.size() && slots_[firstUnfinished_].state == State::Done)
                 ++firstUnfinished_;
+            if (completion == Completion::OutOfMemory) stopStarting_ = true;
             PrintReady();
         }
         changed_.notify_all();
@@ -114,8 +115,6 @@ private:
         std::uint64_t memory = 0;  // the estimate for the map while it runs
     };
 
-    std::size_t End() const { return std::min(slots_.size(), stopAt_); }
-
     bool Alone(std::size_t map) const { return map < order_.alone.size() && order_.alone[map]; }
 
     bool MayStart(std::size_t map) const {
@@ -130,10 +129,16 @@ private:
     }
 
     // Prints the maps that are done and next in turn, in map order. After a map that ran out of
-    // memory nothing more is printed and no map starts.
+    // memory no map starts; the maps running then finish and are printed too, since their files
+    // may have been written, and the maps that never started are passed over.
     void PrintReady() {
-        while (printed_ < End() && slots_[printed_].state == State::Done) {
+        while (printed_ < slots_.size()) {
             Slot& slot = slots_[printed_];
+            if (slot.state == State::Waiting && stopStarting_) {
+                ++printed_;
+                continue;
+            }
+            if (slot.state != State::Done || InterruptIsEndingTheRun()) break;
             console_.write(slot.lines.data(), static_cast<std::streamsize>(slot.lines.size()));
             console_.flush();
             if (!slot.warnings.empty()) {
@@ -150,7 +155,7 @@ private:
             ++printed_;
             if (slot.completion == Completion::OutOfMemory || added == Completion::OutOfMemory) {
                 result_ = Completion::OutOfMemory;
-                stopAt_ = 0;
+                stopStarting_ = true;
             }
         }
     }
@@ -166,7 +171,7 @@ private:
     std::size_t firstWaiting_ = 0;
     std::size_t firstUnfinished_ = 0;
     std::size_t printed_ = 0;
-    std::size_t stopAt_ = static_cast<std::size_t>(-1);  // no map from here on starts
+    bool stopStarting_ = false;  // after a map that ran out of memory
     std::uint32_t running_ = 0;
     std::uint64_t memoryInUse_ = 0;  // the estimates of the running maps
     Completion result_ = Completion::Done;

@@ -27,6 +27,10 @@ inline constexpr std::size_t kMaxTemporaryName = PATH_MAX - 1;
 // that is ignored when this is called stays ignored. Called once, at the start of the program.
 void RemoveTemporaryFileOnInterrupt();
 
+// Whether an interrupt has begun to end the run: what is printed from then on may not be true
+// any more (a write it cut off says it failed), so nothing more is printed.
+bool InterruptIsEndingTheRun();
+
 // The threads that may write maps at the same time: each has a slot of its own for its
 // temporary file, so that an interrupt removes every one of them.
 inline constexpr std::size_t kTemporarySlots = 8;

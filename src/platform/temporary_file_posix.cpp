@@ -109,6 +109,8 @@ void RemoveTemporaryFileOnInterrupt() {
     }
 }
 
+bool InterruptIsEndingTheRun() { return ending != 0; }
+
 void UseTemporarySlot(std::size_t slot) { slotOfThread = slot < kTemporarySlots ? slot : 0; }
 
 std::intptr_t CreateTemporary(std::intptr_t folder, std::string_view nameTemplate,

@@ -8,6 +8,7 @@
 // can be removed while the writing thread still holds it open.
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,7 @@ TemporarySlot slots[kTemporarySlots];
 thread_local std::size_t slotOfThread = 0;
 CRITICAL_SECTION temporaryLock;
 bool lockReady = false;
+std::atomic<bool> ending{false};
 
 class LockHeld {
 public:
@@ -42,6 +44,7 @@ public:
 
 // Removes the file and lets the next handler, Windows' own, end the process as it would have.
 BOOL WINAPI RemoveTemporaryAndEnd(DWORD) {
+    ending = true;
     EnterCriticalSection(&temporaryLock);  // kept: the process ends with it held
     for (const TemporarySlot& slot : slots)
         if (slot.exists) SystemFileCalls().removeFile(slot.folder, slot.name);
@@ -55,6 +58,8 @@ void RemoveTemporaryFileOnInterrupt() {
     lockReady = true;
     SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE);
 }
+
+bool InterruptIsEndingTheRun() { return ending; }
 
 void UseTemporarySlot(std::size_t slot) { slotOfThread = slot < kTemporarySlots ? slot : 0; }
 
