@@ -185,7 +185,7 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
         return Completion::OutOfMemory;
     if (options.report) PrintBadTextureFiles(console, textures.BadFiles());
     if (options.report && report.maps.read && !materials.names.empty())
-        PrintUnusedRules(console, UnusedRules(materials, report.sources, report.maps.textures));
+        PrintRuleUse(console, RuleUseOf(materials, report.sources, report.maps.textures));
     // Without the report the standard output of a dry run stays as it is specified.
     if (options.dryRun) PrintNothingWritten(options.report ? console : errors);
     return Completion::Done;

@@ -54,6 +54,9 @@ std::string MaterialProblemText(const MaterialNote& note) {
             return Quoted(note.detail) + " holds an upper-case letter and never matches a texture";
         case MaterialProblem::PrefixWithoutSlash:
             if (note.detail.empty()) return "group line without a prefix changes nothing";
+            // A pattern of "*" alone matches the empty directory part of a texture without one.
+            if (note.detail.find_first_not_of('*') == std::string::npos)
+                return "prefix " + Quoted(note.detail) + " does not end in \"/\" and matches only textures without a directory";
             return "prefix " + Quoted(note.detail) + " does not end in \"/\" and never matches a texture";
         case MaterialProblem::ExpansionBound:
             return "definitions in " + Quoted(note.detail) + " stopped expanding at the bound";
@@ -253,6 +256,21 @@ void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rule
         if (!rule.meant.empty()) line += " (probably meant " + rule.meant + ")";
     }
     PrintLine(console, line);
+}
+
+void PrintRuleUse(std::ostream& console, const RuleUse& use) {
+    PrintUnusedRules(console, use.unused);
+    if (use.patterns.empty()) return;
+    PrintLine(console, "Patterns in material rules, with the textures each matched in the maps: " +
+                           UnsignedText(static_cast<std::uint32_t>(std::min<std::size_t>(use.patterns.size(), 0xFFFFFFFFu))));
+    for (const PatternRule& rule : use.patterns) {
+        std::string line = "  " + rule.file + " line ";
+        AppendUnsignedText(line, rule.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rule.line));
+        line += ": " + (rule.prefix.empty() ? std::string("(no prefix)") : rule.prefix) + ' ' + rule.name + ": ";
+        line += Counted(rule.textures > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rule.textures), "texture",
+                        "textures");
+        PrintLine(console, line);
+    }
 }
 
 void PrintDryRun(std::ostream& console, const std::string& target) {

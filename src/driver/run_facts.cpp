@@ -213,19 +213,27 @@ private:
 
 }  // namespace
 
-std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
-                                    const TextureFaces& textures) {
+RuleUse RuleUseOf(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
+                  const TextureFaces& textures) {
     std::unordered_set<std::string> used;
+    std::unordered_set<std::string> covered;
+    // For every pattern listing, the textures of the run it matched; each texture is matched once.
+    std::vector<std::uint64_t> matched(materials.patterns.Empty() ? 0 : materials.names.size());
+    std::vector<std::uint32_t> records;
     for (const auto& [texture, faces] : textures) {
         const auto [prefix, name] = Split(texture);
         used.insert(JoinedKey(prefix, name));
+        if (matched.empty()) continue;
+        records.clear();
+        MatchingPatternListings(materials, texture, records);
+        for (const std::uint32_t record : records) ++matched[record];
+        if (!records.empty()) covered.insert(JoinedKey(prefix, name));
     }
-    std::unordered_set<std::string> covered;
     for (const MaterialName& entry : materials.names)
         if (entry.groupIndex < materials.groups.size())
             covered.insert(JoinedKey(ReadText(materials.groups[entry.groupIndex].prefix), Trim(ReadText(entry.name))));
     const MeantTexture meant(textures, covered);
-    std::vector<UnusedRule> rules;
+    RuleUse use;
     for (const MaterialSource& source : sources) {
         for (std::size_t n = 0; n < source.lines.size(); ++n) {
             const std::size_t index = source.firstName + n;
@@ -234,13 +242,24 @@ std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vec
             if (entry.groupIndex >= materials.groups.size()) continue;
             const std::string_view prefix = ReadText(materials.groups[entry.groupIndex].prefix);
             const std::string_view name = Trim(ReadText(entry.name));
+            if (HoldsPattern(prefix) || HoldsPattern(name)) {
+                const std::uint64_t count = matched.empty() ? 0 : matched[index];
+                use.patterns.push_back({source.file, source.lines[n], std::string(prefix), std::string(name), count});
+                if (count == 0) use.unused.push_back({source.file, source.lines[n], std::string(prefix), std::string(name), ""});
+                continue;
+            }
             // A name with a "/" can never equal a base name, whatever the textures are.
             if (name.find('/') == std::string_view::npos && used.contains(JoinedKey(prefix, name))) continue;
-            rules.push_back({source.file, source.lines[n], std::string(prefix), std::string(name),
-                             meant.For(prefix, name)});
+            use.unused.push_back({source.file, source.lines[n], std::string(prefix), std::string(name),
+                                  meant.For(prefix, name)});
         }
     }
-    return rules;
+    return use;
+}
+
+std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
+                                    const TextureFaces& textures) {
+    return RuleUseOf(materials, sources, textures).unused;
 }
 
 }  // namespace pelmory

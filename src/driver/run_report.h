@@ -87,6 +87,27 @@ struct UnusedRule {
     bool operator==(const UnusedRule&) const = default;
 };
 
+// A rule whose prefix or name holds a pattern, and how many textures of the run it matched.
+struct PatternRule {
+    std::string file;
+    std::uint64_t line = 0;
+    std::string prefix;
+    std::string name;
+    std::uint64_t textures = 0;
+    bool operator==(const PatternRule&) const = default;
+};
+
+// What the end of the run says about the rules: those that matched nothing (a pattern among them
+// without a texture it probably meant, since a pattern is no slip for one texture), and every
+// pattern rule with the textures it matched. A texture a pattern matched is covered, and so not
+// taken as what a misspelt exact rule meant.
+struct RuleUse {
+    std::vector<UnusedRule> unused;
+    std::vector<PatternRule> patterns;
+};
+
+RuleUse RuleUseOf(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
+                  const TextureFaces& textures);
 std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
                                     const TextureFaces& textures);
 
@@ -100,6 +121,8 @@ void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialSt
 void PrintTidyReport(std::ostream& console, const TidyChanges& changes);
 void PrintSkippedMap(std::ostream& console, std::string_view reason);
 void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rules);
+// The unused rules, then the pattern rules when there are any.
+void PrintRuleUse(std::ostream& console, const RuleUse& use);
 void PrintDryRun(std::ostream& console, const std::string& target);
 // The line that ends a dry run.
 void PrintNothingWritten(std::ostream& console);

@@ -1,6 +1,8 @@
 // Setting the contents and surface flags of every face from the groups that match its texture.
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "map/map.h"
 #include "material/hash_slots.h"
@@ -61,7 +63,9 @@ struct FlagEffect {
     bool matched = false;  // whether any group matched the texture
 };
 
-FlagEffect EffectOf(MaterialIndex::Groups groups, const MaterialSet& materials) {
+// The groups, in table order; the range holds each group once.
+template <typename Groups>
+FlagEffect EffectOf(const Groups& groups, const MaterialSet& materials) {
     FlagEffect effect;
     if (groups.empty()) return effect;
     PlaneRecord none;
@@ -80,6 +84,55 @@ FlagEffect EffectOf(MaterialIndex::Groups groups, const MaterialSet& materials) 
     effect.surfaceKeep = every.surfaceFlags & ~none.surfaceFlags;
     effect.surfaceSet = none.surfaceFlags;
     effect.matched = true;
+    return effect;
+}
+
+// The groups that match a texture through the exact index or through a pattern listing, merged
+// into table order, each once: a group applies once however many of its listings match, as the
+// exact index gives it.
+FlagEffect EffectWithPatterns(std::string_view texture, const MaterialSet& materials) {
+    const MaterialKey split = SplitTexture(texture);
+    std::vector<std::uint32_t> records;
+    materials.patterns.Matching(split.prefix, split.name, materials.index.PrefixNumber(split.prefix), records);
+    std::vector<std::uint32_t> groups;
+    const MaterialIndex::Groups exact = materials.index.Find(split, materials.names);
+    auto next = exact.begin();
+    for (const std::uint32_t record : records) {
+        const std::uint32_t group = materials.names[record].groupIndex;
+        for (; next != exact.end() && *next <= group; ++next)
+            if (groups.empty() || groups.back() != *next) groups.push_back(*next);
+        if (groups.empty() || groups.back() != group) groups.push_back(group);
+    }
+    for (; next != exact.end(); ++next)
+        if (groups.empty() || groups.back() != *next) groups.push_back(*next);
+    return EffectOf(groups, materials);
+}
+
+}  // namespace
+
+// One entry for every texture looked up during the run, whichever map it came from. The lock is
+// held while a texture's effect is worked out, so that each is worked out once; a map looks up
+// each of its textures once, so the maps of a run meet here once per texture, not per face.
+struct TextureEffectCache {
+    std::mutex lock;
+    std::unordered_map<std::string, FlagEffect> effects;
+};
+
+void TextureEffectCacheDeleter::operator()(TextureEffectCache* cache) const { delete cache; }
+
+TextureEffectCache* NewTextureEffectCache() { return new TextureEffectCache; }
+
+namespace {
+
+FlagEffect EffectOfTexture(std::string_view texture, const MaterialSet& materials) {
+    if (!materials.effects) return EffectOf(materials.index.Find(SplitTexture(texture), materials.names), materials);
+    TextureEffectCache& cache = *materials.effects;
+    const std::lock_guard<std::mutex> held(cache.lock);
+    const std::string key(texture);
+    const auto found = cache.effects.find(key);
+    if (found != cache.effects.end()) return found->second;
+    const FlagEffect effect = EffectWithPatterns(texture, materials);
+    cache.effects.emplace(key, effect);
     return effect;
 }
 
@@ -145,8 +198,7 @@ public:
             return *last_;
         }
         const auto item = static_cast<std::uint32_t>(entries_.size());
-        const MaterialKey split = SplitTexture(Trim(ReadText(plane.texture)));
-        entries_.push_back({key, &plane, EffectOf(materials_.index.Find(split, materials_.names), materials_), 0});
+        entries_.push_back({key, &plane, EffectOfTexture(Trim(ReadText(plane.texture)), materials_), 0});
         slots_.Insert(place, key.hash, item, [&](std::uint32_t e) { return entries_[e].key.hash; });
         last_ = &entries_.back();
         return *last_;
@@ -206,6 +258,12 @@ void ApplyToEveryPlane(MapData& map, const MaterialSet& materials, MaterialStats
 }
 
 }  // namespace
+
+void MatchingPatternListings(const MaterialSet& materials, std::string_view texture,
+                             std::vector<std::uint32_t>& records) {
+    const MaterialKey split = SplitTexture(Trim(texture));
+    materials.patterns.Matching(split.prefix, split.name, materials.index.PrefixNumber(split.prefix), records);
+}
 
 Completion ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {
     return UnlessOutOfMemory(Completion::OutOfMemory, [&] {

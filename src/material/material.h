@@ -3,16 +3,21 @@
 //
 // LoadMaterialFile adds one file's groups and names to the run's MaterialSet; its definitions
 // belong to that file alone. ApplyMaterials sets the contents and surface flags of every plane
-// whose texture directory equals a group's prefix and whose base name the group lists, every
-// matching group in the order the groups were read. Nothing here prints; nothing in a material
+// whose texture directory matches a group's prefix and whose base name matches a name the group
+// lists, every matching group in the order the groups were read. A prefix or name matches when
+// it equals the text byte for byte, or, when it holds "*" or "?" (a pattern), when "*" can stand
+// for a run of characters other than "/" (none included) and "?" for one such character, and
+// every other character for itself. Nothing here prints; nothing in a material
 // file is ever rejected. The two operations the run calls give running out of memory back as a
 // result; the building blocks below them leave std::bad_alloc to those two.
 //
 // The set keeps an index from (prefix, name) to the groups that list that name, filled as the
 // groups and names are appended through AddMaterialGroup and AddMaterialName (LoadMaterialFile
 // uses them, and they are the only ways to fill a set), so that applying the set costs at most
-// one lookup per texture however many groups and names it holds. Loading and applying take
-// memory and time in proportion to the files' size, whatever they hold.
+// one lookup per texture however many groups and names it holds. Listings with a pattern are
+// kept apart as well, and what they give a texture is worked out once for a run and shared by
+// the maps (and the threads) that use the set. Loading and applying exact names take memory and
+// time in proportion to the files' size, whatever they hold.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +29,7 @@
 
 #include "map/map.h"
 #include "material/hash_slots.h"
+#include "material/pattern_rules.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -130,6 +136,9 @@ public:
     // The groups that list the key, read from the set's names; none when a part is longer than
     // its field.
     Groups Find(MaterialKey key, const std::vector<MaterialName>& names) const;
+    // The number of the prefix text equal to the given one, or kNoItem; and that of a group.
+    std::uint32_t PrefixNumber(std::string_view prefix) const;
+    std::uint32_t GroupPrefix(std::uint32_t group) const { return groupPrefixes_[group]; }
 
 private:
     static constexpr std::size_t kPrefixBytes = sizeof(MaterialGroup::prefix);
@@ -153,11 +162,34 @@ private:
     material_detail::MarkedHashSlots keySlots_{64};  // the last record of each key
 };
 
+// What applying a set with pattern listings worked out for each texture, kept for the whole run
+// and shared by the threads that apply the set (it locks itself).
+struct TextureEffectCache;
+struct TextureEffectCacheDeleter {
+    void operator()(TextureEffectCache* cache) const;
+};
+TextureEffectCache* NewTextureEffectCache();
+
 struct MaterialSet {
     std::vector<MaterialGroup> groups;
     std::vector<MaterialName> names;
     MaterialIndex index;  // kept by AddMaterialGroup and AddMaterialName, the only ways to fill the set
+    material_detail::PatternRules patterns;  // the same, for the listings with a pattern
+    // Made with the first pattern listing; a set without one has none and applies as before.
+    std::unique_ptr<TextureEffectCache, TextureEffectCacheDeleter> effects;
 };
+
+// Whether a prefix or name holds "*" or "?", and so is matched as a pattern.
+bool HoldsPattern(std::string_view text);
+// Whether the pattern matches the whole text. Each "/" of the text must meet one of the
+// pattern, since neither wildcard stands for it; a match costs at most the product of the two
+// lengths, whatever the pattern.
+bool MatchesPattern(std::string_view pattern, std::string_view text);
+// Appends the name records of the pattern listings that match the texture (trimmed), in table
+// order: those whose group's prefix matches its directory part and whose name matches its base
+// name, where the prefix or the name holds a pattern.
+void MatchingPatternListings(const MaterialSet& materials, std::string_view texture,
+                             std::vector<std::uint32_t>& records);
 
 // ---- Problems, for the run's report -------------------------------------------------------
 // Loading gives the same set with or without a list of notes; with one, it also notes every

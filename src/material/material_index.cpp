@@ -163,6 +163,11 @@ MaterialIndex::Groups MaterialIndex::Find(MaterialKey key, const std::vector<Mat
     return Groups(names.data(), next_.data(), found);
 }
 
+std::uint32_t MaterialIndex::PrefixNumber(std::string_view prefix) const {
+    if (prefix.size() > kPrefixBytes) return kNoItem;
+    return LookPrefix(prefix, byte_scan::HashBytes(prefix)).item;
+}
+
 // ---- The set -------------------------------------------------------------------------------
 
 void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
@@ -170,6 +175,8 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     added.firstName = static_cast<std::uint32_t>(materials.names.size());
     added.nameCount = 0;
     materials.index.AddGroup(ReadText(added.prefix));
+    const auto number = static_cast<std::uint32_t>(materials.groups.size() - 1);
+    materials.patterns.AddGroup(ReadText(added.prefix), materials.index.GroupPrefix(number));
 }
 
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added) {
@@ -178,6 +185,8 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
         return;
     }
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
+    const std::uint32_t prefix = materials.index.GroupPrefix(group);
+    const bool patternPrefix = materials.patterns.IsPatternPrefix(prefix);
     // Enough names at a time for their slots' cache misses to overlap, few enough for the slots
     // asked for first to be in the cache still when their names come.
     constexpr std::size_t kAtATime = 16;
@@ -206,8 +215,11 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
             MaterialName record;
             CopyShort(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
             record.groupIndex = group;
+            const auto recordNumber = static_cast<std::uint32_t>(materials.names.size());
             materials.names.push_back(record);
             ++materials.groups.back().nameCount;
+            if (materials.patterns.AddName(recordNumber, prefix, patternPrefix, stored) && !materials.effects)
+                materials.effects.reset(NewTextureEffectCache());
             added[start + i] = NameAdded::Stored;
         }
     }

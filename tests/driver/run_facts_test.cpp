@@ -13,6 +13,11 @@ void PrintTo(const UnusedRule& rule, std::ostream* out) {
          << "\"}";
 }
 
+void PrintTo(const PatternRule& rule, std::ostream* out) {
+    *out << "{" << rule.file << " line " << rule.line << ": " << rule.prefix << " " << rule.name << ": "
+         << rule.textures << " textures}";
+}
+
 void PrintTo(const TextureChange& change, std::ostream* out) {
     *out << "{" << change.texture << ": " << change.faces << " faces, " << change.before.contents << "/"
          << change.before.surfaceFlags << " -> " << change.after.contents << "/" << change.after.surfaceFlags
@@ -97,6 +102,57 @@ TEST(UnusedRules, NameRulesThatMatchedNoTextureWithTheTextureProbablyMeant) {
                   {"more.txt", 6, "e2u3/", "sky1", ""},         // a directory of its own, not a slip
                   {"more.txt", 8, "e3u1/", "sky1", ""},         // nor is one digit in it
               }));
+}
+
+TEST(RuleUseOf, CountsTheTexturesOfEveryPatternRuleAndTakesNoPatternForASlip) {
+    MaterialSet materials;
+    std::vector<MaterialSource> sources(1);
+    sources[0] = {"a.txt", 0, {}};
+    LoadMaterialText("#DEFAULT */ |4\nsky* skx*\n#DEFAULT e1u1/ 8\nsky1 wal1 *ater*\n#DEFAULT e?u1/ 1\nwater1\n",
+                     materials, nullptr, &sources[0].lines);
+    MapData map;
+    for (const char* texture : {"e1u1/sky1", "e1u1/sky1", "e2u1/sky2", "textures/e1u1/sky1", "e1u1/water1",
+                                "e2u1/water1", "e1u1/wall1"})
+        AddFace(map, texture);
+    TextureFaces textures;
+    CountTextures(map, textures);
+    const RuleUse use = RuleUseOf(materials, sources, textures);
+    EXPECT_EQ(use.patterns, (std::vector<PatternRule>{
+                                {"a.txt", 2, "*/", "sky*", 2},  // textures, not faces; not across "/"
+                                {"a.txt", 2, "*/", "skx*", 0},
+                                {"a.txt", 4, "e1u1/", "*ater*", 1},
+                                {"a.txt", 6, "e?u1/", "water1", 2},
+                            }));
+    EXPECT_EQ(use.unused, (std::vector<UnusedRule>{
+                              {"a.txt", 2, "*/", "skx*", ""},  // near sky*, and near e1u1/sky1: no slip
+                              {"a.txt", 4, "e1u1/", "wal1", "e1u1/wall1"},
+                          }));
+    EXPECT_EQ(UnusedRules(materials, sources, textures), use.unused);
+
+    // A texture a pattern covers is not what a misspelt exact rule meant.
+    MaterialSet covered;
+    std::vector<MaterialSource> coveredSources(1);
+    coveredSources[0] = {"b.txt", 0, {}};
+    LoadMaterialText("#DEFAULT e1u1/ 4\nskyy1\n#DEFAULT */ 4\nsky?\n", covered, nullptr, &coveredSources[0].lines);
+    EXPECT_EQ(RuleUseOf(covered, coveredSources, textures).unused,
+              (std::vector<UnusedRule>{{"b.txt", 2, "e1u1/", "skyy1", ""}}));
+}
+
+TEST(PrintRuleUse, ListsPatternRulesAfterTheUnusedOnesOnlyWhenThereAreAny) {
+    std::ostringstream exact;
+    PrintRuleUse(exact, {{{"a.txt", 2, "e1u1/", "x", ""}}, {}});
+    EXPECT_EQ(exact.str(), "Material rules that matched no face in any map: 1\r\n  a.txt line 2: e1u1/ x\r\n");
+
+    std::ostringstream patterns;
+    PrintRuleUse(patterns, {{{"a.txt", 2, "*/", "skx*", ""}},
+                            {{"a.txt", 2, "*/", "sky*", 2}, {"a.txt", 2, "*/", "skx*", 0}, {"a.txt", 5, "", "a*", 1}}});
+    EXPECT_EQ(patterns.str(),
+              "Material rules that matched no face in any map: 1\r\n"
+              "  a.txt line 2: */ skx*\r\n"
+              "Patterns in material rules, with the textures each matched in the maps: 3\r\n"
+              "  a.txt line 2: */ sky*: 2 textures\r\n"
+              "  a.txt line 2: */ skx*: 0 textures\r\n"
+              "  a.txt line 5: (no prefix) a*: 1 texture\r\n");
 }
 
 TEST(PrintUnusedRules, GivesTheNamesOfOneLineTogetherAfterTheirPrefix) {

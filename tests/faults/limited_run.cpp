@@ -107,9 +107,12 @@ LimitedOutcome RunLimited(const LimitedRun& run) {
 }
 
 bool LoaderFailed(const LimitedOutcome& outcome) {
-    return outcome.exitStatus == 127 && outcome.out.empty() &&
-           (outcome.err.find("error while loading shared libraries") != std::string::npos ||
-            outcome.err.find("cannot allocate TLS data structures") != std::string::npos);
+    // The loader may also be killed while it maps the program, before any of the program's own
+    // code can print (main prints "Out of memory" when even its first allocation fails).
+    const bool killedWhileMapped = outcome.signal == SIGSEGV && outcome.out.empty() && outcome.err.empty();
+    return killedWhileMapped || (outcome.exitStatus == 127 && outcome.out.empty() &&
+                                 (outcome.err.find("error while loading shared libraries") != std::string::npos ||
+                                  outcome.err.find("cannot allocate TLS data structures") != std::string::npos));
 }
 
 ScratchFolder::ScratchFolder() {

@@ -89,9 +89,23 @@ inline bool ExpandDefines(std::string& text, const std::vector<DefineEntry>& def
     return ExpandDefines(text, *table);
 }
 
-// Every group in table order; for each listed name that equals the base name, every operation
-// of the group from its bytes, whatever its code byte holds.
-// Tells whether any group matched.
+// Whether a prefix or name matches a text, read straight from the rule: "*" tries every run of
+// characters other than "/", shortest first, "?" takes one such character, anything else must
+// be the same byte. Exponential on some patterns; kept for short ones.
+inline bool PlainMatch(std::string_view pattern, std::string_view text) {
+    if (pattern.empty()) return text.empty();
+    if (pattern.front() == '*') {
+        if (PlainMatch(pattern.substr(1), text)) return true;
+        return !text.empty() && text.front() != '/' && PlainMatch(pattern, text.substr(1));
+    }
+    if (text.empty()) return false;
+    if (pattern.front() == '?' ? text.front() == '/' : pattern.front() != text.front()) return false;
+    return PlainMatch(pattern.substr(1), text.substr(1));
+}
+
+// Every group in table order; for each listed name that matches the base name (when the prefix
+// matches the directory part), every operation of the group from its bytes, whatever its code
+// byte holds. Tells whether any group matched.
 inline bool ApplyLiterally(PlaneRecord& plane, const MaterialSet& materials) {
     bool matched = false;
     const std::string_view texture = Trim(ReadText(plane.texture));
@@ -100,9 +114,9 @@ inline bool ApplyLiterally(PlaneRecord& plane, const MaterialSet& materials) {
         slash == std::string_view::npos ? std::string_view() : texture.substr(0, slash + 1);
     const std::string_view base = slash == std::string_view::npos ? texture : texture.substr(slash + 1);
     for (const MaterialGroup& group : materials.groups) {
-        if (directory != ReadText(group.prefix)) continue;
+        if (!PlainMatch(ReadText(group.prefix), directory)) continue;
         for (std::uint32_t n = group.firstName; n < group.firstName + group.nameCount; ++n) {
-            if (Trim(ReadText(materials.names[n].name)) != base) continue;
+            if (!PlainMatch(Trim(ReadText(materials.names[n].name)), base)) continue;
             matched = true;
             for (int op = 0; op < std::min<int>(group.operationCount, kMaxOperations); ++op) {
                 const std::uint8_t* bytes = group.operations + op * kOperationBytes;
