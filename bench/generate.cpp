@@ -101,6 +101,13 @@ void WriteHostile(Output& out, const Palette& palette, std::uint64_t seed) {
                   pelmory::bench::MaterialFile(palette, text.size()));
     }
 
+    for (const auto& crafted : pelmory::bench::kCraftedDefinitionCases) {
+        const std::string text = pelmory::bench::CraftedDefinitionFile(crafted.kind, crafted.bytes, crafted.lines);
+        out.Write("hostile/" + std::string(crafted.name) + ".txt", text);
+        out.Write("hostile/" + std::string(crafted.name) + "_reference.txt",
+                  pelmory::bench::MaterialFile(palette, text.size()));
+    }
+
     // One name in 12,500, 30,000 and 100,000 groups (17 bytes a group), and 10 MB names lines.
     const struct {
         const char* name;

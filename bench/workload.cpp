@@ -1,8 +1,10 @@
 #include "workload.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
+#include "material/material.h"
 #include "text/text.h"
 
 namespace pelmory::bench {
@@ -540,6 +542,67 @@ std::string HostileMaterialFile(const Palette& palette, HostileDefinitions kind)
             break;
     }
     return Materials(palette, definitions, uses, 0);
+}
+
+std::string CraftedDefinitionFile(CraftedDefinitions kind, std::size_t bytes, std::size_t lines) {
+    std::string text;
+    const auto full = [&](std::size_t line) { return lines != 0 ? line >= lines : text.size() >= bytes; };
+    switch (kind) {
+        case CraftedDefinitions::NamesHoldEarlierNames:
+            for (std::uint32_t n = 0; !full(n); ++n) {
+                text += "#DEFINE D" + Padded(n, 1) + " :cont |" + Padded(n, 1) + "\n";
+            }
+            break;
+        case CraftedDefinitions::SelfReferentialAndCyclic: {
+            static const char* const kLines[] = {
+                "#DEFINE WATER |32 WATER", "#DEFINE A xAy",       "#DEFINE SKY SKYSKY",
+                "#DEFINE LAVA SLIME",      "#DEFINE SLIME |8 LAVA", "#DEFINE CYA CYB",
+                "#DEFINE CYB CYC",         "#DEFINE CYC |1 CYA",  "#DEFAULT d/ WATER A SKY LAVA CYA SLIME"};
+            for (std::size_t n = 0; !full(n); ++n) {
+                text += kLines[n % std::size(kLines)];
+                text += "\n";
+            }
+            break;
+        }
+        case CraftedDefinitions::DoublingLetter:
+            text = "#DEFINE e ee\n";
+            for (std::size_t n = 0; !full(n); ++n) text += "#DEFAULT x/ e\n";
+            break;
+    }
+    return text;
+}
+
+std::size_t ExpandedDirectiveBytes(const std::string& file) {
+    // As the loader reads a file: each directive line expanded with the definitions above it,
+    // and each definition line then stored as its first word and the words after it.
+    const DefineTablePointer defines = NewDefineTable();
+    std::size_t produced = 0;
+    std::string_view rest = file;
+    while (!rest.empty()) {
+        const std::size_t lineFeed = rest.find('\n');
+        std::string_view line = rest.substr(0, lineFeed);
+        rest.remove_prefix(lineFeed == std::string_view::npos ? rest.size() : lineFeed + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        const bool definition = line.starts_with("#DEFINE");
+        if (!definition && !line.starts_with("#DEFAULT")) continue;
+        std::string text(Trim(line.substr(definition ? 7 : 8)));
+        ExpandDefines(text, *defines);
+        produced += text.size();
+        if (!definition) continue;
+        const std::int32_t count = SplitWords(text);
+        if (count == 0) continue;
+        WordCursor words(text);
+        DefineEntry entry;
+        StoreText(entry.name, words.Next());
+        std::string value;
+        for (std::int32_t w = 1; w < count; ++w) {
+            if (w > 1) value += ' ';
+            value += words.Next();
+        }
+        StoreText(entry.value, value);
+        AddDefine(*defines, entry);
+    }
+    return produced;
 }
 
 std::string HostileNamesFile(HostileNames kind, std::size_t bytes) {

@@ -84,6 +84,43 @@ enum class HostileDefinitions {
 // use them.
 std::string HostileMaterialFile(const Palette& palette, HostileDefinitions kind);
 
+// Material files of definitions alone, as crafted files would be written.
+enum class CraftedDefinitions {
+    // "#DEFINE D0 :cont |0", "#DEFINE D1 :cont |1" and so on: from D10 on a line's own name
+    // holds an earlier one, so D10 is stored under ":cont" with a value that holds ":cont", and
+    // every later line is stopped by a bound.
+    NamesHoldEarlierNames,
+    // The self-referential and cyclic definitions of the worst cases above, defined again and
+    // again, with group lines that use them.
+    SelfReferentialAndCyclic,
+    // "#DEFINE e ee", then group lines "#DEFAULT x/ e", each stopped by a bound.
+    DoublingLetter,
+};
+
+// A file of that kind of about the given size, or of that many definition or group lines when
+// lines is not 0.
+std::string CraftedDefinitionFile(CraftedDefinitions kind, std::size_t bytes, std::size_t lines = 0);
+
+// The crafted files the benchmarks load, each beside an ordinary material file of its size.
+struct CraftedDefinitionCase {
+    const char* name;  // of the file, without ".txt"
+    CraftedDefinitions kind;
+    std::size_t bytes;
+    std::size_t lines;
+};
+inline constexpr CraftedDefinitionCase kCraftedDefinitionCases[] = {
+    {"earlier_names_2000", CraftedDefinitions::NamesHoldEarlierNames, 0, 2000},
+    {"earlier_names_4000", CraftedDefinitions::NamesHoldEarlierNames, 0, 4000},
+    {"earlier_names_8000", CraftedDefinitions::NamesHoldEarlierNames, 0, 8000},
+    {"earlier_names_2mb", CraftedDefinitions::NamesHoldEarlierNames, 2000000, 0},
+    {"selfref_cyclic_2mb", CraftedDefinitions::SelfReferentialAndCyclic, 2000000, 0},
+    {"doubling_letter", CraftedDefinitions::DoublingLetter, 0, 50000},
+};
+
+// The bytes of text that the definitions of a material file give its directive lines, the
+// lines' expanded texts added up: a line stopped by a bound gives far more text than it holds.
+std::size_t ExpandedDirectiveBytes(const std::string& file);
+
 // Material files that are mostly names, as crafted files would be written.
 enum class HostileNames {
     ManyGroups,     // "#DEFAULT d/ |1" and the one name "x", again and again: one name in every group

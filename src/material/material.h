@@ -282,7 +282,7 @@ struct DefineTable;
 using DefineTablePointer = std::unique_ptr<DefineTable, void (*)(DefineTable*)>;
 DefineTablePointer NewDefineTable();
 void AddDefine(DefineTable& table, const DefineEntry& entry);
-bool ExpandDefines(std::string& text, const DefineTable& table);
+bool ExpandDefines(std::string& text, DefineTable& table);
 // Whether the table holds a definition that expansion could substitute.
 bool HoldsDefines(const DefineTable& table);
 

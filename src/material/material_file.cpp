@@ -66,7 +66,7 @@ std::string_view ReadableText(std::string_view bytes) {
 
 // The text after a directive, trimmed and with the file's definitions so far substituted: held
 // in text, or, before the file has any definition, the trimmed part of rest itself.
-std::string_view ExpandedDirective(std::string_view rest, const DefineTable& defines, const MaterialNotes& notes,
+std::string_view ExpandedDirective(std::string_view rest, DefineTable& defines, const MaterialNotes& notes,
                                    std::string& text) {
     if (!HoldsDefines(defines)) return Trim(rest);
     text = Trim(rest);
