@@ -50,6 +50,9 @@ private:
     std::vector<Key> keys_;
     HashSlots keySlots_{16};
     std::vector<std::uint32_t> unkeyed_;  // entries without a head or a tail
+    // Bit n - 1 set when some key is a head (a tail) of n bytes: a text looks up only those.
+    std::uint32_t headSizes_ = 0;
+    std::uint32_t tailSizes_ = 0;
 };
 
 // A bit for each byte value a text holds (several values share a bit).
