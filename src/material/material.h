@@ -30,6 +30,7 @@
 #include "map/map.h"
 #include "material/hash_slots.h"
 #include "material/pattern_rules.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -179,8 +180,20 @@ struct MaterialSet {
     std::unique_ptr<TextureEffectCache, TextureEffectCacheDeleter> effects;
 };
 
-// Whether a prefix or name holds "*" or "?", and so is matched as a pattern.
-bool HoldsPattern(std::string_view text);
+// Whether a prefix or name holds "*" or "?", and so is matched as a pattern. Asked of every
+// name a file adds, so it looks at eight bytes at a time, the last eight (or the bytes below
+// eight) overlapping those before.
+inline bool HoldsPattern(std::string_view text) {
+    const auto wildcard = [](std::uint64_t block) {
+        return (byte_scan::BytesEqual(block, '*') | byte_scan::BytesEqual(block, '?')) != 0;
+    };
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    if (size < 8) return wildcard(byte_scan::LoadShortBlock(data, size));
+    for (std::size_t at = 0; at + 8 < size; at += 8)
+        if (wildcard(byte_scan::LoadBlock(data + at))) return true;
+    return wildcard(byte_scan::LoadBlock(data + size - 8));
+}
 // Whether the pattern matches the whole text. Each "/" of the text must meet one of the
 // pattern, since neither wildcard stands for it; a match costs at most the product of the two
 // lengths, whatever the pattern.

@@ -39,6 +39,22 @@ inline void CopyShort(char* to, const char* from, std::size_t size) {
 
 constexpr std::size_t kStoredNameBytes = sizeof(MaterialName::name);
 
+// Whether the 30 bytes of a name record may hold "*" or "?", in four loads of eight bytes (the
+// last overlapping the one before), where a look at the name's own bytes would need a load of
+// its size. "*" (0x2A) and "?" (0x3F) are both 0x3F once the bits of 0x15 are set, so one test
+// a block finds both, and six other bytes ("+", ".", "/", ":", ";", ">") as well; the zero bytes
+// after a name are none of them. PatternRules::AddName then asks the name itself. The test
+// MatchingPatternListings.GivesTheListingsALiteralWalkGives holds the set to the plain rule.
+static_assert(kStoredNameBytes == 30, "the record is read in four blocks");
+inline bool RecordMayHoldPattern(const MaterialName& record) {
+    const char* const bytes = record.name.bytes;
+    constexpr std::uint64_t kBits = byte_scan::kOnes * 0x15;
+    const auto block = [&](std::size_t at) { return byte_scan::LoadBlock(bytes + at) | kBits; };
+    return byte_scan::BytesEqual(block(0), '?') | byte_scan::BytesEqual(block(8), '?') |
+           byte_scan::BytesEqual(block(16), '?') | byte_scan::BytesEqual(block(22), '?');
+}
+
+
 // The name as its record would hold it, trimmed: the first 30 bytes, up to a zero byte among
 // them. A word of a names line holds no blank and no zero byte, so this is nearly always those
 // bytes themselves.
@@ -185,8 +201,7 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
         return;
     }
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    const std::uint32_t prefix = materials.index.GroupPrefix(group);
-    const bool patternPrefix = materials.patterns.IsPatternPrefix(prefix);
+    const auto firstRecord = static_cast<std::uint32_t>(materials.names.size());
     // Enough names at a time for their slots' cache misses to overlap, few enough for the slots
     // asked for first to be in the cache still when their names come.
     constexpr std::size_t kAtATime = 16;
@@ -215,13 +230,21 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
             MaterialName record;
             CopyShort(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
             record.groupIndex = group;
-            const auto recordNumber = static_cast<std::uint32_t>(materials.names.size());
             materials.names.push_back(record);
             ++materials.groups.back().nameCount;
-            if (materials.patterns.AddName(recordNumber, prefix, patternPrefix, stored) && !materials.effects)
-                materials.effects.reset(NewTextureEffectCache());
             added[start + i] = NameAdded::Stored;
         }
+    }
+    // The pattern listings among the new records, in a pass of their own over the records: the
+    // loop above is the one every name of a large file goes through.
+    const std::uint32_t prefix = materials.index.GroupPrefix(group);
+    const bool patternPrefix = materials.patterns.IsPatternPrefix(prefix);
+    const auto records = static_cast<std::uint32_t>(materials.names.size());
+    for (std::uint32_t record = firstRecord; record < records; ++record) {
+        if (!patternPrefix && !RecordMayHoldPattern(materials.names[record])) continue;
+        const std::string_view stored = StoredName(ReadText(materials.names[record].name));
+        if (materials.patterns.AddName(record, prefix, patternPrefix, stored) && !materials.effects)
+            materials.effects.reset(NewTextureEffectCache());
     }
 }
 

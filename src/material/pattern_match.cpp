@@ -43,18 +43,6 @@ bool PieceMatches(std::string_view pattern, std::string_view text) {
 
 }  // namespace
 
-bool HoldsPattern(std::string_view text) {
-    const char* const data = text.data();
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        const std::uint64_t block = byte_scan::LoadBlock(data + at);
-        if (byte_scan::BytesEqual(block, '*') | byte_scan::BytesEqual(block, '?')) return true;
-    }
-    for (; at < text.size(); ++at)
-        if (data[at] == '*' || data[at] == '?') return true;
-    return false;
-}
-
 bool MatchesPattern(std::string_view pattern, std::string_view text) {
     for (;;) {
         const std::size_t patternSlash = pattern.find('/');

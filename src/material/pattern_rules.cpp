@@ -61,7 +61,9 @@ void PatternList::Add(std::string_view pattern, std::uint32_t id) {
         unkeyed_.push_back(number);
         return;
     }
-    const std::uint64_t keyHash = head.size() >= tail.size() ? HeadHash(head) : TailHash(tail);
+    const bool byHead = head.size() >= tail.size();
+    const std::uint64_t keyHash = byHead ? HeadHash(head) : TailHash(tail);
+    (byHead ? headSizes_ : tailSizes_) |= std::uint32_t{1} << ((byHead ? head : tail).size() - 1);
     const HashSlots::Place keyPlace =
         keySlots_.Look(keyHash, [&](std::uint32_t key) { return keys_[key].hash == keyHash; });
     if (keyPlace.item != kNoItem) {
@@ -94,8 +96,9 @@ void PatternList::Matching(std::string_view text, std::vector<std::uint32_t>& id
     if (!keys_.empty()) {
         const std::size_t longest = std::min(text.size(), kKeyBytes);
         for (std::size_t size = 1; size <= longest; ++size) {
-            tryKey(HeadHash(text.substr(0, size)));
-            tryKey(TailHash(text.substr(text.size() - size)));
+            const std::uint32_t bit = std::uint32_t{1} << (size - 1);
+            if (headSizes_ & bit) tryKey(HeadHash(text.substr(0, size)));
+            if (tailSizes_ & bit) tryKey(TailHash(text.substr(text.size() - size)));
         }
     }
     for (const std::uint32_t entry : unkeyed_) TryEntry(entry, text, has, ids);

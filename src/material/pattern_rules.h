@@ -20,7 +20,9 @@ namespace pelmory::material_detail {
 // head or ends with that tail can match it, and a text looks up its own first and last one to
 // kKeyBytes bytes. A pattern with neither (such as "*water*") is tried on every text, after
 // its length and the bytes it needs have ruled out most. A pattern added again keeps one entry
-// with both ids, so it is matched once.
+// with both ids, so it is matched once. MatchingPatternListings.GivesTheListingsALiteralWalkGives
+// (and the fuzz target for patterns) hold the lookup to a walk over every listing; the pattern
+// benchmarks show what it buys.
 class PatternList {
 public:
     static constexpr std::size_t kKeyBytes = 8;
@@ -50,6 +52,9 @@ private:
     std::vector<Key> keys_;
     HashSlots keySlots_{16};
     std::vector<std::uint32_t> unkeyed_;  // entries without a head or a tail
+    // Bit n - 1 set when some key is a head (a tail) of n bytes: a text looks up only those.
+    std::uint32_t headSizes_ = 0;
+    std::uint32_t tailSizes_ = 0;
 };
 
 // A bit for each byte value a text holds (several values share a bit).
