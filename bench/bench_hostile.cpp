@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "fixture.h"
@@ -109,6 +110,49 @@ BENCHMARK_CAPTURE(BM_LoadMaterialFile, CycleAtTheEnd, HostileDefinitions::CycleA
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadMaterialFile, CycleAtTheEnd_Reference, HostileDefinitions::CycleAtTheEnd, false)
     ->Unit(benchmark::kMillisecond);
+
+// The crafted definition files, each beside an ordinary material file of its size. A crafted
+// file whose lines a bound stops gives far more text than it holds, so its rows also count the
+// bytes of its expanded directive lines (ProducedBytes): compare those per byte with the
+// ordinary file's bytes per second.
+const std::string& CraftedFile(const CraftedDefinitionCase& crafted, bool hostile) {
+    const std::string name = std::string(crafted.name) + (hostile ? ".txt" : "_reference.txt");
+    return Scratch::Get().File(name, [&crafted, hostile] {
+        const std::string text = CraftedDefinitionFile(crafted.kind, crafted.bytes, crafted.lines);
+        return hostile ? text : MaterialFile(SharedPalette(), text.size());
+    });
+}
+
+void BM_LoadCraftedFile(benchmark::State& state, std::size_t index, bool hostile) {
+    const CraftedDefinitionCase& crafted = kCraftedDefinitionCases[index];
+    const std::string& path = CraftedFile(crafted, hostile);
+    if (path.empty()) {
+        state.SkipWithError("input not written");
+        return;
+    }
+    for (auto _ : state) {
+        MaterialSet materials;
+        LoadMaterialFile(path, materials);
+        benchmark::DoNotOptimize(materials.names.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileBytes(path)));
+    if (hostile) {
+        const std::string text = CraftedDefinitionFile(crafted.kind, crafted.bytes, crafted.lines);
+        state.counters["ProducedBytes"] = benchmark::Counter(
+            static_cast<double>(ExpandedDirectiveBytes(text)) * static_cast<double>(state.iterations()),
+            benchmark::Counter::kIsRate);
+    }
+}
+
+void RegisterCraftedFiles() {
+    for (std::size_t index = 0; index < std::size(kCraftedDefinitionCases); ++index) {
+        const std::string name = std::string("BM_LoadMaterialFile/Crafted_") + kCraftedDefinitionCases[index].name;
+        benchmark::RegisterBenchmark(name.c_str(), BM_LoadCraftedFile, index, true)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "_Reference").c_str(), BM_LoadCraftedFile, index, false)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+const bool kCraftedRegistered = (RegisterCraftedFiles(), true);
 
 }  // namespace
 

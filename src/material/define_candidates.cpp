@@ -7,7 +7,7 @@
 namespace pelmory::define_detail {
 
 Candidates::Candidates(const DefineTable& table, std::vector<std::uint64_t>& marks, ExpansionText& text)
-    : table_(table), marks_(marks), every_(!table.shortcuts.candidates) {
+    : table_(table), marks_(marks), every_(table.entries.size() < table.shortcuts.candidatesFrom) {
     if (!every_ && text.size() > 0) MarkWindows(text, {0, text.size()}, kNone);
 }
 
@@ -31,11 +31,6 @@ void Candidates::Visited(std::uint32_t entry, ExpansionText& text, const Span* c
     if (changed != nullptr) MarkWindows(text, *changed, entry);
 }
 
-bool Candidates::MayStartName(char byte) const {
-    const auto b = static_cast<unsigned char>(byte);
-    return table_.firstBytes[b / 64] >> (b % 64) & 1;
-}
-
 void Candidates::MarkWindows(ExpansionText& text, Span changed, std::uint32_t after) {
     // A window overlaps the span when it starts before the span's end and ends after its start.
     const std::size_t reach = table_.longestName - 1;
@@ -45,14 +40,22 @@ void Candidates::MarkWindows(ExpansionText& text, Span changed, std::uint32_t af
     if (first >= end) return;
     const std::string_view bytes = text.Bytes(first, end);
     for (std::size_t start = first; start < last && start < end; ++start) {
-        if (!MayStartName(bytes[start - first])) continue;
-        std::uint64_t lengths = table_.nameLengths;
+        const std::string_view window = bytes.substr(start - first);
+        // Most windows start no name: one whose first byte, or first two, begin none is passed
+        // over without a lookup.
+        const auto b1 = static_cast<unsigned char>(window[0]);
+        if (start + 1 > changed.from && (table_.oneByteNames[b1 / 64] >> (b1 % 64) & 1)) {
+            Mark(table_.NameOf(window.substr(0, 1)), after);
+        }
+        if (window.size() < 2) continue;
+        const std::size_t pair = b1 << 8 | static_cast<unsigned char>(window[1]);
+        if (!(table_.leadingPairs[pair / 64] >> (pair % 64) & 1)) continue;
+        std::uint64_t lengths = table_.nameLengths & ~std::uint64_t{3};
         if (start < changed.from) lengths &= ~std::uint64_t{0} << (changed.from - start + 1);  // it reaches the span
-        const std::size_t room = end - start;
-        if (room < 63) lengths &= (std::uint64_t{2} << room) - 1;  // it fits
+        if (window.size() < 63) lengths &= (std::uint64_t{2} << window.size()) - 1;  // it fits
         for (; lengths != 0; lengths &= lengths - 1) {
             const auto length = static_cast<std::size_t>(std::countr_zero(lengths));
-            const std::uint32_t name = table_.NameOf(bytes.substr(start - first, length));
+            const std::uint32_t name = table_.NameOf(window.substr(0, length));
             if (name != kNone) Mark(name, after);
         }
     }

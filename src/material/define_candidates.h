@@ -42,7 +42,6 @@ private:
     // bytes, holds bytes on both sides of it), for the visits after entry `after`.
     void MarkWindows(ExpansionText& text, Span changed, std::uint32_t after);
     void Mark(std::uint32_t name, std::uint32_t after);
-    bool MayStartName(char byte) const;
 
     const DefineTable& table_;
     std::vector<std::uint64_t>& marks_;  // bit e: entry e is a candidate

@@ -59,10 +59,17 @@ private:
     };
 
     // Kept with time and value rising, the first mark from `since` on holds the least value.
+    // It is looked for from the end, in steps that double: an entry visited on every pass asks
+    // for the last few replacements only.
     static std::size_t FirstFrom(const std::vector<Mark>& marks, std::uint32_t since) {
-        return std::lower_bound(marks.begin(), marks.end(), since,
-                                [](const Mark& mark, std::uint32_t time) { return mark.time < time; })
-            ->value;
+        const std::size_t size = marks.size();  // the last mark is the latest replacement's
+        std::size_t step = 1;                   // marks[size - step] is from `since` on
+        while (step * 2 <= size && marks[size - step * 2].time >= since) step *= 2;
+        const auto first = step * 2 <= size ? marks.end() - static_cast<std::ptrdiff_t>(step * 2 - 1) : marks.begin();
+        const auto last = marks.end() - static_cast<std::ptrdiff_t>(step - 1);
+        return std::lower_bound(first, last, since, [](const Mark& mark, std::uint32_t time) {
+                   return mark.time < time;
+               })->value;
     }
 
     std::uint32_t count_ = 0;

@@ -26,11 +26,15 @@ namespace {
 
 constexpr std::size_t kNowhere = std::string_view::npos;
 
-// The first occurrence of name that starts in [from, to), or kNowhere.
-std::size_t Find(ExpansionText& text, std::string_view name, std::size_t from, std::size_t to) {
-    const std::size_t end = std::min(text.size(), to + name.size() - 1);
-    if (from >= to || from + name.size() > end) return kNowhere;
-    const std::size_t at = text.Bytes(from, end).find(name);
+// The first occurrence of the name that starts in [from, to), or kNowhere. FindName (held to
+// string_view::find by FindName.*) keeps a search through long runs of the name's first byte,
+// such as a cycle that keeps putting "A"s before "AB", from comparing at every byte.
+std::size_t Find(ExpansionText& text, const DefineTable& table, std::uint32_t name, std::size_t from,
+                 std::size_t to) {
+    const std::string_view bytes = table.names[name];
+    const std::size_t end = std::min(text.size(), to + bytes.size() - 1);
+    if (from >= to || from + bytes.size() > end) return kNowhere;
+    const std::size_t at = material_detail::FindName(text.Bytes(from, end), bytes, table.borders[name]);
     return at == std::string_view::npos ? kNowhere : from + at;
 }
 
@@ -93,8 +97,9 @@ bool DefineTable::Expand(std::string& text) {
                 const std::string_view name = Name(e);
                 const std::string_view value = entries[e].value;
                 Span starts = searches.Starts(e, name.size(), changes, held.size());
-                for (std::size_t at = Find(held, name, starts.from, starts.to); at != kNowhere;
-                     at = Find(held, name, starts.from, starts.to)) {
+                const std::uint32_t nameId = entries[e].name;
+                for (std::size_t at = Find(held, *this, nameId, starts.from, starts.to); at != kNowhere;
+                     at = Find(held, *this, nameId, starts.from, starts.to)) {
                     held.Replace(at, name.size(), value);
                     changes.Replaced(at, value.size(), held.size());
                     changed = true;

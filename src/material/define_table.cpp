@@ -8,6 +8,7 @@
 namespace pelmory {
 
 static_assert(sizeof(DefineEntry::name) < 64, "a name's length is a bit of DefineTable::nameLengths");
+static_assert(sizeof(DefineEntry::name) <= material_detail::kLongestSearchedName, "FindName takes every name");
 
 void DefineTable::Add(const DefineEntry& entry) {
     const std::string_view name = Trim(ReadText(entry.name));
@@ -17,6 +18,7 @@ void DefineTable::Add(const DefineEntry& entry) {
     if (found == nameIds.end()) {
         names.emplace_back(name);
         entriesOf.emplace_back();
+        borders.push_back(material_detail::BordersOf(name));
         nameIds.emplace(names.back(), id);
     } else {
         id = found->second;
@@ -29,7 +31,12 @@ void DefineTable::Add(const DefineEntry& entry) {
     nameLengths |= std::uint64_t{1} << name.size();
     longestName = std::max(longestName, name.size());
     const auto first = static_cast<unsigned char>(name[0]);
-    firstBytes[first / 64] |= std::uint64_t{1} << (first % 64);
+    if (name.size() == 1) {
+        oneByteNames[first / 64] |= std::uint64_t{1} << (first % 64);
+    } else {
+        const std::size_t pair = first << 8 | static_cast<unsigned char>(name[1]);
+        leadingPairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+    }
 }
 
 DefineTablePointer NewDefineTable(const DefineShortcuts& shortcuts) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "material/material.h"
+#include "material/name_search.h"
 
 namespace pelmory {
 
@@ -24,8 +25,11 @@ inline constexpr std::uint32_t kNone = ~std::uint32_t{0};
 // each is held alone to them by a test of DefineShortcuts.* in tests/material; with all of
 // them off, expansion is the plain steps themselves.
 struct DefineShortcuts {
-    // Visit only the entries whose names occur in the text (define_candidates.h).
-    bool candidates = true;
+    // Visit only the entries whose names occur in the text (define_candidates.h), once the
+    // table holds this many entries: 0 always, kNever never. Below it, visiting every entry
+    // costs less than looking up the windows that each visit changed.
+    static constexpr std::size_t kNever = ~std::size_t{0};
+    std::size_t candidatesFrom = 32;
     // Search only where an occurrence can start: after a replacement from just before it, and
     // for an entry that found its name nowhere before, only where the text changed since
     // (define_changes.h).
@@ -72,9 +76,12 @@ struct DefineTable {
     std::vector<Entry> entries;                    // table order
     std::deque<std::string> names;                 // each name once, trimmed; a deque keeps them in place
     std::vector<std::vector<std::uint32_t>> entriesOf;  // by name, the entries with it in table order
+    std::vector<material_detail::NameBorders> borders;  // by name, for FindName
     std::unordered_map<std::string_view, std::uint32_t> nameIds;
     std::uint64_t nameLengths = 0;  // bit n: some name has n bytes
-    std::uint64_t firstBytes[4] = {};  // bit b: some name begins with byte b
+    // Bit b: some name of one byte is b. Bit b1 << 8 | b2: some longer name begins with b1 b2.
+    std::uint64_t oneByteNames[256 / 64] = {};
+    std::vector<std::uint64_t> leadingPairs = std::vector<std::uint64_t>(65536 / 64, 0);
     std::size_t longestName = 0;
     Room room;
 };
