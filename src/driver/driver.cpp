@@ -37,6 +37,10 @@ struct RunReport {
     MapOutcome maps;
 };
 
+// The most texture names of the game folders that the hints for rules that matched nothing
+// look among: a listing, and the comparisons, stay bounded however large the folders are.
+constexpr std::size_t kGameTexturesForHints = 100000;
+
 // What every map of a run shares: read only, but for the texture files found so far.
 struct RunShared {
     const MaterialSet& materials;
@@ -185,7 +189,9 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
         return Completion::OutOfMemory;
     if (options.report) PrintBadTextureFiles(console, textures.BadFiles());
     if (options.report && report.maps.read && !materials.names.empty())
-        PrintRuleUse(console, RuleUseOf(materials, report.sources, report.maps.textures));
+        PrintRuleUse(console, RuleUseOf(materials, report.sources, report.maps.textures,
+                                        options.noTextureFiles ? std::vector<std::string>()
+                                                               : textures.TextureNames(kGameTexturesForHints)));
     // Without the report the standard output of a dry run stays as it is specified.
     if (options.dryRun) PrintNothingWritten(options.report ? console : errors);
     return Completion::Done;

@@ -214,7 +214,7 @@ private:
 }  // namespace
 
 RuleUse RuleUseOf(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
-                  const TextureFaces& textures) {
+                  const TextureFaces& textures, const std::vector<std::string>& gameTextures) {
     std::unordered_set<std::string> used;
     std::unordered_set<std::string> covered;
     // For every pattern listing, the textures of the run it matched; each texture is matched once.
@@ -232,7 +232,13 @@ RuleUse RuleUseOf(const MaterialSet& materials, const std::vector<MaterialSource
     for (const MaterialName& entry : materials.names)
         if (entry.groupIndex < materials.groups.size())
             covered.insert(JoinedKey(ReadText(materials.groups[entry.groupIndex].prefix), Trim(ReadText(entry.name))));
-    const MeantTexture meant(textures, covered);
+    // A rule may be meant for a texture no map of the run uses but the game folders hold.
+    TextureFaces candidates;
+    if (!gameTextures.empty()) {
+        candidates = textures;
+        for (const std::string& texture : gameTextures) candidates.emplace(texture, 0);
+    }
+    const MeantTexture meant(gameTextures.empty() ? textures : candidates, covered);
     RuleUse use;
     for (const MaterialSource& source : sources) {
         for (std::size_t n = 0; n < source.lines.size(); ++n) {

@@ -106,8 +106,10 @@ struct RuleUse {
     std::vector<PatternRule> patterns;
 };
 
+// With gameTextures, the textures the game folders hold are candidates for what a rule meant
+// too.
 RuleUse RuleUseOf(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
-                  const TextureFaces& textures);
+                  const TextureFaces& textures, const std::vector<std::string>& gameTextures = {});
 std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
                                     const TextureFaces& textures);
 

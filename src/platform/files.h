@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmory {
 
@@ -38,6 +39,11 @@ bool HasHiddenName(const std::string& fileName);
 // Why a name is not present ("not found", "not a regular file", "read-only", "hidden"), or an
 // empty text when it is.
 std::string_view AbsenceReason(const std::string& fileName);
+
+// The regular files below folder whose names end in extension, as paths relative to folder with
+// "/" between their parts and without the extension; at most most of them, in no given order.
+// Links to folders are not followed; what cannot be listed is passed over.
+std::vector<std::string> FilesBelow(const std::string& folder, std::string_view extension, std::size_t most);
 
 // A file opened for reading, closed again with the object. It is opened without blocking, so
 // that a name swapped for a FIFO or a device after the presence test cannot hang the run, and

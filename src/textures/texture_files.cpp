@@ -211,6 +211,35 @@ TextureFound TextureFiles::Find(const std::vector<std::string>& folders, std::st
     return found;
 }
 
+std::vector<std::string> TextureFiles::TextureNames(std::size_t most) const {
+    std::vector<std::string> names;
+    const std::lock_guard lock(state_->mutex);
+    for (const auto& [folder, state] : state_->folders) {
+        if (names.size() >= most) break;
+        for (std::string& name : FilesBelow(folder + "/textures", ".wal", most - names.size()))
+            names.push_back(texture_detail::ComparableName(name));
+        for (const Pak& pak : state.paks) {
+            if (!pak.usable) continue;
+            const ReadableFile file(pak.path);
+            if (!file.IsOpen()) continue;
+            for (const Pak::Slot& slot : pak.slots) {
+                if (names.size() >= most) break;
+                unsigned char bytes[kPakEntryBytes];
+                texture_detail::PakEntry entry;
+                if (!ReadWhole(file, reinterpret_cast<char*>(bytes), kPakEntryBytes,
+                               pak.directoryOffset + slot.index * kPakEntryBytes) ||
+                    !texture_detail::ReadPakEntry(bytes, pak.fileSize, entry).empty())
+                    continue;
+                // "textures/NAME.wal": the slots hold only such entries.
+                names.push_back(entry.name.substr(9, entry.name.size() - 13));
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 std::vector<BadTextureFile> TextureFiles::BadFiles() const {
     std::vector<BadTextureFile> bad;
     {

@@ -71,6 +71,9 @@ public:
     TextureFound Find(const std::vector<std::string>& folders, std::string_view texture);
     // Every bad file met so far, in name order.
     std::vector<BadTextureFile> BadFiles() const;
+    // The textures that the game folders searched so far hold files for (loose ones and pak
+    // entries), in name order, each once; at most most of them.
+    std::vector<std::string> TextureNames(std::size_t most) const;
 
 private:
     struct State;
