@@ -4,10 +4,15 @@
 //   small.map          2000 faces, for the runs that measure material files
 //   batch/map000.map   200 maps of mixed sizes and editor styles, about 210 MB together
 //   hostile/           the worst cases, each beside an ordinary file of about its size (maps,
-//                      definitions, one name in many groups, long names lines)
+//                      definitions, one name in many groups, long names lines, a pak of a
+//                      million entries)
+//   game/              a game folder for the batch: maps/ (a link to ../batch), pak0.pak of
+//                      2,000 and textures/ of 500 of the batch's textures, the most used first
 // Usage: pelmory_bench_generate FOLDER [SEED]
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -42,7 +47,41 @@ struct Output {
 // Sizes and editor styles vary as in a real map folder: every tenth map is as large as the store
 // allows, most carry CR LF and editor comments, some leave out the trailing integers of faces
 // that have no surface attributes, and some write coordinates with decimals.
-void WriteBatch(Output& out, const Palette& palette, std::uint64_t seed) {
+// How often each texture (lower case) stands on a face line of a map.
+void CountTextures(const std::string& map, std::map<std::string, std::uint32_t>& counts) {
+    std::size_t start = 0;
+    while (start < map.size()) {
+        std::size_t end = map.find('\n', start);
+        if (end == std::string::npos) end = map.size();
+        const std::string_view line = std::string_view(map).substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with("(")) continue;
+        std::size_t at = 0;
+        for (int bracket = 0; bracket < 3 && at != std::string_view::npos; ++bracket) {
+            at = line.find(')', at);
+            if (at != std::string_view::npos) ++at;
+        }
+        if (at == std::string_view::npos) continue;
+        at = line.find_first_not_of(' ', at);
+        const std::size_t wordEnd = line.find(' ', at);
+        if (at == std::string_view::npos || wordEnd == std::string_view::npos) continue;
+        std::string texture(line.substr(at, wordEnd - at));
+        for (char& c : texture) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        ++counts[texture];
+    }
+}
+
+// The textures of the batch, the most used first (ties in name order).
+std::vector<std::string> MostUsed(const std::map<std::string, std::uint32_t>& counts) {
+    std::vector<std::pair<std::uint32_t, std::string>> ranked;
+    for (const auto& [texture, count] : counts) ranked.emplace_back(count, texture);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> textures;
+    for (const auto& entry : ranked) textures.push_back(entry.second);
+    return textures;
+}
+
+void WriteBatch(Output& out, const Palette& palette, std::uint64_t seed, std::map<std::string, std::uint32_t>& textures) {
     pelmory::bench::Random random(seed * 7 + 2020);
     for (std::int32_t n = 0; n < 200; ++n) {
         MapShape shape;
@@ -53,8 +92,64 @@ void WriteBatch(Output& out, const Palette& palette, std::uint64_t seed) {
         shape.decimalPoints = random.Percent(20);
         std::string name = pelmory::IntegerText(n);
         name = "batch/map" + std::string(3 - name.size(), '0') + name + ".map";
-        out.Write(name, pelmory::bench::OrdinaryMap(palette, shape, seed * 1000 + static_cast<std::uint64_t>(n)));
+        const std::string map = pelmory::bench::OrdinaryMap(palette, shape, seed * 1000 + static_cast<std::uint64_t>(n));
+        CountTextures(map, textures);
+        out.Write(name, map);
     }
+}
+
+// The batch's game folder: of its most used textures, every fifth a loose file (500), the
+// others entries of pak0.pak (2,000); the maps are reached as game/maps/NAME.map.
+void WriteGameFolder(Output& out, const std::vector<std::string>& textures) {
+    std::vector<std::string> inPak;
+    for (std::size_t n = 0; n < textures.size() && n < 2500; ++n) {
+        if (n % 5 == 0) {
+            const std::filesystem::path file = out.folder / "game" / "textures" / (textures[n] + ".wal");
+            std::error_code error;
+            std::filesystem::create_directories(file.parent_path(), error);
+            out.Write(std::filesystem::relative(file, out.folder).string(),
+                      pelmory::bench::TextureFileBytes(static_cast<std::uint32_t>(n), 100));
+        } else {
+            inPak.push_back(textures[n]);
+        }
+    }
+    out.Write("game/pak0.pak", pelmory::bench::PakFile(inPak, 100));
+    std::error_code error;
+    std::filesystem::create_directory_symlink("../batch", out.folder / "game" / "maps", error);
+    if (error) {
+        std::cerr << "cannot link game/maps: " << error.message() << "\n";
+        out.ok = false;
+    }
+}
+
+// A pak of a million entries (64 MB of directory) beside an ordinary pak of its size (2,000
+// entries of 32 KB), each the game folder of the same map of 2,000 faces, a quarter of them
+// without numbers; both paks hold that map's textures.
+void WriteHostilePaks(Output& out, const Palette& palette, std::uint64_t seed) {
+    MapShape shape;
+    shape.faces = 2000;
+    shape.trailingIntegers = false;
+    const std::string map = pelmory::bench::OrdinaryMap(palette, shape, seed + 4);
+    std::map<std::string, std::uint32_t> counts;
+    CountTextures(map, counts);
+    const std::vector<std::string> textures = MostUsed(counts);
+    std::error_code error;
+    std::filesystem::create_directories(out.folder / "hostile/pak_million/maps", error);
+    std::filesystem::create_directories(out.folder / "hostile/pak_ordinary/maps", error);
+    out.Write("hostile/pak_million/maps/hall.map", map);
+    out.Write("hostile/pak_ordinary/maps/hall.map", map);
+    constexpr std::uint32_t kEntries = 1000000;
+    const std::string million = (out.folder / "hostile/pak_million/pak0.pak").string();
+    if (!pelmory::bench::WriteManyEntryPak(million, textures, kEntries)) {
+        std::cerr << "cannot write " << million << "\n";
+        out.ok = false;
+    }
+    out.bytes += 12 + 1600 + std::uint64_t{kEntries} * 64;
+    ++out.files;
+    std::vector<std::string> names = textures;
+    for (std::uint32_t n = 0; names.size() < 2000; ++n) names.push_back("filler/" + pelmory::IntegerText(static_cast<std::int32_t>(n)));
+    const std::size_t entryBytes = (std::size_t{kEntries} * 64 + 1600) / names.size() - 64;
+    out.Write("hostile/pak_ordinary/pak0.pak", pelmory::bench::PakFile(names, entryBytes));
 }
 
 void WriteHostile(Output& out, const Palette& palette, std::uint64_t seed) {
@@ -152,8 +247,11 @@ int main(int argc, char** argv) {
     MapShape small;
     small.faces = 2000;
     out.Write("small.map", pelmory::bench::OrdinaryMap(palette, small, seed + 3));
-    WriteBatch(out, palette, seed);
+    std::map<std::string, std::uint32_t> textures;
+    WriteBatch(out, palette, seed, textures);
+    WriteGameFolder(out, MostUsed(textures));
     WriteHostile(out, palette, seed);
+    WriteHostilePaks(out, palette, seed);
 
     std::cout << "wrote " << pelmory::UnsignedText(out.files) << " files, "
               << pelmory::UnsignedText(static_cast<std::uint32_t>(out.bytes / 1000000)) << " MB, to "

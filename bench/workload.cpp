@@ -1,5 +1,6 @@
 #include "workload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string_view>
@@ -637,6 +638,70 @@ std::string HostileNamesFile(HostileNames kind, std::size_t bytes) {
         }
     }
     return text;
+}
+
+namespace {
+
+void PutWord(std::string& bytes, std::size_t at, std::uint32_t word) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(word >> (8 * i) & 0xFF);
+}
+
+// One directory entry: the name zero-filled to 56 bytes, the file's offset and length.
+std::string PakEntry(const std::string& name, std::uint32_t offset, std::uint32_t length) {
+    std::string entry(64, '\0');
+    entry.replace(0, std::min<std::size_t>(name.size(), 55), name.substr(0, 55));
+    PutWord(entry, 56, offset);
+    PutWord(entry, 60, length);
+    return entry;
+}
+
+}  // namespace
+
+std::string TextureFileBytes(std::uint32_t n, std::size_t size) {
+    std::string bytes(size < 100 ? 100 : size, '\0');
+    for (std::size_t i = 0; i < 32; ++i) bytes[i] = static_cast<char>('a' + (n + i) % 26);
+    const std::uint32_t surface = n % 9 == 0 ? 4u : n % 13 == 0 ? 8u : n % 17 == 0 ? 0x80u : 0u;
+    const std::uint32_t contents = n % 13 == 0 ? 32u : n % 17 == 0 ? 0x10000u : 0u;
+    PutWord(bytes, 88, surface);
+    PutWord(bytes, 92, contents);
+    PutWord(bytes, 96, n % 5 == 0 ? 100 * (n % 7) : 0);
+    return bytes;
+}
+
+std::string PakFile(const std::vector<std::string>& names, std::size_t entryBytes) {
+    std::string pak = "PACK" + std::string(8, '\0');
+    std::string directory;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        directory += PakEntry("textures/" + names[n] + ".wal", static_cast<std::uint32_t>(pak.size()),
+                              static_cast<std::uint32_t>(entryBytes));
+        pak += TextureFileBytes(static_cast<std::uint32_t>(n), entryBytes);
+    }
+    PutWord(pak, 4, static_cast<std::uint32_t>(pak.size()));
+    PutWord(pak, 8, static_cast<std::uint32_t>(directory.size()));
+    return pak + directory;
+}
+
+bool WriteManyEntryPak(const std::string& path, const std::vector<std::string>& names, std::uint32_t entries) {
+    constexpr std::uint32_t kFiles = 16;
+    std::string head = "PACK" + std::string(8, '\0');
+    for (std::uint32_t n = 0; n < kFiles; ++n) head += TextureFileBytes(n, 100);
+    const auto directory = static_cast<std::uint32_t>(head.size());
+    PutWord(head, 4, directory);
+    PutWord(head, 8, entries * 64);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    std::string block;
+    for (std::uint32_t n = 0; written && n < entries; ++n) {
+        const std::string name = n < names.size() ? "textures/" + names[n] + ".wal"
+                                                  : "textures/big/" + Padded(n, 7) + ".wal";
+        block += PakEntry(name, 12 + n % kFiles * 100, 100);
+        if (block.size() >= (1u << 20) || n + 1 == entries) {
+            written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+            block.clear();
+        }
+    }
+    return std::fclose(file) == 0 && written;
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {

@@ -131,6 +131,21 @@ enum class HostileNames {
 // A file of that kind of about the given size.
 std::string HostileNamesFile(HostileNames kind, std::size_t bytes);
 
+// ---- Texture files -------------------------------------------------------------------------
+
+// A texture file of size bytes (at least its 100-byte header), whose header words give the
+// numbers of texture number n: some sky, liquid or clip flags, some none.
+std::string TextureFileBytes(std::uint32_t n, std::size_t size);
+
+// A pak file whose entries are textures/NAME.wal for each name, each a texture file of
+// entryBytes bytes, in that order: "PACK", the directory's offset and length, the entries'
+// files, then the directory.
+std::string PakFile(const std::vector<std::string>& names, std::size_t entryBytes);
+
+// A pak of entries directory entries, written straight to the file: the names first, then
+// textures/big/NNNNNNN.wal, all sharing a few texture files; false when writing failed.
+bool WriteManyEntryPak(const std::string& path, const std::vector<std::string>& names, std::uint32_t entries);
+
 // ---- Files ---------------------------------------------------------------------------------
 
 // Writes text to path as bytes; false when the file could not be written in full.
