@@ -1,6 +1,8 @@
 // Looking texture files up in game folders, each folder's answers kept for the rest of the run.
 #include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -38,6 +40,8 @@ std::uint64_t NameHash(std::string_view name) {
 struct Pak {
     std::string path;
     bool usable = false;
+    // Open for the rest of the run, so that a texture found in it costs two reads.
+    std::unique_ptr<ReadableFile> file;
     std::uint64_t fileSize = 0;
     std::uint64_t directoryOffset = 0;
     struct Slot {
@@ -61,30 +65,43 @@ bool ReadWhole(const ReadableFile& file, char* buffer, std::size_t size, std::ui
 
 }  // namespace
 
+// Answers are looked up outside the lock, so that a worker waits only for the one answer it
+// needs: the first to ask for a texture marks its entry as under way and finds it, and others
+// that ask meanwhile wait for that entry. Each folder's paks are read once, by whoever first
+// needs them.
 struct TextureFiles::State {
+    struct Entry {
+        bool ready = false;
+        Answer answer;
+    };
     struct Folder {
-        bool paksRead = false;
+        std::once_flag paksRead;
         std::vector<Pak> paks;
-        std::unordered_map<std::string, Answer> answers;
+        std::unordered_map<std::string, Entry> answers;
     };
     mutable std::mutex mutex;
+    std::condition_variable answered;
     std::map<std::string, Folder, std::less<>> folders;
+    mutable std::mutex badMutex;
     std::vector<BadTextureFile> bad;
 
-    void Bad(std::string file, std::string reason) { bad.push_back({std::move(file), std::move(reason)}); }
+    void Bad(std::string file, std::string reason) {
+        const std::lock_guard lock(badMutex);
+        bad.push_back({std::move(file), std::move(reason)});
+    }
 
     // The paks of a folder up to the first missing number, their directories read.
     void ReadPaks(const std::string& folder, Folder& state) {
-        state.paksRead = true;
         for (std::int32_t number = 0;; ++number) {
             Pak pak;
             pak.path = SourceName(folder, number);
-            const ReadableFile file(folder + "/pak" + std::to_string(number) + ".pak");
-            if (file.Missing()) break;
-            if (!file.IsOpen()) {
-                Bad(pak.path, std::string(file.Failure()));
+            auto file = std::make_unique<ReadableFile>(folder + "/pak" + std::to_string(number) + ".pak");
+            if (file->Missing()) break;
+            if (!file->IsOpen()) {
+                Bad(pak.path, std::string(file->Failure()));
             } else {
-                ReadDirectory(file, pak);
+                ReadDirectory(*file, pak);
+                if (pak.usable) pak.file = std::move(file);
             }
             state.paks.push_back(std::move(pak));
         }
@@ -137,8 +154,7 @@ struct TextureFiles::State {
         const std::uint64_t hash = NameHash(name);
         auto at = std::lower_bound(pak.slots.begin(), pak.slots.end(), Pak::Slot{hash, 0});
         if (at == pak.slots.end() || at->hash != hash) return false;
-        const ReadableFile file(pak.path);
-        if (!file.IsOpen()) return false;
+        const ReadableFile& file = *pak.file;
         for (; at != pak.slots.end() && at->hash == hash; ++at) {
             unsigned char bytes[kPakEntryBytes];
             texture_detail::PakEntry entry;
@@ -173,7 +189,7 @@ struct TextureFiles::State {
         } else if (!file.Missing()) {
             Bad(SourceName(folder, -1) + "/" + texture + ".wal", std::string(file.Failure()));
         }
-        if (!state.paksRead) ReadPaks(folder, state);
+        std::call_once(state.paksRead, [&] { ReadPaks(folder, state); });
         const std::string name = "textures/" + texture + ".wal";
         for (std::size_t pak = 0; pak < state.paks.size(); ++pak) {
             if (FindInPak(state.paks[pak], name, answer.numbers)) {
@@ -193,18 +209,36 @@ TextureFound TextureFiles::Find(const std::vector<std::string>& folders, std::st
     TextureFound found;
     if (!texture_detail::MayLookUp(texture)) return found;
     const std::string name = texture_detail::ComparableName(texture);
-    const std::lock_guard lock(state_->mutex);
     for (std::size_t index = 0; index < folders.size(); ++index) {
-        auto folder = state_->folders.find(folders[index]);
-        if (folder == state_->folders.end()) folder = state_->folders.emplace(folders[index], State::Folder()).first;
-        auto answer = folder->second.answers.find(name);
-        if (answer == folder->second.answers.end())
-            answer = folder->second.answers.emplace(name, state_->Look(folders[index], folder->second, name)).first;
-        if (answer->second.found) {
+        std::unique_lock lock(state_->mutex);
+        State::Folder& folder = state_->folders.try_emplace(folders[index]).first->second;
+        const auto [entry, first] = folder.answers.try_emplace(name);
+        // Entries are never moved or removed, so the reference stays valid without the lock.
+        State::Entry& answer = entry->second;
+        if (first) {
+            lock.unlock();
+            Answer looked;
+            try {
+                looked = state_->Look(folders[index], folder, name);
+            } catch (...) {
+                // A lookup that ran out of memory answers "no file", so that no one waits forever.
+                lock.lock();
+                answer.ready = true;
+                state_->answered.notify_all();
+                throw;
+            }
+            lock.lock();
+            answer.answer = looked;
+            answer.ready = true;
+            state_->answered.notify_all();
+        } else {
+            state_->answered.wait(lock, [&] { return answer.ready; });
+        }
+        if (answer.answer.found) {
             found.found = true;
-            found.numbers = answer->second.numbers;
+            found.numbers = answer.answer.numbers;
             found.folder = static_cast<std::uint32_t>(index);
-            found.pak = answer->second.pak;
+            found.pak = answer.answer.pak;
             return found;
         }
     }
@@ -220,8 +254,7 @@ std::vector<std::string> TextureFiles::TextureNames(std::size_t most) const {
             names.push_back(texture_detail::ComparableName(name));
         for (const Pak& pak : state.paks) {
             if (!pak.usable) continue;
-            const ReadableFile file(pak.path);
-            if (!file.IsOpen()) continue;
+            const ReadableFile& file = *pak.file;
             for (const Pak::Slot& slot : pak.slots) {
                 if (names.size() >= most) break;
                 unsigned char bytes[kPakEntryBytes];
@@ -243,7 +276,7 @@ std::vector<std::string> TextureFiles::TextureNames(std::size_t most) const {
 std::vector<BadTextureFile> TextureFiles::BadFiles() const {
     std::vector<BadTextureFile> bad;
     {
-        const std::lock_guard lock(state_->mutex);
+        const std::lock_guard lock(state_->badMutex);
         bad = state_->bad;
     }
     std::sort(bad.begin(), bad.end());

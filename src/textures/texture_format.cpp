@@ -40,19 +40,25 @@ std::string ReadPakEntry(const unsigned char* bytes, std::uint64_t fileSize, Pak
     const void* end = std::memchr(bytes, 0, kPakNameBytes);
     if (end == nullptr) return "an entry's name has no zero byte";
     const auto nameLength = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - bytes);
-    entry.name = ComparableName(std::string_view(reinterpret_cast<const char*>(bytes), nameLength));
+    // Assigned into the entry's own text, so that a loop over a directory reuses its room.
+    entry.name.assign(reinterpret_cast<const char*>(bytes), nameLength);
+    MakeComparable(entry.name);
     entry.offset = Word(bytes + kPakNameBytes);
     entry.length = Word(bytes + kPakNameBytes + 4);
     if (std::uint64_t{entry.offset} + entry.length > fileSize) return "an entry reaches past the end of the file";
     return {};
 }
 
-std::string ComparableName(std::string_view name) {
-    std::string comparable(name);
-    for (char& c : comparable) {
+void MakeComparable(std::string& name) {
+    for (char& c : name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (c == '\\') c = '/';
     }
+}
+
+std::string ComparableName(std::string_view name) {
+    std::string comparable(name);
+    MakeComparable(comparable);
     return comparable;
 }
 

@@ -43,6 +43,7 @@ std::string ReadPakEntry(const unsigned char* bytes, std::uint64_t fileSize, Pak
 
 // A name as pak entries are compared: ASCII letters in lower case, "\" as "/".
 std::string ComparableName(std::string_view name);
+void MakeComparable(std::string& name);
 
 // Whether a texture name may be looked up as a file: not empty, no ".." part, not beginning
 // with a folder separator or a drive.
