@@ -174,24 +174,29 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
     const std::string expectedOut = cases::ReadFile(stdoutFile);
 #endif
 
-    const fs::path scratch = MakeScratchDirectory();
+    // The case runs one folder below a scratch folder of its own, so that the folder above it,
+    // the game folder of a map named without a folder, is empty: no texture file of the
+    // temporary directory can reach a case.
+    const fs::path scratchRoot = MakeScratchDirectory();
+    const fs::path scratch = scratchRoot / "case";
+    fs::create_directory(scratch);
     if (fs::is_directory(caseFolder / "input")) cases::CopyContents(caseFolder / "input", scratch);
     const cases::SetupResult setup = cases::ApplySetup(OptionalFile(caseFolder / "setup"), scratch);
     if (!setup.error.empty()) {
         std::cout << label << ": " << setup.error << "\n";
-        cases::RemoveTree(scratch);
+        cases::RemoveTree(scratchRoot);
         return kUnusable;
     }
     if (!setup.unsupported.empty()) {
         std::cout << label << ": skipped, the setup instruction \"" << setup.unsupported
                   << "\" cannot be carried out on this system\n";
-        cases::RemoveTree(scratch);
+        cases::RemoveTree(scratchRoot);
         return kSkipped;
     }
     if (!setup.writingBlocked) {
         std::cout << label << ": skipped, a directory without write permission still accepts new files"
                   << " here (running as root)\n";
-        cases::RemoveTree(scratch);
+        cases::RemoveTree(scratchRoot);
         return kSkipped;
     }
 
@@ -203,7 +208,7 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
     if (problems.empty() && update && std::string(update) == "1") {
         UpdateCase(caseFolder, stdoutFile, run, actual);
         std::cout << label << ": updated stdout, stderr and expected/ from this run\n";
-        cases::RemoveTree(scratch);
+        cases::RemoveTree(scratchRoot);
         return kPassed;
     }
 
@@ -220,7 +225,7 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
         problems.push_back(difference);
 
     if (problems.empty()) {
-        cases::RemoveTree(scratch);
+        cases::RemoveTree(scratchRoot);
         return kPassed;
     }
     std::cout << label << ": FAILED\n";
