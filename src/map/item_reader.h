@@ -59,7 +59,6 @@ public:
     std::size_t LastItemTextOffset() const { return itemStart_ + (quoted_ ? 1 : 0); }
     std::size_t LastItemEnd() const { return itemEnd_; }
     std::size_t LastItemLength() const { return itemLength_; }
-    bool LastItemWasQuoted() const { return quoted_; }
 
 private:
     static constexpr int kEnd = -1;

@@ -206,9 +206,6 @@ struct CutText {
     bool operator==(const CutText&) const = default;
 };
 
-// Counts text once more in kept, which holds at most kCutTextsKept different texts: a text
-// beyond those is left out (the tally still counts it).
-void KeepCutText(std::vector<CutText>& kept, std::string_view text);
 
 struct ReadNotes {
     NoteTally rounded;     // face points or offsets that were not whole numbers

@@ -6,6 +6,7 @@
 #include "map/item_reader.h"
 #include "map/map.h"
 #include "map/plane_line.h"
+#include "map/read_notes.h"
 #include "platform/files.h"
 
 namespace pelmory {

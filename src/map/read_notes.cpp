@@ -1,7 +1,7 @@
 // The names kept beside the counts of what reading cut.
 #include <algorithm>
 
-#include "map/map.h"
+#include "map/read_notes.h"
 
 namespace pelmory {
 

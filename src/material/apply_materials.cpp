@@ -29,8 +29,7 @@ std::uint32_t ReadOperand(const std::uint8_t* bytes) {
 
 constexpr std::uint8_t kModeBits = 6;  // bits 1 and 2 of the code byte
 
-}  // namespace
-
+// Applies one group's operations, in order, to one plane.
 void ApplyGroupOperations(const MaterialGroup& group, PlaneRecord& plane) {
     const int count = std::min<int>(group.operationCount, kMaxOperations);
     for (int n = 0; n < count; ++n) {
@@ -45,8 +44,6 @@ void ApplyGroupOperations(const MaterialGroup& group, PlaneRecord& plane) {
         }
     }
 }
-
-namespace {
 
 // What the groups that match one texture do to a face's flags, as one step per target:
 // flags become (flags & keep) | set.

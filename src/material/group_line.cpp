@@ -1,5 +1,6 @@
 // A "#DEFAULT" line: the prefix, the ":surf" / ":cont" switches and the operation words.
 #include "material/line_words.h"
+#include "material/group_line.h"
 #include "material/material.h"
 #include "text/text.h"
 

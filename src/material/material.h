@@ -12,8 +12,8 @@
 // result; the building blocks below them leave std::bad_alloc to those two.
 //
 // The set keeps an index from (prefix, name) to the groups that list that name, filled as the
-// groups and names are appended through AddMaterialGroup and AddMaterialName (LoadMaterialFile
-// uses them, and they are the only ways to fill a set), so that applying the set costs at most
+// groups and names are appended through AddMaterialGroup and AddMaterialNames (LoadMaterialFile
+// uses them, and so do tests that build a set), so that applying the set costs at most
 // one lookup per texture however many groups and names it holds. Listings with a pattern are
 // kept apart as well, and what they give a texture is worked out once for a run and shared by
 // the maps (and the threads) that use the set. Loading and applying exact names take memory and
@@ -174,7 +174,7 @@ TextureEffectCache* NewTextureEffectCache();
 struct MaterialSet {
     std::vector<MaterialGroup> groups;
     std::vector<MaterialName> names;
-    MaterialIndex index;  // kept by AddMaterialGroup and AddMaterialName, the only ways to fill the set
+    MaterialIndex index;  // kept by AddMaterialGroup and AddMaterialNames
     material_detail::PatternRules patterns;  // the same, for the listings with a pattern
     // Made with the first pattern listing; a set without one has none and applies as before.
     std::unique_ptr<TextureEffectCache, TextureEffectCacheDeleter> effects;
@@ -260,13 +260,10 @@ void LoadMaterialText(std::string_view bytes, MaterialSet& materials,
 // prefix is its first word, every further word an item; firstName and nameCount are left 0.
 MaterialGroup ReadGroupLine(std::string_view text, const MaterialNotes& notes = {});
 
-// Notes a material name that is cut to its width or can never match a lower-case texture.
-void NoteMaterialName(std::string_view name, const MaterialNotes& notes);
-
 // Appends a group as the newest one; its names start at the current end of names.
 void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group);
 
-// Appends a name (cut to its width) to the newest group, unless that group lists it already
+// A name (cut to its width) is appended to the newest group, unless that group lists it already
 // (trimmed, as stored): a repeat changes nothing, and a file of one name written millions of
 // times must not cost a record for each. Without any group the name is dropped.
 enum class NameAdded {
@@ -274,9 +271,8 @@ enum class NameAdded {
     AlreadyListed,  // the newest group lists the name already; no record
     WithoutGroup,   // no group exists yet; no record
 };
-NameAdded AddMaterialName(MaterialSet& materials, std::string_view name);
-// The same for several names, in order: added[i] tells what became of names[i]. Names are
-// hashed a few at a time before they are added, which is how a long names line is read fast.
+// Appends several names, in order: added[i] tells what became of names[i]. Names are hashed a
+// few at a time before they are added, which is how a long names line is read fast.
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added);
 
 // ---- Definitions ---------------------------------------------------------------------------
@@ -303,9 +299,6 @@ inline constexpr int kMaxReplacements = 1024;
 inline constexpr std::size_t kMaxExpandedLength = 16384;
 
 // ---- Applying the set ----------------------------------------------------------------------
-
-// Applies one group's operations, in order, to one plane.
-void ApplyGroupOperations(const MaterialGroup& group, PlaneRecord& plane);
 
 // What applying the set did to one map, for the run's report.
 struct TextureCount {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "material/line_words.h"
+#include "material/group_line.h"
 #include "material/material.h"
 #include "platform/files.h"
 #include "text/byte_scan.h"

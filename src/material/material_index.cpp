@@ -248,10 +248,5 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     }
 }
 
-NameAdded AddMaterialName(MaterialSet& materials, std::string_view name) {
-    NameAdded added = NameAdded::WithoutGroup;
-    AddMaterialNames(materials, &name, 1, &added);
-    return added;
-}
 
 }  // namespace pelmory

@@ -150,7 +150,7 @@ float ToSingle(double value);
 inline constexpr std::size_t kMaxNumberText = 32;
 
 // Decimal digits without leading zeros or plus sign; negative values start with "-". The Write*
-// forms are in integer_text.h, included below.
+// forms are in integer_text.h.
 void AppendIntegerText(std::string& out, std::int32_t value);
 void AppendUnsignedText(std::string& out, std::uint32_t value);
 std::string IntegerText(std::int32_t value);

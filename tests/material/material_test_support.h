@@ -20,6 +20,13 @@
 
 namespace pelmory {
 
+// One name appended as a names line appends it: what became of it.
+inline NameAdded AddMaterialName(MaterialSet& materials, std::string_view name) {
+    NameAdded added = NameAdded::Stored;
+    AddMaterialNames(materials, &name, 1, &added);
+    return added;
+}
+
 struct StoredOperation {
     std::uint8_t code = 0;
     std::uint32_t operand = 0;
