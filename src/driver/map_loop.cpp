@@ -180,15 +180,24 @@ private:
 // One worker: maps until none is left, each in the worker's stores, which keep their room from
 // one map to the next.
 void WorkOn(MapSchedule& schedule, MapStores& stores, const MapWork& work) {
-    bool usable = true;
-    while (usable) {
+    // The stores are emptied before each map but the first, not after each: after the last map
+    // of the run they are released whole, and emptying them would only touch their pages again.
+    bool filled = false;
+    for (;;) {
         const std::optional<std::size_t> map = schedule.Take();
         if (!map) break;
+        if (filled) ResetMapData(stores.map);
+        filled = true;
+        // Stores that could not be emptied end the run at this map.
+        if (!stores.Usable()) {
+            schedule.Finish(*map, std::string(), std::string(), MapOutcome(), Completion::OutOfMemory);
+            break;
+        }
         // The lines printed before an allocation failed stay, as they would on a console.
         std::optional<std::ostringstream> stream;
         std::optional<std::ostringstream> errorStream;
         MapOutcome outcome;
-        Completion completion = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        const Completion completion = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
             stream.emplace();
             errorStream.emplace();
             return work(*map, stores, *stream, *errorStream, outcome);
@@ -197,12 +206,6 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, const MapWork& work) {
         std::string warnings;
         if (stream) lines = UnlessOutOfMemory(std::string(), [&] { return std::move(*stream).str(); });
         if (errorStream) warnings = UnlessOutOfMemory(std::string(), [&] { return std::move(*errorStream).str(); });
-        ResetMapData(stores.map);
-        // Stores that could not be emptied end the run after this map.
-        if (!stores.Usable()) {
-            completion = Completion::OutOfMemory;
-            usable = false;
-        }
         schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome), completion);
     }
 }

@@ -124,7 +124,8 @@ bool HoldsTextureAxes(const std::string_view* words, std::int32_t used) {
 // Whether a line that is no texture-axis face has a word from word 10 on that begins with "["
 // or ends with "]". Only a line that holds a bracket at all is split into its words.
 bool HoldsStrayBrackets(std::string_view line) {
-    if (line.find_first_of("[]") == std::string_view::npos) return false;
+    // Two scans for one byte each: find_first_of would look each byte up in the set.
+    if (line.find('[') == std::string_view::npos && line.find(']') == std::string_view::npos) return false;
     std::string split(line.substr(0, line.find('\0')));
     SplitWords(split);
     WordCursor cursor(split);
