@@ -1,6 +1,7 @@
 // Looking texture files up in game folders, each folder's answers kept for the rest of the run.
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,18 +26,48 @@ struct Answer {
     TextureNumbers numbers;
 };
 
-std::uint64_t NameHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
+std::uint64_t Word(const unsigned char* bytes) {
+    return static_cast<std::uint64_t>(bytes[0]) | static_cast<std::uint64_t>(bytes[1]) << 8 |
+           static_cast<std::uint64_t>(bytes[2]) << 16 | static_cast<std::uint64_t>(bytes[3]) << 24;
+}
+
+// A 32-bit hash of a comparable name; a hit is checked against the name itself.
+std::uint32_t NameHash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
     for (const char c : name) {
         hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+        hash *= 16777619u;
     }
     return hash;
 }
 
-// The entries of a pak file that may be texture files, by the hash of their comparable name.
-// Names are not kept: a hit reads its entry again to compare the name, so that a directory of
-// a million entries costs 16 bytes each.
+// The hash of a valid entry's comparable name (read from its bytes in one pass, lowered as
+// ComparableName lowers) when it names a texture file, "textures/NAME.wal"; false for any other
+// entry.
+bool TextureEntryHash(const unsigned char* bytes, std::size_t nameLength, std::uint32_t& hash) {
+    constexpr std::string_view kFolder = "textures/";
+    constexpr std::string_view kExtension = ".wal";
+    if (nameLength < kFolder.size() + kExtension.size()) return false;
+    char name[kPakEntryBytes];
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < nameLength; ++i) {
+        char c = static_cast<char>(bytes[i]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '\\') c = '/';
+        name[i] = c;
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    const std::string_view comparable(name, nameLength);
+    if (!comparable.starts_with(kFolder) || !comparable.ends_with(kExtension)) return false;
+    hash = h;
+    return true;
+}
+
+// The entries of a pak file that may be texture files, by the hash of their comparable name:
+// each slot is the hash in its high half and the entry's number in the low one, sorted. Names
+// are not kept: a hit reads its entry again to compare the name, so that a directory of a
+// million entries costs 8 bytes each.
 struct Pak {
     std::string path;
     bool usable = false;
@@ -44,12 +75,9 @@ struct Pak {
     std::unique_ptr<ReadableFile> file;
     std::uint64_t fileSize = 0;
     std::uint64_t directoryOffset = 0;
-    struct Slot {
-        std::uint64_t hash;
-        std::uint64_t index;
-        bool operator<(const Slot& other) const { return hash < other.hash || (hash == other.hash && index < other.index); }
-    };
-    std::vector<Slot> slots;
+    std::vector<std::uint64_t> slots;
+    static std::uint64_t HashOf(std::uint64_t slot) { return slot >> 32; }
+    static std::uint64_t IndexOf(std::uint64_t slot) { return slot & 0xFFFFFFFFu; }
 };
 
 bool ReadWhole(const ReadableFile& file, char* buffer, std::size_t size, std::uint64_t offset) {
@@ -134,13 +162,20 @@ struct TextureFiles::State {
                 return;
             }
             for (std::uint64_t i = 0; i < count; ++i) {
-                const std::string why = texture_detail::ReadPakEntry(part.data() + i * kPakEntryBytes, pak.fileSize, entry);
-                if (!why.empty()) {
-                    if (entryProblem.empty()) entryProblem = why;
+                const unsigned char* bytes = part.data() + i * kPakEntryBytes;
+                // The checks of ReadPakEntry, made without its text; only a bad entry is read
+                // by it, for the reason.
+                const void* end = std::memchr(bytes, 0, texture_detail::kPakNameBytes);
+                const std::uint64_t offset = Word(bytes + texture_detail::kPakNameBytes);
+                const std::uint64_t length = Word(bytes + texture_detail::kPakNameBytes + 4);
+                if (end == nullptr || offset + length > pak.fileSize) {
+                    if (entryProblem.empty()) entryProblem = texture_detail::ReadPakEntry(bytes, pak.fileSize, entry);
                     continue;
                 }
-                if (entry.name.starts_with("textures/") && entry.name.ends_with(".wal"))
-                    pak.slots.push_back({NameHash(entry.name), first + i});
+                std::uint32_t hash = 0;
+                const auto nameLength = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - bytes);
+                if (TextureEntryHash(bytes, nameLength, hash))
+                    pak.slots.push_back(std::uint64_t{hash} << 32 | (first + i));
             }
         }
         if (!entryProblem.empty()) Bad(pak.path, entryProblem + "; such entries were skipped");
@@ -152,14 +187,13 @@ struct TextureFiles::State {
     bool FindInPak(const Pak& pak, const std::string& name, TextureNumbers& numbers) {
         if (!pak.usable) return false;
         const std::uint64_t hash = NameHash(name);
-        auto at = std::lower_bound(pak.slots.begin(), pak.slots.end(), Pak::Slot{hash, 0});
-        if (at == pak.slots.end() || at->hash != hash) return false;
+        auto at = std::lower_bound(pak.slots.begin(), pak.slots.end(), hash << 32);
         const ReadableFile& file = *pak.file;
-        for (; at != pak.slots.end() && at->hash == hash; ++at) {
+        for (; at != pak.slots.end() && Pak::HashOf(*at) == hash; ++at) {
             unsigned char bytes[kPakEntryBytes];
             texture_detail::PakEntry entry;
             if (!ReadWhole(file, reinterpret_cast<char*>(bytes), kPakEntryBytes,
-                           pak.directoryOffset + at->index * kPakEntryBytes) ||
+                           pak.directoryOffset + Pak::IndexOf(*at) * kPakEntryBytes) ||
                 !texture_detail::ReadPakEntry(bytes, pak.fileSize, entry).empty() || entry.name != name)
                 continue;
             unsigned char header[kHeaderBytes];
@@ -255,12 +289,12 @@ std::vector<std::string> TextureFiles::TextureNames(std::size_t most) const {
         for (const Pak& pak : state.paks) {
             if (!pak.usable) continue;
             const ReadableFile& file = *pak.file;
-            for (const Pak::Slot& slot : pak.slots) {
+            for (const std::uint64_t slot : pak.slots) {
                 if (names.size() >= most) break;
                 unsigned char bytes[kPakEntryBytes];
                 texture_detail::PakEntry entry;
                 if (!ReadWhole(file, reinterpret_cast<char*>(bytes), kPakEntryBytes,
-                               pak.directoryOffset + slot.index * kPakEntryBytes) ||
+                               pak.directoryOffset + Pak::IndexOf(slot) * kPakEntryBytes) ||
                     !texture_detail::ReadPakEntry(bytes, pak.fileSize, entry).empty())
                     continue;
                 // "textures/NAME.wal": the slots hold only such entries.
