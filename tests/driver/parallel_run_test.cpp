@@ -18,28 +18,13 @@
 #include "driver/arguments.h"
 #include "driver/map_loop.h"
 #include "driver/run.h"
+#include "support/scratch_folder.h"
 
 namespace pelmory {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/pelmory-jobs-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Runs in dir as the tool would when started there.
 class InDirectory {
@@ -148,17 +133,17 @@ struct RunResult {
 
 RunResult RunIn(const std::function<void(const fs::path&)>& build, std::vector<std::string> arguments,
                 const std::string& jobs) {
-    ScratchDirectory dir;
-    if (dir.Path().empty()) return {};
-    build(dir.Path());
+    const testing::ScratchFolder dir;
+    if (!dir.Ok()) return {};
+    build(fs::path(dir.path()));
     arguments.push_back(jobs);
     std::ostringstream console;
     std::ostringstream errors;
     {
-        const InDirectory inside(dir.Path());
+        const InDirectory inside(fs::path(dir.path()));
         Run(arguments, console, errors);
     }
-    return {console.str(), errors.str(), Tree(dir.Path())};
+    return {console.str(), errors.str(), Tree(fs::path(dir.path()))};
 }
 
 // Many maps, some read under several names, links and hard links, a link to a file another map
@@ -232,10 +217,10 @@ TEST(ParallelRun, GivesTheConsoleAndFilesOfARunOneMapAtATime) {
 
 // The order itself, on names that lead to the same places in different ways.
 TEST(OrderOfMaps, KeepsTheOrderOfMapsThatMeetWhereOneWrites) {
-    ScratchDirectory dir;
-    ASSERT_FALSE(dir.Path().empty());
-    BuildBatch(dir.Path());
-    const InDirectory inside(dir.Path());
+    const testing::ScratchFolder dir;
+    ASSERT_TRUE(dir.Ok());
+    BuildBatch(fs::path(dir.path()));
+    const InDirectory inside(fs::path(dir.path()));
     struct Row {
         const char* label;
         std::vector<std::string> maps;
@@ -270,9 +255,9 @@ TEST(OrderOfMaps, KeepsTheOrderOfMapsThatMeetWhereOneWrites) {
 }
 
 TEST(ParallelRun, NamesAWorkerVariableThatHoldsNoNumberAndGoesOn) {
-    ScratchDirectory dir;
-    ASSERT_FALSE(dir.Path().empty());
-    const InDirectory inside(dir.Path());
+    const testing::ScratchFolder dir;
+    ASSERT_TRUE(dir.Ok());
+    const InDirectory inside(fs::path(dir.path()));
     for (const char* value : {"many", "0", "-2"}) {
         SCOPED_TRACE(value);
         ::setenv("PELMORY_JOBS", value, 1);

@@ -190,7 +190,7 @@ TEST(ItemReaderFastPaths, InPlaceItemsFromMemoryAgreeWithTheByteRules) {
 }
 
 TEST(ItemReaderFastPaths, ItemsAcrossTheReadChunksAgreeWithTheByteRules) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     std::mt19937_64 random(65536);
     for (int file = 0; file < 12; ++file) {
         std::string bytes = GeneratedItemBytes(random, 30000);

@@ -113,7 +113,7 @@ std::string MixedText(std::size_t size) {
 }
 
 TEST(ItemReader, ReadsAFileInChunksAsItReadsMemory) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     const std::string text = MixedText(5 * ItemReader::kChunkSize);
     const std::string path = dir.File("mixed.map");
     testing::WriteBytes(path, text);
@@ -143,7 +143,7 @@ TEST(ItemReader, KeepsLineEndsAndCtrlZWholeAcrossChunks) {
     for (std::size_t i = 0; i < yCount / 4096; ++i) expected.push_back(Repeat("y", 4096));
     expected.push_back(Repeat("y", yCount % 4096));
 
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     const std::string path = dir.File("boundary.map");
     testing::WriteBytes(path, text);
     const ReadableFile file(path);

@@ -51,7 +51,7 @@ protected:
         return std::vector<FieldRecord>(map_.fields.get(), map_.fields.get() + map_.numFields);
     }
 
-    testing::TempDir dir_;
+    testing::ScratchFolder dir_;
     MapData map_;
 };
 

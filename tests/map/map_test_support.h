@@ -19,41 +19,6 @@
 
 namespace pelmory::testing {
 
-// A directory under the system's temporary folder, removed with everything in it afterwards.
-class TempDir {
-public:
-    TempDir() {
-        path_ = MakeScratchFolder("pelmory-map");
-        if (path_.empty()) ADD_FAILURE() << "cannot make a scratch folder";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-    // The names in the directory, sorted, hidden ones included.
-    std::vector<std::string> Names() const { return NamesIn(path_); }
-
-    static std::vector<std::string> NamesIn(const std::string& directory) {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string path_;
-};
-
 inline void WriteBytes(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -41,7 +41,7 @@ protected:
         return out;
     }
 
-    testing::TempDir dir_;
+    testing::ScratchFolder dir_;
     MapData map_;
     MapText text_;
 };
@@ -144,7 +144,7 @@ TEST_F(PreservedMap, RefusesALineThatWouldGrowPastTheItemLengthLimit) {
 
 // Every real map, copied, read keeping its text and given the change.
 template <typename Check>
-int ForEveryRealMap(const testing::TempDir& dir, const Change& change, const Check& check) {
+int ForEveryRealMap(const testing::ScratchFolder& dir, const Change& change, const Check& check) {
     const std::filesystem::path folder = PELMORY_REALMAPS_DIR;
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return -1;

@@ -10,7 +10,7 @@
 namespace pelmory {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchFolder;
 
 TEST(ReadBackCheck, NamesTheFirstTextThatWouldReadBackAsADifferentMap) {
     struct Row {
@@ -31,7 +31,7 @@ TEST(ReadBackCheck, NamesTheFirstTextThatWouldReadBackAsADifferentMap) {
          "the texture \"a,b\" would not read back as written"},
         {"a field left out anyway is no problem", "{\nk\",  \n}\n", ""},
     };
-    TempDir directory;
+    ScratchFolder directory;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         const std::string name = directory.File("check.map");

@@ -14,7 +14,7 @@ void PrintTo(const NoteTally& tally, std::ostream* out) {
 
 namespace {
 
-using testing::TempDir;
+using testing::ScratchFolder;
 
 struct NotesRow {
     const char* label;
@@ -74,7 +74,7 @@ TEST(ReadNotes, CountWhatReadingChangedOrLostWithTheFirstItem) {
          "{\n{\n// " + std::string(4200, 'c') + "\n}\n}\n", SplitComment()},
         {"an item that just fits is not split", "{\n{\n// " + std::string(4093, 'c') + "\n}\n}\n", {}},
     };
-    TempDir directory;
+    ScratchFolder directory;
     for (const NotesRow& row : rows) {
         SCOPED_TRACE(row.label);
         const std::string name = directory.File("notes.map");
@@ -88,7 +88,7 @@ TEST(ReadNotes, CountWhatReadingChangedOrLostWithTheFirstItem) {
 }
 
 TEST(ReadNotes, LeaveTheStoreAsAReadWithoutNotes) {
-    TempDir directory;
+    ScratchFolder directory;
     const std::string name = directory.File("same.map");
     testing::WriteBytes(name, "{\n\"" + std::string(20, 'k') + "\" \"v\"\n{\n( 0.5 x 0 ) ( 64 0 0 ) ( 0 64 0 ) A/B 0 0 -90 1 1 -1\n}\n}\n");
     MapData plain;

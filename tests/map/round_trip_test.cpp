@@ -87,7 +87,7 @@ protected:
         return Read(written, second_);
     }
 
-    testing::TempDir dir_;
+    testing::ScratchFolder dir_;
     MapData first_;
     MapData second_;
 };
@@ -208,7 +208,7 @@ TEST_F(RoundTrip, CarriesAStoreFullToEveryCapacity) {
 
 // Every map under folder that reads without error comes back as it was written, except that a
 // map with texture-axis faces is refused and nothing is written; returns how many were compared.
-int CarryEveryMapIn(const std::filesystem::path& folder, const testing::TempDir& dir) {
+int CarryEveryMapIn(const std::filesystem::path& folder, const testing::ScratchFolder& dir) {
     int compared = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {

@@ -114,7 +114,7 @@ TEST(SafeFile, LeavesTheTargetAsItWasWhenAnyStepFails) {
         SCOPED_TRACE(row.label);
         for (const WriteMode mode : {WriteMode::Replace, WriteMode::NewFile}) {
             if (row.replaceOnly && mode != WriteMode::Replace) continue;
-            testing::TempDir dir;
+            testing::ScratchFolder dir;
             const std::string target = dir.File("hall.map");
             WriteBytes(target, kOld);
             chmod(target.c_str(), 0640);
@@ -134,7 +134,7 @@ TEST(SafeFile, LeavesTheTargetAsItWasWhenAnyStepFails) {
 }
 
 TEST(SafeFile, RetriesShortAndInterruptedWrites) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     FileSystemCalls calls = SystemFileCalls();
     calls.writeBytes = [interrupted = false](int descriptor, const void* data, std::size_t size) mutable {
         if (!interrupted) {
@@ -150,7 +150,7 @@ TEST(SafeFile, RetriesShortAndInterruptedWrites) {
 }
 
 TEST(SafeFile, ReportsADirectoryFlushThatFailsAfterTheRenameAsSuch) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     WriteBytes(dir.File("hall.map"), kOld);
     FileSystemCalls calls = SystemFileCalls();
     calls.syncDirectory = [](std::intptr_t) {
@@ -167,7 +167,7 @@ TEST(SafeFile, ReportsADirectoryFlushThatFailsAfterTheRenameAsSuch) {
 
 TEST(SafeFile, FlushesOnlyWhenReplacingTheMapItself) {
     for (const WriteMode mode : {WriteMode::Replace, WriteMode::NewFile}) {
-        testing::TempDir dir;
+        testing::ScratchFolder dir;
         FileSystemCalls calls = SystemFileCalls();
         int fileSyncs = 0;
         std::vector<ino_t> directorySyncs;
@@ -192,7 +192,7 @@ TEST(SafeFile, FlushesOnlyWhenReplacingTheMapItself) {
 
 TEST(SafeFile, GivesANewFileTheUsualPermissions) {
     const UmaskScope mask(027);
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     const WriteResult result =
         WriteFileSafely(dir.File("hall.map.new"), kNew, WriteMode::NewFile, SystemFileCalls());
     ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
@@ -204,7 +204,7 @@ TEST(SafeFile, GivesANewFileTheUsualPermissions) {
 TEST(SafeFile, KeepsThePermissionsOfTheFileItReplaces) {
     const UmaskScope mask(077);
     for (const WriteMode mode : {WriteMode::Replace, WriteMode::NewFile}) {
-        testing::TempDir dir;
+        testing::ScratchFolder dir;
         const std::string target = dir.File("hall.map");
         WriteBytes(target, kOld);
         chmod(target.c_str(), 0604);
@@ -215,7 +215,7 @@ TEST(SafeFile, KeepsThePermissionsOfTheFileItReplaces) {
 }
 
 TEST(SafeFile, ReplacesTheFileAChainOfLinksNamesAndKeepsTheLinks) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     ASSERT_EQ(mkdir(dir.File("real").c_str(), 0755), 0);
     WriteBytes(dir.File("real/hall.map"), kOld);
     chmod(dir.File("real/hall.map").c_str(), 0620);
@@ -231,11 +231,11 @@ TEST(SafeFile, ReplacesTheFileAChainOfLinksNamesAndKeepsTheLinks) {
     EXPECT_EQ(ReadBytes(dir.File("real/hall.map")), kNew);
     EXPECT_EQ(ModeOf(dir.File("real/hall.map")), 0620u);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"first.map", "real", "second.map"}));
-    EXPECT_EQ(testing::TempDir::NamesIn(dir.File("real")), std::vector<std::string>{"hall.map"});
+    EXPECT_EQ(testing::ScratchFolder::NamesIn(dir.File("real")), std::vector<std::string>{"hall.map"});
 }
 
 TEST(SafeFile, ReplacesAPlantedLinkInsteadOfFollowingIt) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     WriteBytes(dir.File("victim.txt"), kOld);
     ASSERT_EQ(symlink("victim.txt", dir.File("hall.map.new").c_str()), 0);
 
@@ -249,7 +249,7 @@ TEST(SafeFile, ReplacesAPlantedLinkInsteadOfFollowingIt) {
 }
 
 TEST(SafeFile, FailsCleanlyWhereNoFileCanBeMade) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     WriteResult result =
         WriteFileSafely(dir.File("nowhere/hall.map.new"), kNew, WriteMode::NewFile, SystemFileCalls());
     EXPECT_EQ(result.status, WriteStatus::NotWritten);
@@ -267,7 +267,7 @@ TEST(SafeFile, FailsCleanlyWhereNoFileCanBeMade) {
 
 TEST(SafeFile, FailsCleanlyInAReadOnlyDirectory) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     WriteBytes(dir.File("hall.map"), kOld);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     const WriteResult result =
@@ -280,7 +280,7 @@ TEST(SafeFile, FailsCleanlyInAReadOnlyDirectory) {
 }
 
 TEST(SafeFile, WritesATargetWithALongName) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     const std::string name = testing::Repeat("n", 250) + ".map";
     const WriteResult result = WriteFileSafely(dir.File(name), kNew, WriteMode::Replace, SystemFileCalls());
     ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
@@ -308,7 +308,7 @@ TEST(SafeFile, WritesATargetWhosePathIsAsLongAsTheSystemAllows) {
     };
     for (const PathRow& row : rows) {
         SCOPED_TRACE(row.label);
-        testing::TempDir dir;
+        testing::ScratchFolder dir;
         const std::string folder = testing::FoldersLeavingRoomFor(dir.path(), row.name.size());
         ASSERT_FALSE(folder.empty()) << std::strerror(errno);
         const std::string target = folder + '/' + row.name;
@@ -325,7 +325,7 @@ TEST(SafeFile, WritesATargetWhosePathIsAsLongAsTheSystemAllows) {
             const WriteResult result = WriteFileSafely(row.throughALink ? link : target, bytes, mode, SystemFileCalls());
             ASSERT_EQ(result.status, WriteStatus::Written) << result.reason;
             EXPECT_EQ(ReadBytes(target), bytes);
-            EXPECT_EQ(testing::TempDir::NamesIn(folder), std::vector<std::string>{row.name});
+            EXPECT_EQ(testing::ScratchFolder::NamesIn(folder), std::vector<std::string>{row.name});
         }
         if (row.throughALink) {
             EXPECT_EQ(LinkTarget(link), target);
@@ -334,7 +334,7 @@ TEST(SafeFile, WritesATargetWhosePathIsAsLongAsTheSystemAllows) {
 }
 
 TEST(MapWriter, WritesTheLayoutOfTheStore) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     MapData map;
     ASSERT_EQ(WriteMap(dir.File("empty.map.new"), map, WriteMode::NewFile).status, WriteStatus::Written);
     EXPECT_EQ(ReadBytes(dir.File("empty.map.new")), "");

@@ -30,7 +30,7 @@ DWORD AttributesOf(const std::string& name) { return GetFileAttributesW(WideFrom
 
 TEST(SafeFileWindows, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     for (const WriteMode mode : {WriteMode::NewFile, WriteMode::Replace}) {
-        testing::TempDir dir;
+        testing::ScratchFolder dir;
         WriteBytes(dir.File("hall.map"), kOld);
         const WriteResult result = WriteFileSafely(dir.File("hall.map"), kNew, mode, SystemFileCalls());
         EXPECT_EQ(result.status, WriteStatus::Written) << result.reason;
@@ -41,7 +41,7 @@ TEST(SafeFileWindows, ReplacesTheTargetAndLeavesNoTemporaryFile) {
 }
 
 TEST(SafeFileWindows, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     const std::string target = dir.File("hall.map");
     WriteBytes(target, kOld);
     // As an editor holds a file: open, and shared with nobody.
@@ -61,7 +61,7 @@ TEST(SafeFileWindows, AFileHeldOpenByAnotherProgramIsLeftAsItWas) {
 }
 
 TEST(SafeFileWindows, TheReplacementKeepsTheTargetsAttributes) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     const std::string target = dir.File("hall.map.new");
     WriteBytes(target, kOld);
     const DWORD wanted = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN;
@@ -75,7 +75,7 @@ TEST(SafeFileWindows, TheReplacementKeepsTheTargetsAttributes) {
 
 TEST(SafeFileWindows, AReadOnlyTargetIsLeftAsItWas) {
     if (RunningUnderWine()) GTEST_SKIP() << "Wine replaces a read-only file as a POSIX rename does";
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     const std::string target = dir.File("hall.map.new");
     WriteBytes(target, kOld);
     ASSERT_TRUE(SetFileAttributesW(WideFromUtf8(target).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -99,7 +99,7 @@ TEST(SafeFileWindows, ErrorTextsAreOneLineWithoutAFinalPeriod) {
 }
 
 TEST(SafeFileWindows, ANameWithLettersBeyondAsciiIsWrittenUnderThatName) {
-    testing::TempDir dir;
+    testing::ScratchFolder dir;
     const std::string target = dir.File("h\xC3\xA4lle \xE2\x82\xAC.map");  // "hälle €.map"
     const WriteResult result = WriteFileSafely(target, kNew, WriteMode::NewFile, SystemFileCalls());
     EXPECT_EQ(result.status, WriteStatus::Written) << result.reason;

@@ -176,7 +176,7 @@ TEST(MaterialFile, SelfReferentialDefinitionEndsTheLine) {
 // ---- Files on disk -------------------------------------------------------------------------
 
 TEST(MaterialFile, LoadsAPresentFile) {
-    ScratchDirectory directory;
+    const testing::ScratchFolder directory;
     ASSERT_TRUE(directory.Ok());
     MaterialSet materials;
     LoadMaterialFile(directory.Write("liquids.txt", kExampleFile), materials);
@@ -184,14 +184,14 @@ TEST(MaterialFile, LoadsAPresentFile) {
 }
 
 TEST(MaterialFile, SkipsFilesThatAreNotPresent) {
-    ScratchDirectory directory;
+    const testing::ScratchFolder directory;
     ASSERT_TRUE(directory.Ok());
     const std::string readOnly = directory.Write("readonly.txt", kExampleFile);
     ASSERT_EQ(0, chmod(readOnly.c_str(), 0444));
     const std::string hidden = directory.Write(".hidden.txt", kExampleFile);
-    const std::string folder = directory.Name("folder.txt");
+    const std::string folder = directory.File("folder.txt");
     std::filesystem::create_directory(folder);
-    const std::string missing = directory.Name("missing.txt");
+    const std::string missing = directory.File("missing.txt");
     for (const std::string& name : {readOnly, hidden, folder, missing}) {
         SCOPED_TRACE(name);
         MaterialSet materials;
@@ -204,7 +204,7 @@ TEST(MaterialFile, SkipsFilesThatAreNotPresent) {
 #ifndef _WIN32  // Windows files have no read permission bit
 TEST(MaterialFile, PresentFileThatCannotBeOpenedAddsNothing) {
     if (geteuid() == 0) GTEST_SKIP() << "root opens files without read permission";
-    ScratchDirectory directory;
+    const testing::ScratchFolder directory;
     ASSERT_TRUE(directory.Ok());
     const std::string name = directory.Write("locked.txt", kExampleFile);
     ASSERT_EQ(0, chmod(name.c_str(), 0200));
@@ -215,7 +215,7 @@ TEST(MaterialFile, PresentFileThatCannotBeOpenedAddsNothing) {
 #endif
 
 TEST(MaterialFile, ReadsAFileLargerThanOneReadChunk) {
-    ScratchDirectory directory;
+    const testing::ScratchFolder directory;
     ASSERT_TRUE(directory.Ok());
     std::string file = "#DEFAULT x/ 1\r\n";
     for (int i = 0; i < 30000; ++i) file += "name" + IntegerText(i) + "\r\n";

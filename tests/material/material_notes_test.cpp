@@ -103,7 +103,7 @@ TEST(MaterialNotes, GiveTheLineOfEveryNameAdded) {
 }
 
 TEST(MaterialNotes, NameAFileThatIsSkipped) {
-    ScratchDirectory directory;
+    const testing::ScratchFolder directory;
     ASSERT_TRUE(directory.Ok());
     const std::string readOnly = directory.Write("locked.txt", "#DEFAULT x/\nlava\n");
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
@@ -114,10 +114,10 @@ TEST(MaterialNotes, NameAFileThatIsSkipped) {
         std::string reason;
     };
     const Row rows[] = {
-        {"missing", directory.Name("missing.txt"), "not found"},
+        {"missing", directory.File("missing.txt"), "not found"},
         {"read-only", readOnly, "read-only"},
         {"hidden", hidden, "hidden"},
-        {"a directory", directory.Name(""), "not a regular file"},
+        {"a directory", directory.File(""), "not a regular file"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

@@ -142,32 +142,5 @@ inline bool ApplyLiterally(PlaneRecord& plane, const MaterialSet& materials) {
     return matched;
 }
 
-// A fresh directory under the system's temporary folder, removed with everything in it.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        const std::string folder = testing::MakeScratchFolder("pelmory-material");
-        if (!folder.empty()) path_ = folder;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    bool Ok() const { return !path_.empty(); }
-
-    // Writes bytes to a file of the directory and gives its full name.
-    std::string Write(const std::string& name, std::string_view bytes) const {
-        const std::string full = (path_ / name).string();
-        std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return full;
-    }
-    std::string Name(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace pelmory

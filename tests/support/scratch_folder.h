@@ -3,12 +3,18 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace pelmory::testing {
 
@@ -31,5 +37,54 @@ inline std::string MakeScratchFolder(std::string_view prefix) {
     return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 #endif
 }
+
+// The one scratch folder of the tests: made fresh and empty, removed with everything in it
+// afterwards (its owner's permissions given back first, for tests that take them away).
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string_view prefix = "pelmory-test") : path_(MakeScratchFolder(prefix)) {
+        if (path_.empty()) ADD_FAILURE() << "cannot make a scratch folder";
+    }
+    ~ScratchFolder() {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool Ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+    // Writes bytes to a file of the folder (its folders made on the way) and gives its name.
+    std::string Write(std::string_view name, std::string_view bytes) const {
+        const std::string file = File(name);
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.good()) ADD_FAILURE() << "cannot write " << file;
+        return file;
+    }
+    std::string Read(std::string_view name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The names in the folder, sorted, hidden ones included.
+    std::vector<std::string> Names() const { return NamesIn(path_); }
+    static std::vector<std::string> NamesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
 
 }  // namespace pelmory::testing

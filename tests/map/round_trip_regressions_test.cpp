@@ -7,12 +7,11 @@
 #include <string>
 
 #include "map/map.h"
-#include "regressions/scratch_dir.h"
+#include "support/scratch_folder.h"
 
 namespace pelmory {
 namespace {
 
-using regressions::ScratchDir;
 
 struct Shape {
     ReadResult result = ReadResult::Ok;
@@ -65,17 +64,17 @@ const RoundTripRow kRows[] = {
 // Such a map is either written so that it reads back with the same structure, or not written
 // at all, with a reason, so that nothing is ever replaced by a map that no longer reads.
 TEST(RegressionMapRoundTrip, WrittenMapReadsBackWithTheSameStructureOrIsNotWritten) {
-    const ScratchDir dir;
+    const testing::ScratchFolder dir;
     for (const RoundTripRow& row : kRows) {
         SCOPED_TRACE(row.label);
         dir.Write("in.map", row.map);
         std::ostringstream console;
         MapData first;
-        const ReadResult read = ReadMap(dir.Path("in.map"), first, console);
+        const ReadResult read = ReadMap(dir.File("in.map"), first, console);
         ASSERT_EQ(read, ReadResult::Ok) << console.str();
-        const WriteResult written = WriteMap(dir.Path("in.map"), first, WriteMode::Replace);
+        const WriteResult written = WriteMap(dir.File("in.map"), first, WriteMode::Replace);
         MapData second;
-        const ReadResult again = ReadMap(dir.Path("in.map"), second, console);
+        const ReadResult again = ReadMap(dir.File("in.map"), second, console);
         if (written.status != WriteStatus::Written) {
             EXPECT_FALSE(written.reason.empty());
             EXPECT_EQ(dir.Read("in.map"), row.map);
