@@ -63,7 +63,7 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunSh
     if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
         PrintReadStopReport(console, readNotes);
     if (options.report && read == ReadResult::NotPresent) {
-        // A present file that could not be read has had its "Cannot read" line already.
+        // The reason is looked up again; a file that appeared meanwhile has none to give.
         const std::string_view absence = AbsenceReason(mapFile);
         if (!absence.empty()) PrintSkippedMap(console, absence);
     }

@@ -176,11 +176,12 @@ struct MapText {
 // ---- Reading -------------------------------------------------------------------------------
 
 // The values 0 to -3 are the reader's fixed codes. A present file that cannot be opened or read
-// has the code of a missing one, since nothing but Ok lets a map go on, but its own name.
+// counts as a missing one for the run, since nothing but Ok lets a map go on, but it has a result
+// of its own, so that a caller can tell the two apart without looking at the file again.
 enum class ReadResult : std::int32_t {
     Ok = 0,
     NotPresent = -1,  // silently skipped
-    Unreadable = -1,  // present, but opening or reading it failed: "Cannot read NAME: REASON"
+    Unreadable = -5,  // present, but opening or reading it failed: "Cannot read NAME: REASON"
     CapacityReached = -2,
     StructureError = -3,
     OutOfMemory = -4,  // nothing more is printed; the run ends with "Out of memory"
