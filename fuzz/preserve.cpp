@@ -1,11 +1,12 @@
 // Fuzzes writing a map in its own text. Any bytes are read as a map, once as the fixed layout
-// reads them and once keeping the text; the two stores must agree on every face without texture
-// axes and every field. A map that reads without error then gets changes as a run would make
+// reads them and once keeping the text; the two stores must agree on every field and, for every
+// face without texture axes, on what the kept read reads (texture, rotation, contents, surface
+// flags, value), the other members of a kept face staying zero. A map that reads without error then gets changes as a run would make
 // them (tidying, and flags set on some faces, chosen by the input's last byte), and its own text
 // with those changes written must:
 //   - be the input itself, byte for byte, when nothing changed;
-//   - read back, keeping the text again, into the run's final records: the same points,
-//     textures, flags and values, rotations as their written text reads, fields as changed
+//   - read back, keeping the text again, into the run's final records: the same textures,
+//     flags and values, rotations as their written text reads, fields as changed
 //     (minus the ones tidying cleared, and keeping the text of the ones that are kept as read);
 //   - keep every face line's words that the run did not change.
 // A byte 1 in the input stands for a pair of texture axes, so that mutations build faces with
@@ -83,7 +84,6 @@ void RequireFacesKept(const MapData& changed, const MapText& text, const MapData
         const PlaneRecord& got = back.planes[i];
         const FaceSource& face = text.faces[i];
         Require(want.texture == got.texture, "a face's texture changed");
-        Require(std::memcmp(want.points, got.points, sizeof want.points) == 0, "a face's points changed");
         Require(want.contents == got.contents && want.surfaceFlags == got.surfaceFlags &&
                     want.value == got.value,
                 "a face's flags did not read back as the run left them");
@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream plainConsole;
     std::ostringstream keptConsole;
     const ReadResult result = ReadMap(input, plain, plainConsole);
-    const ReadResult keptResult = ReadMap(input, kept, keptConsole, nullptr, KeepText{&text, true});
+    const ReadResult keptResult = ReadMap(input, kept, keptConsole, nullptr, &text);
     Require(result == keptResult && plainConsole.str() == keptConsole.str(),
             "keeping the text changed the result or the console lines");
     Require(text.bytes == bytes, "the kept text is not the file");
@@ -239,14 +239,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(plain.fields[i] == kept.fields[i], "keeping the text changed a field");
     for (std::uint32_t i = 0; i < kept.numPlanes; ++i) {
         if (text.faces[i].textureAxes) continue;
-        // Compared by their bytes, so that NaN scales and rotations count as equal (both stores
-        // start zero-filled, padding included).
-        Require(std::memcmp(&plain.planes[i], &kept.planes[i], sizeof(PlaneRecord)) == 0,
+        // What the kept read reads, compared by its bytes, so that NaN rotations count as equal;
+        // the rest of a kept face stays zero (padding included, as in the stores).
+        PlaneRecord expected;
+        std::memset(&expected, 0, sizeof expected);
+        expected.texture = plain.planes[i].texture;
+        expected.rotation = plain.planes[i].rotation;
+        expected.contents = plain.planes[i].contents;
+        expected.surfaceFlags = plain.planes[i].surfaceFlags;
+        expected.value = plain.planes[i].value;
+        Require(std::memcmp(&expected, &kept.planes[i], sizeof(PlaneRecord)) == 0,
                 "keeping the text changed the face " + std::to_string(i) + " (" +
                     std::string(ReadText(kept.planes[i].texture)) + ", without texture axes)");
     }
     if (result == ReadResult::Ok) {
-        ReadMap(input, read, keptConsole, nullptr, KeepText{&text, true});
+        ReadMap(input, read, keptConsole, nullptr, &text);
         Change(kept, selector);
         std::string written;
         const std::string reason = PreparePreservedMap(kept, text, written);
@@ -255,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (unchanged) Require(written == bytes, "nothing changed, yet the text did");
             WriteFile(output, written);
             std::ostringstream console;
-            Require(ReadMap(output, back, console, nullptr, KeepText{&backText, true}) == ReadResult::Ok,
+            Require(ReadMap(output, back, console, nullptr, &backText) == ReadResult::Ok,
                     "the written text does not read back");
             Require(back.numEntities == kept.numEntities && back.numBrushes == kept.numBrushes &&
                         back.numPlanes == kept.numPlanes,

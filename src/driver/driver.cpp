@@ -55,10 +55,8 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunSh
     const RunOptions& options = run.options;
     MapData& map = stores.map;
     MapText* const text = stores.text.get();
-    // Kept text needs only the numbers the run may change; the rest is written as it stands.
-    const KeepText keep{text, false};
     ReadNotes readNotes;
-    const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, keep);
+    const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, text);
     if (read == ReadResult::OutOfMemory) return Completion::OutOfMemory;
     if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
         PrintReadStopReport(console, readNotes);

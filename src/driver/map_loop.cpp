@@ -29,15 +29,17 @@ namespace {
 // behind a long map stay few.
 constexpr std::size_t kLookAhead = 64;
 
-// What maps processed at the same time may take together, estimated from their file sizes: a
-// map takes about 1.8 bytes per byte of its file while it runs (its records and its written
-// text); with a factor of 2 and this budget, eight workers peaked at 28 to 32 MiB on batches of
-// maps up to 5 MB. One map always runs, however large. A map whose own text is kept takes its
-// text, the table of where its faces and fields stand, and its written text besides (about 3.5
-// bytes per byte).
-constexpr std::uint64_t kMemoryForMaps = 24u << 20;
+// What maps processed at the same time may take together, estimated from their file sizes. A
+// map of the fixed layout takes about 1.4 bytes per byte of its file while it runs (its records
+// and its written text), one whose own text is kept about 3.2 (the text, the table of where its
+// faces and fields stand, the records and the written text): so measured for a 5.5 MB map of
+// 32767 faces, one worker. With factors of 2 and 4 and this budget two of the largest maps run
+// beside smaller ones, and eight workers take a third (kept text) to a fifth (fixed layout) of
+// the time of one on the benchmark batch of 200 maps. One map always runs, however large. The
+// stores a worker keeps between maps are not counted here: after a large map they stay as large.
+constexpr std::uint64_t kMemoryForMaps = 48u << 20;
 constexpr std::uint64_t kBytesFactor = 2;
-constexpr std::uint64_t kBytesFactorKeepingText = 6;
+constexpr std::uint64_t kBytesFactorKeepingText = 4;
 
 static_assert(kMaxJobs <= kTemporarySlots, "every worker writes its temporary files in a slot of its own");
 

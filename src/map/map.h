@@ -234,15 +234,11 @@ struct ReadNotes {
 //
 // With text, the whole file is also kept in text with where every face and field stands, and
 // a face line with texture axes is read by its own layout (texture, the two axes kept as text,
-// rotation, scales, contents, surface flags, value). Items, records otherwise, console lines
-// and results are the same as without it. Only the words a written map may change are read as
-// numbers then unless allNumbers is set: points, offsets and scales stay zero.
-struct KeepText {
-    MapText* text = nullptr;
-    bool allNumbers = true;
-};
+// rotation, scales, contents, surface flags, value). Only the words a written map may change
+// are read as numbers then: points, offsets and scales stay zero. Items, other records, console
+// lines and results are the same as without it.
 ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console,
-                   ReadNotes* notes = nullptr, KeepText keep = {});
+                   ReadNotes* notes = nullptr, MapText* text = nullptr);
 
 // ---- Writing -------------------------------------------------------------------------------
 

@@ -24,9 +24,8 @@ void LowerSaturating(std::int32_t& counter) {
 
 class MapItemLoop {
 public:
-    MapItemLoop(ItemReader& items, MapData& map, std::ostream& console, ReadNotes* notes,
-                KeepText keep)
-        : items_(items), map_(map), console_(console), notes_(notes), keep_(keep) {}
+    MapItemLoop(ItemReader& items, MapData& map, std::ostream& console, ReadNotes* notes, MapText* text)
+        : items_(items), map_(map), console_(console), notes_(notes), text_(text) {}
 
     ReadResult Run() {
         do {
@@ -114,8 +113,8 @@ private:
         const std::size_t keyStart = items_.LastItemStart();
         const std::string_view value = items_.Next();
         StoreText(field.value, value);
-        if (keep_.text) {
-            FieldSource& source = keep_.text->fields[map_.numFields];
+        if (text_) {
+            FieldSource& source = text_->fields[map_.numFields];
             source.keyStart = keyStart;
             source.valueStart = items_.LastItemTextOffset();
             source.valueEnd = source.valueStart + value.size();
@@ -148,7 +147,7 @@ private:
     ReadResult AddPlane(std::string_view line) {
         if (map_.numPlanes == map_.maxPlanes) return Exhausted("Plane", map_.numPlanes);
         PlaneRecord& plane = map_.planes[map_.numPlanes];
-        FaceSource* face = keep_.text ? &keep_.text->faces[map_.numPlanes] : nullptr;
+        FaceSource* face = text_ ? &text_->faces[map_.numPlanes] : nullptr;
         ++map_.numPlanes;
         ++currentBrush_->planeCount;
         if (face) {
@@ -159,7 +158,9 @@ private:
             face->itemWasSplit = items_.LastItemWasSplit();
             face->item = itemNumber_;
         }
-        const PlaneLineShape shape = ReadPlaneLine(line, plane, notes_, itemNumber_, face, keep_.allNumbers);
+        // Kept text needs only the numbers a run may change; the rest is written as it stands.
+        const PlaneLineShape shape = ReadPlaneLine(line, plane, notes_, itemNumber_, face,
+                                                   face ? PlaneNumbers::Changeable : PlaneNumbers::All);
         if (shape.textureAxes && map_.textureAxesFaces++ == 0) map_.firstTextureAxesItem = itemNumber_;
         if (shape.strayBrackets && map_.strayBracketFaces++ == 0) map_.firstStrayBracketItem = itemNumber_;
         if (!shape.trailingNumbers) map_.facesWithoutNumbers.push_back(map_.numPlanes - 1);
@@ -180,7 +181,7 @@ private:
     MapData& map_;
     std::ostream& console_;
     ReadNotes* notes_;
-    KeepText keep_;
+    MapText* text_;
     std::string_view untrimmed_;  // the last item of the loop as read
     std::size_t stopOffset_ = 0;
     std::size_t braceOffset_ = 0;
@@ -287,7 +288,7 @@ void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, con
 }
 
 ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
-                        KeepText keep) {
+                        MapText* text) {
     PrintLine(console, "---- " + fileName + " ----");
     if (!IsPresent(fileName)) return ReadResult::NotPresent;
 
@@ -298,19 +299,19 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
     }
 
     ReadResult result;
-    if (keep.text) {
-        const SystemError error = ReadWholeFile(file, *keep.text);
+    if (text) {
+        const SystemError error = ReadWholeFile(file, *text);
         if (error != 0) {
             PrintCannotRead(console, fileName, SystemErrorText(error));
             return ReadResult::Unreadable;
         }
-        ItemReader items(keep.text->bytes);
-        MapItemLoop loop(items, map, console, notes, keep);
+        ItemReader items(text->bytes);
+        MapItemLoop loop(items, map, console, notes, text);
         result = loop.Run();
-        if (notes) NoteLines(*notes, result, loop, file, &keep.text->bytes);
+        if (notes) NoteLines(*notes, result, loop, file, &text->bytes);
     } else {
         ItemReader items(file);
-        MapItemLoop loop(items, map, console, notes, keep);
+        MapItemLoop loop(items, map, console, notes, nullptr);
         result = loop.Run();
         // A failed read is never taken for the end of a shorter map.
         if (items.ReadError() != 0) {
@@ -330,9 +331,9 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
 }  // namespace
 
 ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
-                   KeepText keep) {
+                   MapText* text) {
     return UnlessOutOfMemory(ReadResult::OutOfMemory,
-                             [&] { return ReadWholeMap(fileName, map, console, notes, keep); });
+                             [&] { return ReadWholeMap(fileName, map, console, notes, text); });
 }
 
 }  // namespace pelmory

@@ -1,7 +1,9 @@
 #include "map/plane_line.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -20,12 +22,18 @@ using text_detail::WordToSingle;
 
 constexpr std::int32_t kPlaneWords = 18;
 constexpr std::int32_t kTextureWord = 9;  // the one word that is not a number
+constexpr std::int32_t kFirstAlignmentWord = 10;
 constexpr std::int32_t kAxesWords = 22;       // a line with texture axes has at least these
 constexpr std::int32_t kAxesPlaneWords = 28;  // up to its value
 constexpr std::int32_t kContentsWord = 15;
 constexpr std::int32_t kAxesContentsWord = 25;
-constexpr std::uint32_t kNumberWords =
-    ((std::uint32_t{1} << kPlaneWords) - 1) & ~(std::uint32_t{1} << kTextureWord);
+
+// The number words of each reading, by word index: every member of either layout, or only the
+// rotation and the three trailing numbers of either layout.
+constexpr std::uint32_t kAllNumbers =
+    (((std::uint32_t{1} << kPlaneWords) - 1) & ~(std::uint32_t{1} << kTextureWord)) | (0x3Fu << kAxesWords);
+constexpr std::uint32_t kChangeableNumbers = (1u << 12) | (7u << kContentsWord) | (1u << kAxesWords) |
+                                             (7u << kAxesContentsWord);
 
 // Only A to Z change: bytes 128 to 255 stay as they are, whatever the locale. Eight bytes are
 // changed at a time: for each byte below 128, adding 128 - 'A' sets its top bit when it is 'A'
@@ -53,11 +61,9 @@ void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
     }
 }
 
-// Inlined into the walk, where each word's index is known, so that each word goes straight to
-// its member.
-[[gnu::always_inline]] inline void StoreWord(std::int32_t index, std::string_view word,
-                                             const NumberWord& number, PlaneRecord& plane) {
-    switch (index) {
+// Stores a word into the member of its meaning (its index in a line without texture axes).
+[[gnu::always_inline]] inline void StoreWord(std::int32_t meaning, std::string_view word, const NumberWord& number, PlaneRecord& plane) {
+    switch (meaning) {
         case 0: plane.points[0].x = WordToInt16(number); break;
         case 1: plane.points[0].y = WordToInt16(number); break;
         case 2: plane.points[0].z = WordToInt16(number); break;
@@ -80,15 +86,10 @@ void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
     }
 }
 
-// The same for a word read as a number by itself.
-void StoreWord(std::int32_t index, std::string_view word, double number, PlaneRecord& plane) {
-    StoreWord(index, word, NumberWord{false, 0, number}, plane);
-}
-
 // The words of an annotated read are read a second time to find what they lost; a read without
 // notes does none of this.
-void NoteWord(std::int32_t index, std::string_view word, ReadNotes& notes, std::int32_t item) {
-    if (index == kTextureWord) {
+void NoteWord(std::int32_t meaning, std::string_view word, ReadNotes& notes, std::int32_t item) {
+    if (meaning == kTextureWord) {
         if (word.size() > sizeof(PlaneRecord::texture)) notes.textureCut.Add(item);
         return;
     }
@@ -98,8 +99,8 @@ void NoteWord(std::int32_t index, std::string_view word, ReadNotes& notes, std::
         notes.noNumber.Add(item);
         return;
     }
-    const bool wholeNumberMember = index < 9 || index == 10 || index == 11;
-    const bool singleMember = index >= 12 && index <= 14;
+    const bool wholeNumberMember = meaning < 9 || meaning == 10 || meaning == 11;
+    const bool singleMember = meaning >= 12 && meaning <= 14;
     bool inRange = true;
     if (wholeNumberMember) {
         inRange = number >= -32768.5 && number < 32767.5;  // what rounds into 16 bits
@@ -115,183 +116,168 @@ void NoteWord(std::int32_t index, std::string_view word, ReadNotes& notes, std::
     }
 }
 
-// Decision of the layout by the bracket words: "[" and "]" around each four-number axis.
-bool HoldsTextureAxes(const std::string_view* words, std::int32_t used) {
-    return used >= kAxesWords && words[10] == "[" && words[15] == "]" && words[16] == "[" &&
-           words[21] == "]";
+// A word from word 10 on that begins with "[" or ends with "]": on a line that is no texture-axis
+// face, neither layout can place its words.
+[[gnu::always_inline]] inline bool IsStrayBracket(std::int32_t index, const char* first, const char* last) {
+    return index >= kFirstAlignmentWord && (*first == '[' || last[-1] == ']');
 }
 
-// Whether a line that is no texture-axis face has a word from word 10 on that begins with "["
-// or ends with "]". Only a line that holds a bracket at all is split into its words.
-bool HoldsStrayBrackets(std::string_view line) {
-    // Two scans for one byte each: find_first_of would look each byte up in the set.
-    if (line.find('[') == std::string_view::npos && line.find(']') == std::string_view::npos) return false;
-    std::string split(line.substr(0, line.find('\0')));
-    SplitWords(split);
-    WordCursor cursor(split);
-    std::int32_t index = 0;
-    for (std::string_view word = cursor.Next(); !word.empty(); word = cursor.Next(), ++index) {
-        if (index >= 10 && (word.front() == '[' || word.back() == ']')) return true;
+// The first words of a line as one walk finds them. Each word of the standard layout goes
+// straight into its member as the walk reads it (the walk's steps know their word's index when
+// they are compiled); the numbers behind texture axes are kept until the line is known to have
+// them. Where each word stands is kept as an offset from the start of the walked copy, the same
+// as in the line, and so is which words begin with "[" or end with "]".
+struct LineWords {
+    static constexpr bool kReadsNumbers = true;
+    explicit LineWords(PlaneRecord& into) : plane(into) {}
+    PlaneRecord& plane;
+    const char* base = nullptr;  // the start of the copy walked
+    std::uint32_t start[kAxesPlaneWords];
+    std::uint32_t end[kAxesPlaneWords];
+    NumberWord behindAxes[kAxesPlaneWords - kAxesWords];  // words 22 to 27 read as numbers
+    std::uint32_t bracketEdges = 0;  // bit i: word i begins with "[" or ends with "]"
+
+    [[gnu::always_inline]] void Word(std::int32_t index, const char* wordFirst, const char* wordLast) {
+        start[index] = static_cast<std::uint32_t>(wordFirst - base);
+        end[index] = static_cast<std::uint32_t>(wordLast - base);
+        if (IsStrayBracket(index, wordFirst, wordLast)) bracketEdges |= std::uint32_t{1} << index;
+        if (index == kTextureWord)
+            StoreLowerCase(plane.texture, std::string_view(wordFirst, static_cast<std::size_t>(wordLast - wordFirst)));
     }
-    return false;
+    [[gnu::always_inline]] void Number(std::int32_t index, const char* wordFirst, const char* wordLast,
+                                       const NumberWord& number) {
+        Word(index, wordFirst, wordLast);
+        if (index < kPlaneWords) {
+            StoreWord(index, std::string_view(), number, plane);
+        } else if (index >= kAxesWords) {
+            behindAxes[index - kAxesWords] = number;
+        }
+    }
+};
+
+// The words after the first kAxesPlaneWords, which only matter for their brackets.
+struct LaterWords {
+    static constexpr bool kReadsNumbers = false;
+    bool strayBracket = false;
+    void Word(std::int32_t, const char* first, const char* last) {
+        strayBracket = strayBracket || IsStrayBracket(kFirstAlignmentWord, first, last);
+    }
+};
+
+// Walks the words of a line ended by a zero byte, the number words of numberMask read as
+// numbers; -1 at a zero byte inside the line.
+template <std::uint32_t kNumberMask>
+std::int32_t WalkLine(const text_detail::ZeroEndedText& copy, LineWords& words, bool& laterStrayBracket) {
+    const std::int32_t used = text_detail::WalkFixedWords<kNumberMask>(
+        copy.begin(), copy.end(), words, std::make_integer_sequence<std::int32_t, kAxesPlaneWords>());
+    if (used == kAxesPlaneWords) {
+        LaterWords later;
+        const char* const at = copy.begin() + words.end[kAxesPlaneWords - 1];
+        if (text_detail::WalkWords<true>(at, copy.end(), std::numeric_limits<std::int32_t>::max(), 0, later) < 0)
+            return -1;
+        laterStrayBracket = later.strayBracket;
+    }
+    return used;
 }
 
 // The standard word index that a word of a texture-axis line stands for, or -1 for a word of
 // the axes: words 22 to 27 are the rotation to the value, like words 12 to 17.
 std::int32_t StandardIndex(std::int32_t index, bool textureAxes) {
-    if (!textureAxes || index <= kTextureWord) return index;
+    if (!textureAxes || index <= kTextureWord) return index < kPlaneWords ? index : -1;
     if (index >= kAxesWords && index < kAxesPlaneWords) return index - (kAxesWords - 12);
     return -1;
 }
 
-std::uint16_t Offset(std::string_view line, std::string_view word) {
-    return static_cast<std::uint16_t>(word.data() - line.data());
-}
-
 // Where the words after the texture stand, by slot: words 10 to 17 of a standard line, and for
 // a line with texture axes its words 22 to 27 behind the axes, which stand for both offsets.
-void NoteWhereWordsStand(std::string_view line, const std::string_view* words, std::int32_t used,
-                         bool textureAxes, FaceSource& face) {
+void NoteWhereWordsStand(const LineWords& found, std::int32_t used, bool textureAxes, FaceSource& face) {
     const std::int32_t firstSlotWord = textureAxes ? kAxesWords - 2 : kTextureWord + 1;
     std::int32_t slots = used - firstSlotWord;
     slots = slots < 0 ? 0 : (slots > kFaceSlots ? kFaceSlots : slots);
     face.slotsPresent = static_cast<std::uint8_t>(slots);
     for (std::int32_t slot = textureAxes ? kRotationSlot : 0; slot < slots; ++slot) {
-        const std::string_view word = words[firstSlotWord + slot];
-        face.wordStart[slot] = Offset(line, word);
-        face.wordEnd[slot] = static_cast<std::uint16_t>(face.wordStart[slot] + word.size());
+        face.wordStart[slot] = static_cast<std::uint16_t>(found.start[firstSlotWord + slot]);
+        face.wordEnd[slot] = static_cast<std::uint16_t>(found.end[firstSlotWord + slot]);
     }
     face.hasTexture = used > kTextureWord;
     face.textureAxes = textureAxes;
-    face.lastWordEnd =
-        used > 0 ? static_cast<std::uint16_t>(Offset(line, words[used - 1]) + words[used - 1].size())
-                 : 0;
+    face.lastWordEnd = used > 0 ? static_cast<std::uint16_t>(found.end[used - 1]) : 0;
 }
 
-// The members a run may change, from the words of either layout: the texture, the rotation
-// and the three trailing numbers. Nothing else is read.
-void StoreChangeableWords(const std::string_view* words, const double* numbers, std::int32_t used,
-                          bool textureAxes, PlaneRecord& plane) {
-    if (used > kTextureWord) StoreLowerCase(plane.texture, words[kTextureWord]);
-    const std::int32_t rotation = textureAxes ? kAxesWords : 12;
-    for (std::int32_t meaning = 12; meaning < kPlaneWords; ++meaning) {
-        const std::int32_t index = rotation + meaning - 12;
-        if (index >= used) break;
-        if (meaning == 12 || meaning >= 15) StoreWord(meaning, words[index], numbers[index], plane);
-    }
+// The words of each layout that stand for a member, by index: words 0 to 17 of a standard line;
+// of a line with texture axes words 0 to 9 and 22 to 27.
+constexpr std::uint32_t kStandardMembers = (std::uint32_t{1} << kPlaneWords) - 1;
+constexpr std::uint32_t kAxesMembers = ((std::uint32_t{1} << kFirstAlignmentWord) - 1) | (0x3Fu << kAxesWords);
+
+// Walks a line in a copy ended by a zero byte.
+template <std::uint32_t kNumberMask>
+std::int32_t FindWords(std::string_view line, LineWords& found, bool& laterStrayBracket) {
+    const text_detail::ZeroEndedText copy(line);
+    found.base = copy.begin();
+    return WalkLine<kNumberMask>(copy, found, laterStrayBracket);
 }
 
-// A line kept with its own text: every word up to the value of either layout is found, and
-// only the words the run may change are read as numbers unless all are wanted.
-PlaneLineShape ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes,
-                                 std::int32_t item, FaceSource& face, bool allNumbers) {
-    constexpr std::uint32_t kChangeable = (1u << 12) | (7u << 15) | (1u << 22) | (7u << 25);
-    constexpr std::uint32_t kAxesNumbers = 0x3Fu << kAxesWords;
-    const std::uint32_t wanted = allNumbers ? (kNumberWords | kAxesNumbers) : kChangeable;
-    std::string_view words[kAxesPlaneWords];
-    double numbers[kAxesPlaneWords];
-    std::int32_t used = FirstWords(line, words, kAxesPlaneWords, wanted, numbers);
+template <std::uint32_t kNumberMask>
+PlaneLineShape ReadLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item,
+                        FaceSource* face) {
+    LineWords found(plane);
+    bool laterStrayBracket = false;
+    std::int32_t used = FindWords<kNumberMask>(line, found, laterStrayBracket);
     if (used < 0) {
-        // The reader gives no zero byte; text after one is not part of the line's words.
+        // The reader gives no zero byte; the words of a line end at one.
         line = line.substr(0, line.find('\0'));
-        used = FirstWords(line, words, kAxesPlaneWords, wanted, numbers);
+        plane = PlaneRecord{};
+        found.bracketEdges = 0;
+        used = FindWords<kNumberMask>(line, found, laterStrayBracket);
     }
-    const bool textureAxes = HoldsTextureAxes(words, used);
-    if (allNumbers || notes) {
-        for (std::int32_t index = 0; index < used; ++index) {
-            const std::int32_t meaning = StandardIndex(index, textureAxes);
-            if (meaning < 0 || meaning >= kPlaneWords) continue;
-            const bool read = meaning == kTextureWord || ((wanted >> index) & 1) != 0;
-            if (read) StoreWord(meaning, words[index], numbers[index], plane);
-            if (notes) NoteWord(meaning, words[index], *notes, item);
+    const auto word = [&found, line](std::int32_t index) {
+        return std::string_view(line.data() + found.start[index], found.end[index] - found.start[index]);
+    };
+    const auto isBracket = [&word](std::int32_t index, std::string_view bracket) { return word(index) == bracket; };
+
+    const bool textureAxes = used >= kAxesWords && isBracket(10, "[") && isBracket(15, "]") && isBracket(16, "[") &&
+                             isBracket(21, "]");
+    // Only a kept line is read by the layout of texture axes; the fixed layout refuses such a map.
+    const bool axesLayout = textureAxes && face != nullptr;
+    if (axesLayout) {
+        // Words 10 to 17 are parts of the axes: the members after the texture come from the words
+        // behind them.
+        const PlaneRecord standard = plane;
+        plane = PlaneRecord{};
+        plane.points[0] = standard.points[0];
+        plane.points[1] = standard.points[1];
+        plane.points[2] = standard.points[2];
+        plane.texture = standard.texture;
+        for (std::int32_t index = kAxesWords; index < used && index < kAxesPlaneWords; ++index) {
+            if (((kNumberMask >> index) & 1) != 0)
+                StoreWord(StandardIndex(index, true), word(index), found.behindAxes[index - kAxesWords], plane);
         }
-    } else {
-        StoreChangeableWords(words, numbers, used, textureAxes, plane);
     }
-    NoteWhereWordsStand(line, words, used, textureAxes, face);
-    face.rotation = plane.rotation;
-    face.contents = plane.contents;
-    face.surfaceFlags = plane.surfaceFlags;
-    face.value = plane.value;
-    return {textureAxes, used > (textureAxes ? kAxesContentsWord : kContentsWord),
-            !textureAxes && HoldsStrayBrackets(line)};
-}
-
-// The words of a standard line, each stored into its member as the walk reads it; of the
-// words themselves only whether the offset word is "[" is kept, for the texture axes.
-struct PlaneStore {
-    static constexpr bool kReadsNumbers = true;
-    PlaneRecord& plane;
-    bool offsetIsBracket = false;
-
-    [[gnu::always_inline]] void Word(std::int32_t index, const char* first, const char* last) {
-        StoreWord(index, std::string_view(first, static_cast<std::size_t>(last - first)),
-                  NumberWord{}, plane);
+    if (notes) {
+        const std::uint32_t present = (std::uint32_t{1} << used) - 1;  // used is at most 28
+        for (std::uint32_t noted = present & (axesLayout ? kAxesMembers : kStandardMembers); noted != 0;
+             noted &= noted - 1) {
+            const auto index = static_cast<std::int32_t>(std::countr_zero(noted));
+            NoteWord(StandardIndex(index, axesLayout), word(index), *notes, item);
+        }
     }
-    [[gnu::always_inline]] void Number(std::int32_t index, const char* first, const char* last,
-                                       const NumberWord& number) {
-        StoreWord(index, std::string_view(), number, plane);
-        if (index == 10) offsetIsBracket = last - first == 1 && *first == '[';
+    if (face) {
+        NoteWhereWordsStand(found, used, axesLayout, *face);
+        face->rotation = plane.rotation;
+        face->contents = plane.contents;
+        face->surfaceFlags = plane.surfaceFlags;
+        face->value = plane.value;
     }
-};
-
-// The words of the line split by SplitWords, for a line with a zero byte (the reader gives no
-// such line; the splitter's own rules hold for it).
-std::int32_t SplitLineWords(std::string_view line, std::string& split, std::string_view* words,
-                            double* numbers) {
-    split.assign(line);
-    const std::int32_t wordCount = SplitWords(split);
-    const std::int32_t used = wordCount < kPlaneWords ? wordCount : kPlaneWords;
-    WordCursor cursor(split);
-    for (std::int32_t index = 0; index < used; ++index) {
-        words[index] = cursor.Next();
-        numbers[index] = index != kTextureWord ? ParseNumber(words[index]) : 0.0;
-    }
-    return used;
+    const bool strayBrackets = !textureAxes && (found.bracketEdges != 0 || laterStrayBracket);
+    return {textureAxes, used > (textureAxes ? kAxesContentsWord : kContentsWord), strayBrackets};
 }
 
 }  // namespace
 
 PlaneLineShape ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNotes* notes, std::int32_t item,
-                             FaceSource* face, bool allNumbers) {
-    if (face) return ReadKeptPlaneLine(line, plane, notes, item, *face, allNumbers);
-    std::string split;
-    std::int32_t used = -1;
-    bool offsetIsBracket = false;
-    if (notes == nullptr) {
-        const text_detail::ZeroEndedText copy(line);
-        PlaneStore store{plane};
-        used = text_detail::WalkFixedWords<kNumberWords>(
-            copy.begin(), copy.end(), store, std::make_integer_sequence<std::int32_t, kPlaneWords>());
-        offsetIsBracket = store.offsetIsBracket;
-        if (used < 0) plane = PlaneRecord{};  // read again below, by the splitter's rules
-    }
-    if (used < 0) {
-        std::string_view words[kPlaneWords];
-        double numbers[kPlaneWords];  // set for every number word that is found
-        numbers[kTextureWord] = 0.0;
-        used = FirstWords(line, words, kPlaneWords, kNumberWords, numbers);
-        if (used < 0) used = SplitLineWords(line, split, words, numbers);
-        for (std::int32_t index = 0; index < used; ++index) {
-            StoreWord(index, words[index], numbers[index], plane);
-            if (notes) NoteWord(index, words[index], *notes, item);
-        }
-        offsetIsBracket = used == kPlaneWords && words[10] == "[";
-    }
-    // Only a line whose offset word is "[" can carry axes; its later words are found then, up
-    // to the contents word of that layout.
-    if (used < kPlaneWords || !offsetIsBracket) return {false, used > kContentsWord, HoldsStrayBrackets(line)};
-    constexpr std::int32_t kWanted = kAxesContentsWord + 1;
-    std::string_view more[kWanted];
-    std::int32_t found = 0;
-    if (split.empty()) {
-        found = FirstWords(line, more, kWanted);
-    } else {
-        WordCursor cursor(split);
-        while (found < kWanted && !(more[found] = cursor.Next()).empty()) ++found;
-    }
-    if (!HoldsTextureAxes(more, found)) return {false, true, HoldsStrayBrackets(line)};
-    return {true, found > kAxesContentsWord, false};
+                             FaceSource* face, PlaneNumbers numbers) {
+    if (numbers == PlaneNumbers::Changeable) return ReadLine<kChangeableNumbers>(line, plane, notes, item, face);
+    return ReadLine<kAllNumbers>(line, plane, notes, item, face);
 }
 
 }  // namespace pelmory

@@ -220,11 +220,11 @@ TEST(ItemReaderFastPaths, ItemsAcrossTheReadChunksAgreeWithTheByteRules) {
 
 // ---- Plane lines ---------------------------------------------------------------------------
 
-// The plane line word by word: SplitWords, then each word by its position through ParseNumber
-// and the conversion of its member.
+// The plane line word by word: SplitWords on the line up to its first zero byte, then each word
+// by its position through ParseNumber and the conversion of its member.
 PlaneRecord ReferencePlane(std::string_view line) {
     PlaneRecord plane;
-    std::string split(line);
+    std::string split(line.substr(0, line.find('\0')));
     const std::int32_t count = SplitWords(split);
     WordCursor words(split);
     for (std::int32_t index = 0; index < count && index < 18; ++index) {

@@ -42,6 +42,17 @@ void ExpectSameBits(const PlaneRecord& actual, const PlaneRecord& expected) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(actual.yScale), std::bit_cast<std::uint32_t>(expected.yScale));
 }
 
+void ExpectSameSource(const FaceSource& actual, const FaceSource& expected) {
+    EXPECT_EQ(actual.lastWordEnd, expected.lastWordEnd);
+    EXPECT_EQ(actual.slotsPresent, expected.slotsPresent);
+    for (int slot = 0; slot < kFaceSlots; ++slot) {
+        EXPECT_EQ(actual.wordStart[slot], expected.wordStart[slot]) << "slot " << slot;
+        EXPECT_EQ(actual.wordEnd[slot], expected.wordEnd[slot]) << "slot " << slot;
+    }
+    EXPECT_EQ(actual.hasTexture, expected.hasTexture);
+    EXPECT_EQ(actual.textureAxes, expected.textureAxes);
+}
+
 struct PlaneRow {
     const char* label;
     std::string line;
@@ -118,13 +129,53 @@ TEST(PlaneLine, TellsTheLinesLayoutTrailingNumbersAndStrayBrackets) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         for (const bool kept : {false, true}) {
-            PlaneRecord plane;
-            FaceSource face;
-            const PlaneLineShape shape = ReadPlaneLine(row.line, plane, nullptr, 1, kept ? &face : nullptr, false);
-            EXPECT_EQ(shape.textureAxes, row.textureAxes) << "kept " << kept;
-            EXPECT_EQ(shape.trailingNumbers, row.trailingNumbers) << "kept " << kept;
-            EXPECT_EQ(shape.strayBrackets, row.strayBrackets) << "kept " << kept;
+            for (const PlaneNumbers numbers : {PlaneNumbers::All, PlaneNumbers::Changeable}) {
+                SCOPED_TRACE(numbers == PlaneNumbers::All ? "all numbers" : "changeable numbers");
+                PlaneRecord plane;
+                FaceSource face;
+                const PlaneLineShape shape = ReadPlaneLine(row.line, plane, nullptr, 1, kept ? &face : nullptr, numbers);
+                EXPECT_EQ(shape.textureAxes, row.textureAxes) << "kept " << kept;
+                EXPECT_EQ(shape.trailingNumbers, row.trailingNumbers) << "kept " << kept;
+                EXPECT_EQ(shape.strayBrackets, row.strayBrackets) << "kept " << kept;
+            }
         }
+    }
+}
+
+// The reading a map written back in its own text uses: only the texture, the rotation and the
+// three trailing numbers, of either layout, and where the words stand, the same as when every
+// number is read; points, offsets and scales stay zero.
+TEST(PlaneLine, ReadsOnlyTheChangeableNumbersForKeptText) {
+    struct Row {
+        const char* label;
+        std::string line;
+        PlaneRecord plane;
+    };
+    const std::string points = "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) ";
+    const std::vector<Row> rows = {
+        {"all eighteen words", points + "Base/Floor 16 -8 -90 0.5 2 1 4294967296 -1",
+         Plane({}, {}, {}, "base/floor", 0, 0, 270.0f, 0, 0, 1, 0, 0xFFFFFFFFu)},
+        {"up to the scales", points + "t 16 -8 45.5 0.5 2", Plane({}, {}, {}, "t", 0, 0, 45.5f, 0, 0, 0, 0, 0)},
+        {"texture axes: the numbers behind them",
+         points + "t [ 0 1 0 8 ] [ 0 0 -1 -4 ] 15.5 0.5 2 65536 4 7",
+         Plane({}, {}, {}, "t", 0, 0, 15.5f, 0, 0, 65536, 4, 7)},
+        {"words without a number read as 0", points + "t a b c d e x 7 y", Plane({}, {}, {}, "t", 0, 0, 0, 0, 0, 0, 7, 0)},
+        {"no texture", "( 1 2 3 )", PlaneRecord{}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        PlaneRecord changeable;
+        FaceSource changeableFace;
+        ReadPlaneLine(row.line, changeable, nullptr, 3, &changeableFace, PlaneNumbers::Changeable);
+        ExpectSameBits(changeable, row.plane);
+        PlaneRecord all;
+        FaceSource allFace;
+        ReadPlaneLine(row.line, all, nullptr, 3, &allFace, PlaneNumbers::All);
+        ExpectSameSource(changeableFace, allFace);
+        EXPECT_EQ(changeableFace.rotation, changeable.rotation);
+        EXPECT_EQ(changeableFace.contents, changeable.contents);
+        EXPECT_EQ(changeableFace.surfaceFlags, changeable.surfaceFlags);
+        EXPECT_EQ(changeableFace.value, changeable.value);
     }
 }
 

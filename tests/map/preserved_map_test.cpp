@@ -32,7 +32,7 @@ protected:
         const std::string path = dir_.File("in.map");
         testing::WriteBytes(path, input);
         std::ostringstream console;
-        EXPECT_EQ(ReadMap(path, map_, console, nullptr, KeepText{&text_, true}), ReadResult::Ok);
+        EXPECT_EQ(ReadMap(path, map_, console, nullptr, &text_), ReadResult::Ok);
         change(map_);
         std::string out;
         const std::string refused = PreparePreservedMap(map_, text_, out, edits);
@@ -158,7 +158,7 @@ int ForEveryRealMap(const testing::ScratchFolder& dir, const Change& change, con
         MapData map;
         MapText text;
         std::ostringstream console;
-        if (ReadMap(copy, map, console, nullptr, KeepText{&text, true}) != ReadResult::Ok) continue;
+        if (ReadMap(copy, map, console, nullptr, &text) != ReadResult::Ok) continue;
         change(map);
         std::string out;
         EXPECT_EQ(PreparePreservedMap(map, text, out), "");
