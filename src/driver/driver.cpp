@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "driver/arguments.h"
 #include "driver/map_loop.h"
@@ -106,12 +107,21 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunSh
     MapData& map = stores.map;
     MapText* const text = stores.text.get();
     // Kept text needs only the numbers the run may change; the rest is written as it stands.
-    // Notes are always taken: the warnings need them, the report too.
+    // The fixed layout always takes notes, for the warning about what it loses; kept text loses
+    // nothing, and needs them only for the report or, once reading has stopped, for where.
     const KeepText keep{text, false};
     ReadNotes readNotes;
-    const ReadResult read = ReadMap(mapFile, map, console, &readNotes, keep);
+    const bool notesWanted = options.report || !text;
+    const ReadResult read = ReadMap(mapFile, map, console, notesWanted ? &readNotes : nullptr, keep);
     if (read == ReadResult::OutOfMemory) return Completion::OutOfMemory;
     if (read == ReadResult::CapacityReached || read == ReadResult::StructureError) {
+        if (!notesWanted) {
+            // Read once more with notes, its console lines (the same again) dropped.
+            std::ostringstream unused;
+            ResetMapData(map);
+            if (ReadMap(mapFile, map, unused, &readNotes, keep) == ReadResult::OutOfMemory)
+                return Completion::OutOfMemory;
+        }
         if (options.report) PrintReadStopReport(console, readNotes);
         PrintReadStopWarning(errors, mapFile, read, readNotes);
         run.tally.warnings.fetch_add(1);

@@ -216,21 +216,49 @@ PlaneLineShape ReadKeptPlaneLine(std::string_view line, PlaneRecord& plane, Read
             !textureAxes && HoldsStrayBrackets(line)};
 }
 
+// Whether NoteWord would note nothing for a plain whole number in the word of that index: one
+// its member holds exactly. Every other number word (a fraction, an exponent, no number at all)
+// is left to NoteWord; the walk reads whole numbers nearly always, so an annotated read costs
+// little more than a plain one.
+[[gnu::always_inline]] inline bool KeptExactly(std::int32_t index, const NumberWord& number) {
+    if (!number.isWhole) return false;
+    if (index < 9 || index == 10 || index == 11) return number.whole >= -32768 && number.whole <= 32767;
+    if (index >= 15) return number.whole >= -2147483648LL && number.whole <= 4294967295LL;
+    return true;  // a whole number of at most 15 digits is a finite single
+}
+
 // The words of a standard line, each stored into its member as the walk reads it; of the
-// words themselves only whether the offset word is "[" is kept, for the texture axes.
+// words themselves only whether the offset word is "[" is kept, for the texture axes. When the
+// read is annotated, the words that NoteWord must look at are kept aside, and noted only once
+// the walk has read the whole line: a line it gives up on is read again by the splitter.
 struct PlaneStore {
     static constexpr bool kReadsNumbers = true;
+    // The words kept aside are left unset until kept: setting them all for every line would
+    // cost more than the notes.
+    PlaneStore(PlaneRecord& record, bool annotatedRead) : plane(record), annotated(annotatedRead) {}
     PlaneRecord& plane;
+    bool annotated;
     bool offsetIsBracket = false;
+    std::uint32_t toNote = 0;  // bit i: word i
+    const char* wordStart[kPlaneWords];
+    std::size_t wordSize[kPlaneWords];
 
     [[gnu::always_inline]] void Word(std::int32_t index, const char* first, const char* last) {
-        StoreWord(index, std::string_view(first, static_cast<std::size_t>(last - first)),
-                  NumberWord{}, plane);
+        const std::string_view word(first, static_cast<std::size_t>(last - first));
+        StoreWord(index, word, NumberWord{}, plane);
+        if (annotated && index == kTextureWord && word.size() > sizeof(PlaneRecord::texture)) Keep(index, word);
     }
     [[gnu::always_inline]] void Number(std::int32_t index, const char* first, const char* last,
                                        const NumberWord& number) {
         StoreWord(index, std::string_view(), number, plane);
         if (index == 10) offsetIsBracket = last - first == 1 && *first == '[';
+        if (annotated && !KeptExactly(index, number))
+            Keep(index, std::string_view(first, static_cast<std::size_t>(last - first)));
+    }
+    void Keep(std::int32_t index, std::string_view word) {
+        toNote |= std::uint32_t{1} << index;
+        wordStart[index] = word.data();
+        wordSize[index] = word.size();
     }
 };
 
@@ -257,13 +285,17 @@ PlaneLineShape ReadPlaneLine(std::string_view line, PlaneRecord& plane, ReadNote
     std::string split;
     std::int32_t used = -1;
     bool offsetIsBracket = false;
-    if (notes == nullptr) {
+    {
         const text_detail::ZeroEndedText copy(line);
-        PlaneStore store{plane};
+        PlaneStore store{plane, notes != nullptr};
         used = text_detail::WalkFixedWords<kNumberWords>(
             copy.begin(), copy.end(), store, std::make_integer_sequence<std::int32_t, kPlaneWords>());
         offsetIsBracket = store.offsetIsBracket;
         if (used < 0) plane = PlaneRecord{};  // read again below, by the splitter's rules
+        if (used >= 0 && notes)
+            for (std::int32_t index = 0; store.toNote >> index; ++index)
+                if ((store.toNote >> index) & 1)
+                    NoteWord(index, std::string_view(store.wordStart[index], store.wordSize[index]), *notes, item);
     }
     if (used < 0) {
         std::string_view words[kPlaneWords];
