@@ -163,8 +163,9 @@ void PrintWouldChangeError(std::ostream& errors, const std::string& mapFile, std
 
 void PrintCheckResult(std::ostream& errors, const CheckTally& tally) {
     if (!tally.Failed()) {
-        PrintLine(errors, "pelmory: check passed: " + Counted(tally.maps, "map", "maps") +
-                              " as processing would write them, and no warning");
+        PrintLine(errors, "pelmory: check passed: " +
+                              std::string(tally.maps == 1 ? "the map is" : "every map is") +
+                              " as processing would write it, and nothing was warned about");
         return;
     }
     std::string line = "pelmory: check failed:";
