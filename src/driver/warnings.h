@@ -22,7 +22,7 @@
 namespace pelmory {
 
 inline constexpr std::size_t kMaterialWarningsShown = 5;
-inline constexpr std::size_t kFilesWithWarningsShown = 10;
+inline constexpr std::size_t kFilesWithWarningsShown = 20;
 
 // The warnings for one material file's notes, the first kMaterialWarningsShown of them and then
 // a count; the number of warnings it gave, counted ones included. An optional file (the
