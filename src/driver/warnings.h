@@ -5,7 +5,7 @@
 // read; a line about a whole file leaves the line number out.
 //
 // Every kind is bounded: a material file gets at most kMaterialWarningsShown lines and then a
-// count, a map at most three lines, and after kFilesWithWarningsShown maps (or material files)
+// count, a map at most two lines, and after kFilesWithWarningsShown maps (or material files)
 // that had any, the warnings of later ones are counted and summed up in one line.
 #pragma once
 
