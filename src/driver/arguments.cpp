@@ -25,6 +25,7 @@ constexpr OptionSpelling kSpellings[] = {
     {"--DRYRUN", &RunOptions::dryRun},    {"-N", &RunOptions::dryRun},
     {"/PRESERVE", &RunOptions::preserve}, {"--PRESERVE", &RunOptions::preserve},
     {"--NO-TEXTURE-FILES", &RunOptions::noTextureFiles},
+    {"--CHECK", &RunOptions::check},
     {"-H", &RunOptions::help},            {"--HELP", &RunOptions::help},
     {"/?", &RunOptions::help},            {"--VERSION", &RunOptions::version},
 };
@@ -42,6 +43,7 @@ constexpr OptionWord kWords[] = {
     {"REPORT", "/REPORT", "--report"},    {"DRYRUN", "/DRYRUN", "--dry-run"},
     {"PRESERVE", "/PRESERVE", "--preserve"}, {"HELP", "/?", "--help"},
     {"VERSION", "--version", "--version"}, {"NOTEXTUREFILES", "--no-texture-files", "--no-texture-files"},
+    {"CHECK", "--check", "--check"},
 };
 
 // The option that chooses the number of workers, as "--JOBS=N" in upper case, and what is

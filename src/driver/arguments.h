@@ -19,6 +19,9 @@ struct RunOptions {
     bool dryRun = false;   // "/DRYRUN", "--dry-run": everything but writing
     bool preserve = false; // "/PRESERVE", "--preserve": the map's own text, only changed numbers
     bool noTextureFiles = false;  // "--no-texture-files": faces without numbers stay 0 0 0
+    // "--check": a dry run whose exit status is 1 when a map would change, was not read or would
+    // not be written, or a warning was given.
+    bool check = false;
     // "--textures=FOLDER": game folders searched for texture files after the map's own, in order.
     std::vector<std::string> textureFolders = {};
     bool help = false;     // "-h", "--help", "/?"

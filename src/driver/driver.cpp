@@ -1,11 +1,14 @@
 #include "driver/run.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "driver/arguments.h"
 #include "driver/map_loop.h"
 #include "driver/run_report.h"
+#include "driver/warnings.h"
 #include "map/map.h"
 #include "material/material.h"
 #include "platform/files.h"
@@ -17,14 +20,56 @@ namespace pelmory {
 
 namespace {
 
+// The bytes at the start of a and b that are the same.
+std::size_t SameStart(std::string_view a, std::string_view b) {
+    std::size_t same = 0;
+    while (same < a.size() && same < b.size() && a[same] == b[same]) ++same;
+    return same;
+}
+
+// The line of text (counted from 1) that holds the byte at offset.
+std::uint64_t LineAt(std::string_view text, std::size_t offset) {
+    std::uint64_t line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n';
+    return line;
+}
+
+// The line of text where it first differs from the bytes, or 0 when the two are the same.
+std::uint64_t FirstDifferentLine(std::string_view bytes, std::string_view text) {
+    const std::size_t same = SameStart(bytes, text);
+    return same == bytes.size() && same == text.size() ? 0 : LineAt(text, same);
+}
+
+// The same for a file, read a piece at a time; line 1 when the file cannot be read.
+std::uint64_t FirstDifferentLine(const std::string& fileName, std::string_view text) {
+    const ReadableFile file(fileName);
+    if (!file.IsOpen()) return 1;
+    char piece[64 * 1024];
+    std::size_t at = 0;  // the bytes of the file found equal to the text so far
+    for (;;) {
+        SystemError error = 0;
+        const std::ptrdiff_t count = file.Read(piece, sizeof piece, error);
+        if (count < 0) return 1;
+        const std::string_view read(piece, static_cast<std::size_t>(count));
+        const std::size_t same = SameStart(read, text.substr(at, read.size()));
+        if (same < read.size() || (count == 0 && at < text.size())) return LineAt(text, at + same);
+        if (count == 0) return 0;
+        at += read.size();
+    }
+}
+
 // A map read with its own text is written back in it; every other map in the fixed layout. A
-// dry run prepares the text as a real write does, and writes nothing.
-WriteResult WriteOneMap(const std::string& target, const MapData& map, const MapText* text,
-                        const RunOptions& options, PreservedEdits& edits) {
+// dry run prepares the text as a real write does, and writes nothing. With "--check" the line of
+// the map file where the text to write first differs from it goes to changedLine (0 when the
+// text is the file's).
+WriteResult WriteOneMap(const std::string& mapFile, const std::string& target, const MapData& map,
+                        const MapText* text, const RunOptions& options, PreservedEdits& edits,
+                        std::uint64_t& changedLine) {
     return UnlessOutOfMemory(WriteResult{WriteStatus::OutOfMemory, {}}, [&] {
         std::string out;
         std::string refused = text ? PreparePreservedMap(map, *text, out, &edits) : PrepareFixedLayout(map, out);
         if (!refused.empty()) return WriteResult{WriteStatus::NotWritten, std::move(refused)};
+        if (options.check) changedLine = text ? FirstDifferentLine(text->bytes, out) : FirstDifferentLine(mapFile, out);
         if (options.dryRun) return WriteResult{};
         return WritePreparedMap(target, out, options.replace ? WriteMode::Replace : WriteMode::NewFile);
     });
@@ -41,11 +86,21 @@ struct RunReport {
 // look among: a listing, and the comparisons, stay bounded however large the folders are.
 constexpr std::size_t kGameTexturesForHints = 100000;
 
-// What every map of a run shares: read only, but for the texture files found so far.
+// What "--check" counts over the maps, from whichever worker finished them.
+struct MapTally {
+    std::atomic<std::uint32_t> changed{0};
+    std::atomic<std::uint32_t> notRead{0};
+    std::atomic<std::uint32_t> notWritten{0};
+    std::atomic<std::uint32_t> warnings{0};
+};
+
+// What every map of a run shares: read only, but for the texture files found so far and the
+// counts for "--check".
 struct RunShared {
     const MaterialSet& materials;
     const RunOptions& options;
     TextureFiles& textures;
+    MapTally& tally;
 };
 
 // One map through reading, texture files, the optional tidy pass, materials and writing, with
@@ -55,17 +110,37 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunSh
     const RunOptions& options = run.options;
     MapData& map = stores.map;
     MapText* const text = stores.text.get();
+    // The fixed layout always takes notes, for the warning about what it loses; kept text loses
+    // nothing, and needs them only for the report or, once reading has stopped, for where.
     ReadNotes readNotes;
-    const ReadResult read = ReadMap(mapFile, map, console, options.report ? &readNotes : nullptr, text);
+    const bool notesWanted = options.report || !text;
+    const ReadResult read = ReadMap(mapFile, map, console, notesWanted ? &readNotes : nullptr, text);
     if (read == ReadResult::OutOfMemory) return Completion::OutOfMemory;
-    if (options.report && (read == ReadResult::CapacityReached || read == ReadResult::StructureError))
-        PrintReadStopReport(console, readNotes);
-    if (options.report && read == ReadResult::NotPresent) {
-        // The reason is looked up again; a file that appeared meanwhile has none to give.
-        const std::string_view absence = AbsenceReason(mapFile);
-        if (!absence.empty()) PrintSkippedMap(console, absence);
+    if (read == ReadResult::CapacityReached || read == ReadResult::StructureError) {
+        if (!notesWanted) {
+            // Read once more with notes, its console lines (the same again) dropped.
+            std::ostringstream unused;
+            ResetMapData(map);
+            if (ReadMap(mapFile, map, unused, &readNotes, text) == ReadResult::OutOfMemory)
+                return Completion::OutOfMemory;
+        }
+        if (options.report) PrintReadStopReport(console, readNotes);
+        PrintReadStopWarning(errors, mapFile, read, readNotes);
+        run.tally.warnings.fetch_add(1);
     }
-    if (read != ReadResult::Ok) return Completion::Done;
+    if (read == ReadResult::NotPresent) {
+        // A present file that could not be read has had its "Cannot read" line already.
+        const std::string_view absence = AbsenceReason(mapFile);
+        if (!absence.empty()) {
+            if (options.report) PrintSkippedMap(console, absence);
+            PrintSkippedMapWarning(errors, mapFile, absence);
+            run.tally.warnings.fetch_add(1);
+        }
+    }
+    if (read != ReadResult::Ok) {
+        run.tally.notRead.fetch_add(1);
+        return Completion::Done;
+    }
 
     // Faces without numbers take their texture file's before anything acts on them.
     TextureFileReport textureReport;
@@ -87,13 +162,20 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunSh
         return Completion::OutOfMemory;
     const std::string target = options.replace ? mapFile : mapFile + ".new";
     PreservedEdits edits;
-    const WriteResult written = WriteOneMap(target, map, text, options, edits);
+    std::uint64_t changedLine = 0;
+    const WriteResult written = WriteOneMap(mapFile, target, map, text, options, edits, changedLine);
     if (written.status == WriteStatus::OutOfMemory) return Completion::OutOfMemory;
     PrintWriteFailure(console, target, written);
-    // The fixed layout writes "0 0 0" for faces whose numbers came from nowhere: the compiler
-    // would have taken them from texture files this run did not find.
-    if (!text && written.status != WriteStatus::NotWritten && textureReport.facesWithoutFile > 0)
-        PrintFacesWrittenZero(errors, mapFile, textureReport.facesWithoutFile, gameFolders);
+    if (written.status == WriteStatus::NotWritten) run.tally.notWritten.fetch_add(1);
+    // What the fixed layout could not keep of the map, the faces "0 0 0" among it: the compiler
+    // would have taken their numbers from texture files this run did not find.
+    if (!text && written.status != WriteStatus::NotWritten &&
+        PrintLossWarning(errors, mapFile, readNotes, textureReport.facesWithoutFile, gameFolders))
+        run.tally.warnings.fetch_add(1);
+    if (changedLine > 0) {
+        PrintWouldChangeError(errors, mapFile, changedLine);
+        run.tally.changed.fetch_add(1);
+    }
     if (options.report) {
         outcome.read = true;
         CountTextures(map, outcome.textures);
@@ -125,7 +207,7 @@ std::uint32_t JobsOfRun(const RunOptions& options, std::ostream& errors) {
 // was in. The console is flushed whenever a stage is done, so that a run that is interrupted
 // has shown the lines of every map it finished.
 Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& console,
-                       std::ostream& errors) {
+                       std::ostream& errors, bool& check, bool& checkFailed) {
     SetUpFloatingPoint();
     std::vector<std::string> mapList;
     std::vector<std::string> materialList{"default.txt"};
@@ -136,6 +218,9 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     std::vector<IgnoredArgument> ignored;
     ParseArguments(arguments, mapList, materialList, options, &ignored);
     PrintIgnoredArguments(errors, ignored);
+    // A check is a dry run whose exit status says what it found.
+    check = options.check && !options.help && !options.version;
+    if (options.check) options.dryRun = true;
     PrintLine(console, kBanner);
     if (options.version && !options.help) return Completion::Done;
     PrintLine(console, "");
@@ -147,6 +232,8 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     if (mapList.empty()) {
         PrintLine(errors, "pelmory: no map named (NAME.map), so nothing was read or written; "
                           "pelmory --help shows how to run it");
+        // A check of nothing has found nothing wrong, but a CI step that names no map is broken.
+        checkFailed = true;
         return Completion::Done;
     }
     if (options.preserve) {
@@ -155,26 +242,35 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     }
 
     RunReport report;
+    CheckTally checkTally;
     PrintLine(console, "Loading material files...");
     console.flush();
-    for (const std::string& materialFile : materialList) {
+    WarningCeiling materialErrors(errors, kFilesWithWarningsShown, "material file", "material files");
+    for (std::size_t file = 0; file < materialList.size(); ++file) {
+        const std::string& materialFile = materialList[file];
+        // The notes are taken on every run, for the warnings; where each name came from only
+        // for the report.
         std::vector<MaterialNote> notes;
-        Completion loaded;
+        std::vector<std::uint64_t>* nameLines = nullptr;
         if (options.report) {
             report.sources.push_back({materialFile, materials.names.size(), {}});
-            loaded = LoadMaterialFile(materialFile, materials, &notes, &report.sources.back().lines);
-        } else {
-            loaded = LoadMaterialFile(materialFile, materials);
+            nameLines = &report.sources.back().lines;
         }
-        if (loaded == Completion::OutOfMemory) return Completion::OutOfMemory;
+        if (LoadMaterialFile(materialFile, materials, &notes, nameLines) == Completion::OutOfMemory)
+            return Completion::OutOfMemory;
         if (options.report) PrintMaterialReport(console, materialFile, notes);
+        // The first file is the default.txt every run reads; it may be absent.
+        checkTally.warnings += PrintMaterialWarnings(materialErrors.Stream(), materialFile, notes, file == 0);
+        materialErrors.Stream().flush();
     }
+    materialErrors.Finish();
 
     PrintLine(console, "Processing MAP files...");
     PrintLine(console, "");
     console.flush();
     TextureFiles textures;
-    const RunShared shared{materials, options, textures};
+    MapTally mapTally;
+    const RunShared shared{materials, options, textures, mapTally};
     const MapWork work = [&](std::size_t map, MapStores& mapStores, std::ostream& mapConsole,
                              std::ostream& mapErrors, MapOutcome& outcome) {
         return ProcessMap(mapList[map], mapStores, shared, outcome, mapConsole, mapErrors);
@@ -182,9 +278,11 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     // Several maps at once when the run has several; their lines still come in map order.
     const std::uint32_t workers = WorkerCount(JobsOfRun(options, errors), mapList.size());
     const MapOrder order = OrderOfMaps(mapList, options, workers);
-    if (RunMaps(mapList.size(), order, workers, stores, options.preserve, work, console, errors, report.maps) ==
-        Completion::OutOfMemory)
-        return Completion::OutOfMemory;
+    WarningCeiling mapErrors(errors, kFilesWithWarningsShown, "map", "maps");
+    const Completion ran =
+        RunMaps(mapList.size(), order, workers, stores, options.preserve, work, console, mapErrors.Stream(), report.maps);
+    mapErrors.Finish();
+    if (ran == Completion::OutOfMemory) return Completion::OutOfMemory;
     if (options.report) PrintBadTextureFiles(console, textures.BadFiles());
     if (options.report && report.maps.read && !materials.names.empty())
         PrintRuleUse(console, RuleUseOf(materials, report.sources, report.maps.textures,
@@ -192,27 +290,43 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
                                                                : textures.TextureNames(kGameTexturesForHints)));
     // Without the report the standard output of a dry run stays as it is specified.
     if (options.dryRun) PrintNothingWritten(options.report ? console : errors);
+    if (check) {
+        checkTally.maps = static_cast<std::uint32_t>(std::min<std::size_t>(mapList.size(), 0xFFFFFFFFu));
+        checkTally.changed = mapTally.changed;
+        checkTally.notRead = mapTally.notRead;
+        checkTally.notWritten = mapTally.notWritten;
+        checkTally.warnings += mapTally.warnings;
+        PrintCheckResult(errors, checkTally);
+        checkFailed = checkTally.Failed();
+    }
     return Completion::Done;
 }
 
-// The end of every run: status 0, after "Out of memory" when that is how it ended.
-int Ended(Completion run, std::ostream& console) {
+// The end of every run, after "Out of memory" when that is how it ended: status 0, but for a
+// check that found something or could not finish, which ends with 1.
+int Ended(Completion run, std::ostream& console, bool check, bool checkFailed) {
     if (run == Completion::OutOfMemory) PrintLine(console, "Out of memory");
-    return 0;
+    return check && (checkFailed || run == Completion::OutOfMemory) ? 1 : 0;
+}
+
+int RunWith(const std::function<std::vector<std::string>()>& arguments, std::ostream& console,
+            std::ostream& errors) {
+    bool check = false;
+    bool checkFailed = false;
+    const Completion run = UnlessOutOfMemory(
+        Completion::OutOfMemory, [&] { return RunSequence(arguments(), console, errors, check, checkFailed); });
+    return Ended(run, console, check, checkFailed);
 }
 
 }  // namespace
 
 int Run(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
-    return Ended(UnlessOutOfMemory(Completion::OutOfMemory,
-                                   [&] { return RunSequence(arguments, console, errors); }),
-                 console);
+    return RunWith([&] { return arguments; }, console, errors);
 }
 
 int RunProgram(const std::function<std::vector<std::string>()>& arguments, std::ostream& console,
                std::ostream& errors) {
-    return Ended(UnlessOutOfMemory(Completion::OutOfMemory, [&] { return RunSequence(arguments(), console, errors); }),
-                 console);
+    return RunWith(arguments, console, errors);
 }
 
 }  // namespace pelmory

@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kLongestQuote = 60;
 constexpr std::size_t kTexturesListed = 10;
 
-// A text from a file, quoted; very long ones are shortened so a line stays readable.
+}  // namespace
+
 std::string Quoted(std::string_view text) {
     std::string quoted = "\"";
     if (text.size() > kLongestQuote) {
@@ -69,6 +70,19 @@ std::string MaterialProblemText(const MaterialNote& note) {
     }
     return {};
 }
+
+std::string FileLineText(std::uint64_t line) {
+    // Line numbers beyond 32 bits would need a file of gigabytes of line ends.
+    return UnsignedText(line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(line));
+}
+
+std::string BraceWithTextText(const ReadNotes& notes) {
+    std::string text = Quoted(notes.firstBraceWithText) + " is one item, not a brace: a brace must stand alone on its line";
+    if (notes.braceWithText.count > 1) text += " (" + Counted(notes.braceWithText.count, "such item", "such items") + " in all)";
+    return text;
+}
+
+namespace {
 
 void PrintTally(std::ostream& console, const NoteTally& tally, std::string_view what,
                 std::string_view one, std::string_view many) {
@@ -149,15 +163,7 @@ void PrintUnmatchedTextures(std::ostream& console, const std::vector<TextureCoun
 // a face line, or an error outside an entity.
 void PrintBraceWithText(std::ostream& console, const ReadNotes& notes) {
     if (notes.braceWithText.count == 0) return;
-    std::string line = "  file line ";
-    AppendUnsignedText(line, notes.braceWithTextLine > 0xFFFFFFFFu ? 0xFFFFFFFFu
-                                                                     : static_cast<std::uint32_t>(notes.braceWithTextLine));
-    line += ": " + Quoted(notes.firstBraceWithText) +
-            " is one item, not a brace: a brace must stand alone on its line";
-    if (notes.braceWithText.count > 1) {
-        line += " (" + Counted(notes.braceWithText.count, "such item", "such items") + " in all)";
-    }
-    PrintLine(console, line);
+    PrintLine(console, "  file line " + FileLineText(notes.braceWithTextLine) + ": " + BraceWithTextText(notes));
 }
 
 }  // namespace
@@ -309,8 +315,6 @@ void PrintWriteFailure(std::ostream& console, const std::string& target, const W
     }
 }
 
-namespace {
-
 std::string FolderList(const std::vector<std::string>& folders) {
     std::string list;
     for (const std::string& folder : folders) {
@@ -319,8 +323,6 @@ std::string FolderList(const std::vector<std::string>& folders) {
     }
     return list;
 }
-
-}  // namespace
 
 void PrintTextureFileReport(std::ostream& console, const TextureFileReport& report,
                             const std::vector<std::string>& folders, bool facesWithoutNumbers) {
@@ -347,15 +349,6 @@ void PrintTextureFileReport(std::ostream& console, const TextureFileReport& repo
     if (report.missing.size() > kTexturesListed)
         line += " and " + UnsignedText(static_cast<std::uint32_t>(report.missing.size() - kTexturesListed)) + " more";
     PrintLine(console, line);
-}
-
-void PrintFacesWrittenZero(std::ostream& errors, const std::string& mapFile, std::uint32_t faces,
-                           const std::vector<std::string>& folders) {
-    PrintLine(errors, "pelmory: " + mapFile + ": " + Counted(faces, "face", "faces") +
-                          " without numbers written as 0 0 0, with no texture file in " + FolderList(folders) +
-                          (faces == 1 ? ", loses the flags its texture gives it" : ", lose the flags their texture gives them") +
-                          " when compiled (--textures=FOLDER names the game folder; --preserve keeps "
-                          + (faces == 1 ? "its line)" : "their lines)"));
 }
 
 void PrintBadTextureFiles(std::ostream& console, const std::vector<BadTextureFile>& files) {

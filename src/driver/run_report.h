@@ -113,6 +113,17 @@ RuleUse RuleUseOf(const MaterialSet& materials, const std::vector<MaterialSource
 std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
                                     const TextureFaces& textures);
 
+// Pieces of wording that the report and the warnings share. A text from a file, quoted, very
+// long ones shortened so that a line stays readable; a count with the word for one or many; a
+// file line as printed; the game folders searched, quoted; what a material note says; what a
+// brace with text after it is (the first one, and how many there are).
+std::string Quoted(std::string_view text);
+std::string Counted(std::uint32_t count, std::string_view one, std::string_view many);
+std::string FileLineText(std::uint64_t line);
+std::string FolderList(const std::vector<std::string>& folders);
+std::string MaterialProblemText(const MaterialNote& note);
+std::string BraceWithTextText(const ReadNotes& notes);
+
 // The lines "/REPORT" adds: a material file's problems after "Loading material files...",
 // after a map's statistics what the material step and the tidy pass did and what reading
 // changed or lost, and at the end of the run the rules that matched nothing.
@@ -143,9 +154,6 @@ void PrintWriteFailure(std::ostream& console, const std::string& target, const W
 // What texture files gave a map's faces without numbers, and which of its textures have none.
 void PrintTextureFileReport(std::ostream& console, const TextureFileReport& report,
                             const std::vector<std::string>& folders, bool facesWithoutNumbers);
-// The warning for a map the fixed layout writes with faces "0 0 0" that found no texture file.
-void PrintFacesWrittenZero(std::ostream& errors, const std::string& mapFile, std::uint32_t faces,
-                           const std::vector<std::string>& folders);
 // The files of the game folders that were not texture or pak files, at the end of the run.
 void PrintBadTextureFiles(std::ostream& console, const std::vector<BadTextureFile>& files);
 

@@ -21,6 +21,9 @@ constexpr const char* kUsage[] = {
     "                       and what reading rounded or cut",
     "  /DRYRUN, --dry-run   do everything but write: no file is created or changed",
     "  --dryrun, -n         the same as --dry-run",
+    "  --check              a dry run whose exit status is 1 when a map would change,",
+    "                       could not be read or would not be written, or a warning",
+    "                       was given; 0 otherwise (for CI and editors' compile steps)",
     "  /PRESERVE, --preserve",
     "                       keep each map's own text and rewrite only the numbers the",
     "                       run changes: for maps from modern editors, maps under",
@@ -39,7 +42,9 @@ constexpr const char* kUsage[] = {
     "texture offsets are whole numbers in the written map: try --dry-run /REPORT",
     "before /REPLACE on maps saved by other editors. A face written without its three",
     "trailing numbers takes them from its texture's file (textures/NAME.wal or a",
-    "pakN.pak entry), as a map compiler would. The exit status is always 0.",
+    "pakN.pak entry), as a map compiler would. Mistakes in material files, maps not",
+    "read and what the fixed layout loses of a map are named on standard error, as",
+    "FILE:LINE: warning: TEXT. The exit status is 0, but for --check.",
 };
 
 }  // namespace

@@ -122,6 +122,18 @@ void NoteWord(std::int32_t meaning, std::string_view word, ReadNotes& notes, std
     return index >= kFirstAlignmentWord && (*first == '[' || last[-1] == ']');
 }
 
+// Whether NoteWord would note nothing for a plain whole number in the word of that standard
+// index: one its member holds exactly. Every other number word (a fraction, an exponent, no
+// number at all) is left to NoteWord; the walk reads whole numbers nearly always, so a read
+// with notes costs little more than one without. PlaneLine.NotesWhatEveryWordReadPlainlyWouldNote
+// holds it to the rule applied to every word.
+[[gnu::always_inline]] inline bool KeptExactly(std::int32_t meaning, const NumberWord& number) {
+    if (!number.isWhole) return false;
+    if (meaning < 9 || meaning == 10 || meaning == 11) return number.whole >= -32768 && number.whole <= 32767;
+    if (meaning >= 15) return number.whole >= -2147483648LL && number.whole <= 4294967295LL;
+    return true;  // a whole number of at most 15 digits is a finite single
+}
+
 // The first words of a line as one walk finds them. Each word of the standard layout goes
 // straight into its member as the walk reads it (the walk's steps know their word's index when
 // they are compiled); the numbers behind texture axes are kept until the line is known to have
@@ -136,17 +148,27 @@ struct LineWords {
     std::uint32_t end[kAxesPlaneWords];
     NumberWord behindAxes[kAxesPlaneWords - kAxesWords];  // words 22 to 27 read as numbers
     std::uint32_t bracketEdges = 0;  // bit i: word i begins with "[" or ends with "]"
+    // bit i: word i may have lost something its notes must count (a number word not read as a
+    // number, one its member does not hold exactly, a texture beyond its width)
+    std::uint32_t toNote = 0;
 
     [[gnu::always_inline]] void Word(std::int32_t index, const char* wordFirst, const char* wordLast) {
         start[index] = static_cast<std::uint32_t>(wordFirst - base);
         end[index] = static_cast<std::uint32_t>(wordLast - base);
         if (IsStrayBracket(index, wordFirst, wordLast)) bracketEdges |= std::uint32_t{1} << index;
-        if (index == kTextureWord)
-            StoreLowerCase(plane.texture, std::string_view(wordFirst, static_cast<std::size_t>(wordLast - wordFirst)));
+        const auto size = static_cast<std::size_t>(wordLast - wordFirst);
+        if (index == kTextureWord) {
+            StoreLowerCase(plane.texture, std::string_view(wordFirst, size));
+            if (size > sizeof(PlaneRecord::texture)) toNote |= std::uint32_t{1} << index;
+        } else {
+            toNote |= std::uint32_t{1} << index;
+        }
     }
     [[gnu::always_inline]] void Number(std::int32_t index, const char* wordFirst, const char* wordLast,
                                        const NumberWord& number) {
         Word(index, wordFirst, wordLast);
+        const std::int32_t meaning = index < kPlaneWords ? index : index - (kAxesWords - 12);
+        if (KeptExactly(meaning, number)) toNote &= ~(std::uint32_t{1} << index);
         if (index < kPlaneWords) {
             StoreWord(index, std::string_view(), number, plane);
         } else if (index >= kAxesWords) {
@@ -228,6 +250,7 @@ PlaneLineShape ReadLine(std::string_view line, PlaneRecord& plane, ReadNotes* no
         line = line.substr(0, line.find('\0'));
         plane = PlaneRecord{};
         found.bracketEdges = 0;
+        found.toNote = 0;
         used = FindWords<kNumberMask>(line, found, laterStrayBracket);
     }
     const auto word = [&found, line](std::int32_t index) {
@@ -255,7 +278,8 @@ PlaneLineShape ReadLine(std::string_view line, PlaneRecord& plane, ReadNotes* no
     }
     if (notes) {
         const std::uint32_t present = (std::uint32_t{1} << used) - 1;  // used is at most 28
-        for (std::uint32_t noted = present & (axesLayout ? kAxesMembers : kStandardMembers); noted != 0;
+        const std::uint32_t members = present & (axesLayout ? kAxesMembers : kStandardMembers);
+        for (std::uint32_t noted = members & found.toNote; noted != 0;
              noted &= noted - 1) {
             const auto index = static_cast<std::int32_t>(std::countr_zero(noted));
             NoteWord(StandardIndex(index, axesLayout), word(index), *notes, item);

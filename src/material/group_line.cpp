@@ -30,8 +30,9 @@ std::uint32_t ReadOperand(std::string_view text, bool& holdsNumber, std::size_t&
 }
 
 // "|" selects OR and "~" AND-NOT, and is removed; any other first character means SET and
-// stays part of the number, so a word that is no number at all stores SET 0.
-Operation ReadOperationWord(std::string_view word, const MaterialNotes& notes) {
+// stays part of the number, so a word that is no number at all stores SET 0. A note carries the
+// code the operation is stored with (target is that of the line at this word).
+Operation ReadOperationWord(std::string_view word, std::uint8_t target, const MaterialNotes& notes) {
     const std::string_view written = word;
     Operation operation;
     if (word.starts_with('|')) {
@@ -45,9 +46,10 @@ Operation ReadOperationWord(std::string_view word, const MaterialNotes& notes) {
     std::size_t used = 0;
     operation.operand = ReadOperand(word, holdsNumber, used);
     if (!holdsNumber) {
-        notes.Add(MaterialProblem::NoNumber, written);
+        notes.Add(MaterialProblem::NoNumber, written, 0, static_cast<std::uint8_t>(target | operation.mode));
     } else if (used < word.size()) {
-        notes.Add(MaterialProblem::TextAfterNumber, written, operation.operand);
+        notes.Add(MaterialProblem::TextAfterNumber, written, operation.operand,
+                  static_cast<std::uint8_t>(target | operation.mode));
     }
     return operation;
 }
@@ -95,7 +97,7 @@ MaterialGroup ReadGroupLine(std::string_view text, const MaterialNotes& notes) {
         } else if (word == ":cont") {
             target = kTargetContents;
         } else if (group.operationCount < kMaxOperations) {
-            const Operation operation = ReadOperationWord(word, notes);
+            const Operation operation = ReadOperationWord(word, target, notes);
             StoreOperation(group, static_cast<std::uint8_t>(target | operation.mode), operation.operand);
         } else {
             ++dropped;

@@ -228,6 +228,9 @@ struct MaterialNote {
     std::uint64_t line = 0;  // 0 for the whole file
     std::string detail;
     std::uint32_t count = 0;
+    // NoNumber and TextAfterNumber: the code byte the operation was stored with (its target and
+    // mode), so that what the word was read as can be said.
+    std::uint8_t code = 0;
     bool operator==(const MaterialNote&) const = default;
 };
 
@@ -237,8 +240,8 @@ struct MaterialNotes {
     std::vector<MaterialNote>* list = nullptr;
     std::uint64_t line = 0;
     std::vector<std::uint64_t>* nameLines = nullptr;
-    void Add(MaterialProblem problem, std::string_view detail, std::uint32_t count = 0) const {
-        if (list) list->push_back({problem, line, std::string(detail), count});
+    void Add(MaterialProblem problem, std::string_view detail, std::uint32_t count = 0, std::uint8_t code = 0) const {
+        if (list) list->push_back({problem, line, std::string(detail), count, code});
     }
 };
 

@@ -4,7 +4,8 @@
 // starts with (`input/`), optional `setup` instructions, the exact console bytes it must print
 // (`stdout`), the exact bytes it must print on standard error when it prints any (`stderr`, left
 // out when it must print nothing there) and the complete tree it must leave behind
-// (`expected/`). The case runs in a fresh scratch directory; the tool must end with status 0,
+// (`expected/`). The case runs in a fresh scratch directory; the tool must end with status 0
+// (or the number in a `status` file, for the runs whose status says what they found),
 // its standard output must equal `stdout` and its standard error `stderr` (or be empty when the
 // case has no `stderr` file) byte for byte, and the scratch directory must then hold
 // exactly what `expected/` holds - a file written by mistake, or a temporary file left behind,
@@ -116,7 +117,7 @@ fs::path MakeScratchDirectory() {
 #endif
 
 // Everything that went wrong with the run itself, before its output is looked at.
-std::vector<std::string> RunProblems(const cases::ProcessResult& run) {
+std::vector<std::string> RunProblems(const cases::ProcessResult& run, int expectedStatus) {
     std::vector<std::string> problems;
     std::ostringstream text;
     if (!run.ran) {
@@ -125,8 +126,8 @@ std::vector<std::string> RunProblems(const cases::ProcessResult& run) {
         text << "the tool did not end within " << kTimeLimitSeconds << " seconds and was killed";
     } else if (run.signal != 0) {
         text << "the tool was ended by signal " << run.signal;
-    } else if (run.exitStatus != 0) {
-        text << "exit status " << run.exitStatus << ", expected 0";
+    } else if (run.exitStatus != expectedStatus) {
+        text << "exit status " << run.exitStatus << ", expected " << expectedStatus;
     }
     if (!text.str().empty()) problems.push_back(text.str());
     return problems;
@@ -202,7 +203,9 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
 
     const cases::ProcessResult run = cases::RunProcess(tool, arguments, scratch, kTimeLimitSeconds);
     const cases::Tree actual = cases::SnapshotTree(scratch);
-    std::vector<std::string> problems = RunProblems(run);
+    const std::string status = OptionalFile(caseFolder / "status");
+    const int expectedStatus = status.empty() ? 0 : std::atoi(status.c_str());
+    std::vector<std::string> problems = RunProblems(run, expectedStatus);
 
     const char* update = std::getenv("PELMORY_UPDATE_CASES");
     if (problems.empty() && update && std::string(update) == "1") {

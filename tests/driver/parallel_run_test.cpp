@@ -266,7 +266,9 @@ TEST(ParallelRun, NamesAWorkerVariableThatHoldsNoNumberAndGoesOn) {
         pelmory::Run({"missing.map", "other.map"}, console, errors);
         ::unsetenv("PELMORY_JOBS");
         EXPECT_EQ(errors.str(), "pelmory: PELMORY_JOBS=" + std::string(value) +
-                                    " is not a number of maps to process at once (1 or more); it was ignored\r\n");
+                                    " is not a number of maps to process at once (1 or more); it was ignored\r\n"
+                                    "missing.map: warning: map skipped, not found\r\n"
+                                    "other.map: warning: map skipped, not found\r\n");
         EXPECT_NE(console.str().find("---- other.map ----\r\n"), std::string::npos);
     }
     // "--jobs=N" comes first: the variable is not even read.
@@ -275,7 +277,7 @@ TEST(ParallelRun, NamesAWorkerVariableThatHoldsNoNumberAndGoesOn) {
     std::ostringstream errors;
     pelmory::Run({"missing.map", "--jobs=2"}, console, errors);
     ::unsetenv("PELMORY_JOBS");
-    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(errors.str(), "missing.map: warning: map skipped, not found\r\n");
 }
 
 TEST(WorkerCount, TakesTheChoiceOrTheCoresUpToEightAndNeverMoreThanTheMaps) {

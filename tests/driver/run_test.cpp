@@ -89,7 +89,7 @@ TEST(Run, SaysAtTheEndOfADryRunThatNothingWasWritten) {
     std::ostringstream errors;
     EXPECT_EQ(pelmory::Run({map, "-n"}, console, errors), 0);
     EXPECT_EQ(console.str(), kBannerLines + kProgressLines + "---- " + map + " ----\r\n");
-    EXPECT_EQ(errors.str(), "Dry run: no file was written.\r\n");
+    EXPECT_EQ(errors.str(), map + ": warning: map skipped, not found\r\nDry run: no file was written.\r\n");
     EXPECT_TRUE(folder.StillEmpty());
 }
 
@@ -99,8 +99,9 @@ TEST(Run, PrintsProgressLinesThenAHeaderForEveryMissingMapInOrder) {
     const std::string second = folder.Name("second.map");
     const std::string first = folder.Name("First.MAP");
     std::ostringstream console;
+    std::ostringstream errors;
 
-    EXPECT_EQ(pelmory::Run({second, "/REPLACE", first, "x.txt", second}, console, console), 0);
+    EXPECT_EQ(pelmory::Run({second, "/REPLACE", first, "x.txt", second}, console, errors), 0);
 
     EXPECT_EQ(console.str(), kBannerLines + kProgressLines + "---- " + second + " ----\r\n" + "---- " + first +
                                  " ----\r\n" + "---- " + second + " ----\r\n");

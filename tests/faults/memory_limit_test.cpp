@@ -84,6 +84,7 @@ struct SweepRow {
     const char* label;
     std::vector<std::string> arguments;
     std::uint64_t step;  // between two limits tried
+    std::string errors = {};  // what the whole run prints on standard error
 };
 
 // One limited run in a folder of its own, laid out afresh: what it printed and left there.
@@ -116,12 +117,14 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
     if (kSanitized) GTEST_SKIP() << "an address-sanitized tool cannot run under an address-space limit";
     const std::vector<SweepRow> rows = {
         // The store, the reader and the writer take the most here.
-        {"replacing the maps", {"/REPLACE", "big.map", "small.map", "/TIDY", "tidy.map", "missing.map"}, 8 * kKiB},
+        {"replacing the maps", {"/REPLACE", "big.map", "small.map", "/TIDY", "tidy.map", "missing.map"}, 8 * kKiB,
+         "missing.map: warning: map skipped, not found\r\n"},
         // The map's own text is kept beside the store.
         {"keeping the maps' own text", {"/PRESERVE", "/REPLACE", "/TIDY", "tidy.map", "big.map"}, 16 * kKiB},
         // Loading the names line takes the most here.
         {"new files, with a large material file and the report",
-         {"/REPORT", "tidy.map", "materials.txt", "big.map"}, 16 * kKiB},
+         {"/REPORT", "tidy.map", "materials.txt", "big.map"}, 16 * kKiB,
+         "materials.txt:2044: warning: operation \"=32\" holds no number: it is read as \"set the surface flags to 0\"\r\n"},
     };
     // Limits are tried a few at a time, each in its own folder.
     std::vector<ScratchFolder> folders(kAtOnce);
@@ -135,7 +138,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
         const LimitRun whole = RunUnder(folders[0], layout, row.arguments, 0);
         ASSERT_TRUE(whole.outcome.started) << whole.outcome.why;
         ASSERT_EQ(whole.outcome.exitStatus, 0);
-        ASSERT_EQ(whole.outcome.err, "");
+        ASSERT_EQ(whole.outcome.err, row.errors);
         ASSERT_EQ(whole.outcome.out.find("Out of memory"), std::string::npos);
         const Tree& after = whole.found;
         ASSERT_NE(before, after) << "the run must write something";
@@ -167,8 +170,11 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
                     if (firstStart == 0) firstStart = limit;
                     EXPECT_EQ(outcome.signal, 0);
                     EXPECT_EQ(outcome.exitStatus, 0);
-                    EXPECT_EQ(outcome.err, "");
+                    // Warnings come in the order of the console's lines: a run that stopped
+                    // early printed the first of them.
+                    EXPECT_TRUE(row.errors.starts_with(outcome.err)) << outcome.err;
                     if (outcome.out == usual) {
+                        EXPECT_EQ(outcome.err, row.errors);
                         EXPECT_EQ(run.found, after);
                         if (firstWhole == 0) firstWhole = limit;
                         wholeInARow += step;

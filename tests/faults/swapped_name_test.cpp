@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,7 +73,14 @@ TEST(SwappedNames, AFileSwappedForAFifoAfterThePresenceTestCannotHangTheRun) {
     ASSERT_TRUE(outcome.started) << outcome.why;
     EXPECT_EQ(outcome.signal, 0) << "the run hung on a FIFO and was ended";
     EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.err, "");
+    // A name that was a FIFO when looked at is named as not read, and nothing else is said.
+    std::istringstream errors(outcome.err);
+    for (std::string line; std::getline(errors, line);) {
+        const bool known = line == "swap.txt: warning: material file not read: not a regular file\r" ||
+                           line == "swap.map: warning: map skipped, not a regular file\r" ||
+                           line.starts_with("pelmory: the warnings of ");
+        EXPECT_TRUE(known) << line;
+    }
 
     // Every map: only its header (not present, with the report's reason), its statistics, or the
     // line for a file that was no longer regular when opened.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -176,6 +177,76 @@ TEST(PlaneLine, ReadsOnlyTheChangeableNumbersForKeptText) {
         EXPECT_EQ(changeableFace.contents, changeable.contents);
         EXPECT_EQ(changeableFace.surfaceFlags, changeable.surfaceFlags);
         EXPECT_EQ(changeableFace.value, changeable.value);
+    }
+}
+
+// What reading with notes counts, against the rule applied to every word as plainly as it
+// reads: a word that holds no number; a number its member cannot hold (16 bits for points and
+// offsets, a single for the rotation and scales, 32 bits for the trailing numbers); a point or
+// offset that is not whole; a texture beyond its 80 characters. The reader looks closely only at
+// the words its walk did not read as numbers their members hold exactly.
+ReadNotes PlainNotes(const std::string& line) {
+    ReadNotes notes;
+    std::string split = line;
+    SplitWords(split);
+    WordCursor cursor(split);
+    std::int32_t index = 0;
+    for (std::string_view word = cursor.Next(); !word.empty() && index < 18; word = cursor.Next(), ++index) {
+        if (index == 9) {
+            if (word.size() > 80) notes.textureCut.Add(1);
+            continue;
+        }
+        bool holdsNumber = false;
+        const double number = ParseNumber(word, holdsNumber);
+        if (!holdsNumber) {
+            notes.noNumber.Add(1);
+            continue;
+        }
+        const bool whole = index < 9 || index == 10 || index == 11;
+        const bool single = index >= 12 && index <= 14;
+        bool fits = true;
+        if (whole) {
+            fits = number >= -32768.5 && number < 32767.5;
+        } else if (single) {
+            fits = !std::isfinite(number) || std::isfinite(ToSingle(number));
+        } else {
+            fits = number >= -2147483648.5 && number < 4294967295.5;
+        }
+        if (!fits) {
+            notes.outOfRange.Add(1);
+        } else if (whole && number != std::floor(number)) {
+            notes.rounded.Add(1);
+        }
+    }
+    return notes;
+}
+
+TEST(PlaneLine, NotesWhatEveryWordReadPlainlyWouldNote) {
+    const std::vector<std::string> pool = {
+        "0", "7", "-0", "+5", "0001", "32767", "-32768", "32768", "-32769", "1.5", "-2.5", "1e3", "1e39",
+        "4294967295", "4294967296", "-2147483648", "-2147483649", "999999999999999", "9999999999999999999",
+        "x", "&H10", "&HFFFFFFFF", "0.0", "1d2", ".5", "-", "3.", "2147483647", "16777217", "nan", "inf"};
+    std::uint32_t seed = 20261231;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::string line;
+        const int words = 10 + static_cast<int>(next() % 10);
+        for (int index = 0; index < words; ++index) {
+            if (!line.empty()) line += ' ';
+            line += index == 9 ? (next() % 8 == 0 ? std::string(81 + next() % 4, 't') : "tex") : pool[next() % pool.size()];
+        }
+        SCOPED_TRACE(line);
+        for (const bool kept : {false, true}) {
+            PlaneRecord plane;
+            FaceSource face;
+            ReadNotes notes;
+            ReadPlaneLine(line, plane, &notes, 1, kept ? &face : nullptr,
+                          kept ? PlaneNumbers::Changeable : PlaneNumbers::All);
+            EXPECT_EQ(notes, PlainNotes(line)) << "kept " << kept;
+        }
     }
 }
 

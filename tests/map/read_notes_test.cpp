@@ -53,6 +53,12 @@ TEST(ReadNotes, CountWhatReadingChangedOrLostWithTheFirstItem) {
          "{\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 0 0 45.5 0.5 0.25\n}\n}\n", {}},
         {"numbers beyond their members", "{\n{\n( 40000 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 0 0 0 1e39 1 4294967296 -1 0\n}\n}\n",
          With(&ReadNotes::outOfRange, 3, 3)},
+        // The walk leaves whole numbers its members hold exactly unnoted; these are the edges.
+        {"whole numbers at the edges of their members",
+         "{\n{\n( 32767 -32768 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b -32768 32767 -99999999 16777217 1 4294967295 -2147483648 0\n}\n}\n",
+         {}},
+        {"whole numbers just beyond them", "{\n{\n( -32769 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 32768 0 0 1 1 0 -2147483649 0\n}\n}\n",
+         With(&ReadNotes::outOfRange, 3, 3)},
         {"words that hold no number", "{\n{\n( x 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a/b 0 0 0 1 1 ? 0 0\n}\n}\n",
          With(&ReadNotes::noNumber, 2, 3)},
         {"a long key", "{\n\"" + std::string(17, 'k') + "\" \"v\"\n}\n",

@@ -11,7 +11,7 @@ namespace pelmory {
 
 void PrintTo(const MaterialNote& note, std::ostream* out) {
     *out << "{problem " << static_cast<int>(note.problem) << ", line " << note.line << ", \"" << note.detail
-         << "\", count " << note.count << "}";
+         << "\", count " << note.count << ", code " << int{note.code} << "}";
 }
 
 namespace {
@@ -38,9 +38,11 @@ TEST(MaterialNotes, NameEveryLineThatCannotWorkAsWritten) {
         {"a clean file", "; liquids\n#DEFINE L :cont |8\n#DEFAULT liquids/ L\nlava1 lava2\n", {}},
         {"names before any group", "lava1 lava2\n#DEFAULT x/\n",
          {{Problem::NameWithoutGroup, 1, "lava1"}, {Problem::NameWithoutGroup, 1, "lava2"}}},
-        {"a misspelt target stores SET 0", "#DEFAULT x/ :CONT 8\n", {{Problem::NoNumber, 1, ":CONT"}}},
+        {"a misspelt target stores SET 0", "#DEFAULT x/ :CONT 8\n", {{Problem::NoNumber, 1, ":CONT", 0, kModeSet}}},
+        {"a word without a number after :cont sets the contents", "#DEFAULT x/ :cont x\n",
+         {{Problem::NoNumber, 1, "x", 0, kModeSet | kTargetContents}}},
         {"a sign without a number", "#DEFAULT x/ | ~0x\n",
-         {{Problem::NoNumber, 1, "|"}, {Problem::NoNumber, 1, "~0x"}}},
+         {{Problem::NoNumber, 1, "|", 0, kModeOr}, {Problem::NoNumber, 1, "~0x", 0, kModeAndNot}}},
         {"hexadecimal and radix words hold numbers", "#DEFAULT x/ 0xff &h10 |-1\n", {}},
         {"operations beyond the twentieth", twentyTwo + "\n", {{Problem::OperationsDropped, 1, "", 2}}},
         {"a prefix cut to its width", "\n#DEFAULT " + longPrefix + "\n", {{Problem::PrefixCut, 2, longPrefix}}},
@@ -53,9 +55,9 @@ TEST(MaterialNotes, NameEveryLineThatCannotWorkAsWritten) {
         {"a definition cut to its width", "#DEFINE " + std::string(33, 'D') + " 1\n",
          {{Problem::DefinitionCut, 1, std::string(33, 'D'), 32}}},
         {"a self-referential definition", "#DEFINE A :surf A\n#DEFAULT x/ A\n",
-         {{Problem::ExpansionBound, 2, "x/ A"}, {Problem::NoNumber, 2, "A"}}},
+         {{Problem::ExpansionBound, 2, "x/ A"}, {Problem::NoNumber, 2, "A", 0, kModeSet}}},
         {"text after a number", "#DEFAULT x/ |0x10g |1O 7\n",
-         {{Problem::TextAfterNumber, 1, "|0x10g", 16}, {Problem::TextAfterNumber, 1, "|1O", 1}}},
+         {{Problem::TextAfterNumber, 1, "|0x10g", 16, kModeOr}, {Problem::TextAfterNumber, 1, "|1O", 1, kModeOr}}},
         {"a lower-case directive is read as names", "#DEFAULT x/\n#default e1u1/ :surf 4\nsky1\n",
          {{Problem::DirectiveAsNames, 2, "#default e1u1/ :surf 4"}}},
         {"an indented directive is read as names", "#DEFAULT x/\n  #DEFAULT e1u1/ 4\n",
