@@ -11,7 +11,8 @@
 
 #include "driver/arguments.h"
 #include "driver/run_report.h"
-#include "map/map.h"
+#include "map/map_records.h"
+#include "map/map_text.h"
 #include "text/text.h"
 
 namespace pelmory {

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "map/map.h"
+#include "map/map_records.h"
+#include "map/map_text.h"
 
 namespace pelmory {
 

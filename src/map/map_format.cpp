@@ -2,7 +2,7 @@
 // before brushes, one plane per line, CR LF after every line.
 #include <cstring>
 
-#include "map/map.h"
+#include "map/map_writer.h"
 #include "text/byte_scan.h"
 
 namespace pelmory {

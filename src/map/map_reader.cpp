@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "map/item_reader.h"
-#include "map/map.h"
+#include "map/map_reader.h"
 #include "map/plane_line.h"
 #include "map/read_notes.h"
 #include "platform/files.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "map/map.h"
+#include "map/map_writer.h"
 #include "map/read_back_check.h"
 #include "map/safe_file.h"
 

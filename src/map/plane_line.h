@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "map/map.h"
+#include "map/map_reader.h"
 
 namespace pelmory {
 

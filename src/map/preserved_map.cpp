@@ -3,7 +3,7 @@
 // where they stand, so the edits are made in one walk that copies everything between them.
 
 #include "map/item_reader.h"
-#include "map/map.h"
+#include "map/map_writer.h"
 #include "map/read_back_check.h"
 #include "map/safe_file.h"
 #include "text/byte_scan.h"

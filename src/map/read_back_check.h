@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "map/map.h"
+#include "map/map_records.h"
 
 namespace pelmory {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "map/map.h"
+#include "map/map_reader.h"
 
 namespace pelmory {
 

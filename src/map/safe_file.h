@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "map/map.h"
+#include "map/map_writer.h"
 #include "platform/files.h"
 
 namespace pelmory {

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "map/map.h"
+#include "map/map_records.h"
 #include "material/hash_slots.h"
 #include "material/material.h"
 #include "text/byte_scan.h"

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "map/map.h"
+#include "map/map_records.h"
 #include "material/hash_slots.h"
 #include "material/pattern_rules.h"
 #include "text/byte_scan.h"

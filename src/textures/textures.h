@@ -22,7 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "map/map.h"
+#include "map/map_records.h"
+#include "map/map_text.h"
 #include "text/text.h"
 
 namespace pelmory {

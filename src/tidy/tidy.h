@@ -9,7 +9,7 @@
 // and others not: such a map must not be written.
 #pragma once
 
-#include "map/map.h"
+#include "map/map_records.h"
 
 namespace pelmory {
 

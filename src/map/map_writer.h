@@ -1,0 +1,76 @@
+// Writing a map: in the fixed layout, or in its own text with only the changed numbers
+// rewritten. Each layout prepares its text or gives the reason it refuses the map; a write is
+// that and then the safe replacement of the target. The writes give running out of memory back
+// as OutOfMemory; the Prepare operations and FormatMap leave std::bad_alloc to their callers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "map/map_records.h"
+#include "map/map_text.h"
+
+namespace pelmory {
+
+// Appends the whole map text in the fixed layout, CR LF after every line.
+void FormatMap(const MapData& map, std::string& out);
+
+enum class WriteMode {
+    NewFile,  // the ".new" target: a symbolic link there is replaced by the file
+    Replace,  // the map itself: flushed to disk, and a symbolic link's target is replaced
+};
+
+enum class WriteStatus {
+    Written,           // the new file is in place
+    NotWritten,        // the target is exactly as it was; reason tells why
+    // The new file is in place, but its folder could not be flushed to disk, so the replacement
+    // may not survive a crash of the system; reason tells why.
+    FolderNotFlushed,
+    OutOfMemory,  // the target is exactly as it was
+};
+
+struct WriteResult {
+    WriteStatus status = WriteStatus::Written;
+    std::string reason;  // the system's error text, or why the map would not read back
+};
+
+// Appends the map's text in the fixed layout to out, or gives the reason this layout refuses
+// the map, checked in this order: a face with brackets that are not texture axes, a face with
+// texture axes (which the layout has no place for), a text that would not read back as written
+// (a key that trims to a brace or begins a comment, a key or value holding a double quote, a
+// texture holding a comma). What out holds after a refusal is not to be used.
+std::string PrepareFixedLayout(const MapData& map, std::string& out);
+
+// Writes prepared map text to fileName through a temporary file in the same directory, renamed
+// over the target only when everything succeeded; on failure the target is untouched and no
+// temporary file is left.
+WriteResult WritePreparedMap(const std::string& fileName, const std::string& text, WriteMode mode);
+
+// PrepareFixedLayout, then WritePreparedMap.
+WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode);
+
+// What writing a map in its own text changed.
+struct PreservedEdits {
+    std::uint32_t faceLines = 0;    // face lines with a number rewritten or appended
+    std::uint32_t fieldValues = 0;  // field values rewritten
+    std::uint32_t fieldsRemoved = 0;
+    bool operator==(const PreservedEdits&) const = default;
+};
+
+// Appends the map's own text with only the numbers that differ from what was read rewritten:
+// the contents, surface flags and value of a face (in place, the missing ones appended after its
+// last word), a face rotation, and field values changed by tidying (in place, within their
+// quotes); a field that tidying cleared is taken out, with its line when nothing else stands on
+// it. Everything else stays byte for byte. Gives a reason instead when the map is refused, in
+// this order: a face with brackets that are not texture axes, a text that would not read back
+// as written (as for the fixed layout), an edit that would not read back as the same map (a face
+// line grown to the item length limit).
+std::string PreparePreservedMap(const MapData& map, const MapText& text, std::string& out,
+                                PreservedEdits* edits = nullptr);
+
+// PreparePreservedMap, then WritePreparedMap.
+WriteResult WritePreservedMap(const std::string& fileName, const MapData& map,
+                              const MapText& text, WriteMode mode, PreservedEdits* edits = nullptr);
+
+}  // namespace pelmory
