@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "driver/arguments.h"
+#include "text/console.h"
 #include "text/text.h"
 
 namespace pelmory {

@@ -12,6 +12,8 @@
 #include "map/map.h"
 #include "material/material.h"
 #include "platform/files.h"
+#include "text/console.h"
+#include "text/results.h"
 #include "text/text.h"
 #include "textures/textures.h"
 #include "tidy/tidy.h"

@@ -19,6 +19,7 @@
 
 #include "platform/process.h"
 #include "platform/temporary_file.h"
+#include "text/results.h"
 #include "text/text.h"
 
 namespace pelmory {

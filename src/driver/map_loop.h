@@ -13,6 +13,7 @@
 #include "driver/run_report.h"
 #include "map/map_records.h"
 #include "map/map_text.h"
+#include "text/results.h"
 #include "text/text.h"
 
 namespace pelmory {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/run_report.h"
+#include "text/console.h"
 #include "text/text.h"
 
 namespace pelmory {

@@ -1,4 +1,5 @@
 #include "driver/arguments.h"
+#include "text/console.h"
 #include "text/text.h"
 
 namespace pelmory {

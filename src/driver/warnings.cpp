@@ -3,6 +3,7 @@
 #include "driver/warnings.h"
 
 #include "driver/run_report.h"
+#include "text/console.h"
 #include "text/text.h"
 
 namespace pelmory {

@@ -8,6 +8,8 @@
 #include "map/plane_line.h"
 #include "map/read_notes.h"
 #include "platform/files.h"
+#include "text/console.h"
+#include "text/results.h"
 
 namespace pelmory {
 

@@ -6,6 +6,7 @@
 #include "map/map_writer.h"
 #include "map/read_back_check.h"
 #include "map/safe_file.h"
+#include "text/results.h"
 
 namespace pelmory {
 

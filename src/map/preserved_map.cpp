@@ -7,6 +7,7 @@
 #include "map/read_back_check.h"
 #include "map/safe_file.h"
 #include "text/byte_scan.h"
+#include "text/results.h"
 
 namespace pelmory {
 

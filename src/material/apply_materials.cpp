@@ -8,6 +8,7 @@
 #include "material/hash_slots.h"
 #include "material/material.h"
 #include "text/byte_scan.h"
+#include "text/results.h"
 #include "text/text.h"
 
 namespace pelmory {

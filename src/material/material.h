@@ -31,6 +31,7 @@
 #include "material/hash_slots.h"
 #include "material/pattern_rules.h"
 #include "text/byte_scan.h"
+#include "text/results.h"
 #include "text/text.h"
 
 namespace pelmory {

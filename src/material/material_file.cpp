@@ -3,11 +3,12 @@
 #include <cstring>
 #include <memory>
 
-#include "material/line_words.h"
 #include "material/group_line.h"
+#include "material/line_words.h"
 #include "material/material.h"
 #include "platform/files.h"
 #include "text/byte_scan.h"
+#include "text/results.h"
 #include "text/text.h"
 #include "text/word_walk.h"
 

@@ -9,19 +9,16 @@
 // append to a std::string, like the standard library's own, report a failed allocation by
 // std::bad_alloc.
 //
-// It also holds the small helpers the records and the console need: fixed-width text fields,
-// trimming, ASCII case changes, console lines ended by CR LF, and the one place where running
-// out of memory becomes a result.
+// It also holds the small text helpers the records need: fixed-width text fields, trimming and
+// ASCII case changes. Console lines are in text/console.h, and running out of memory as a
+// result in text/results.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <ostream>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "text/integer_text.h"
 
@@ -67,27 +64,6 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
 // A count written as ASCII decimal digits only (no sign, no blanks): true with its value, which
 // stays at the largest std::uint32_t when it is larger; false for any other text.
 bool ReadCount(std::string_view text, std::uint32_t& value);
-
-// Writes one console line: the text and CR LF.
-void PrintLine(std::ostream& console, std::string_view line);
-
-// ---- Running out of memory -----------------------------------------------------------------
-
-// How an operation ended whose only way to fail is running out of memory.
-enum class Completion { Done, OutOfMemory };
-
-// The result of work, or onOutOfMemory when an allocation inside it failed. Every operation
-// that one subsystem offers another runs its body through this, so that a failed allocation
-// comes back as a result and no exception crosses a subsystem's boundary; the run then ends
-// with "Out of memory".
-template <typename Result, typename Work>
-Result UnlessOutOfMemory(Result onOutOfMemory, Work&& work) noexcept {
-    try {
-        return std::forward<Work>(work)();
-    } catch (const std::bad_alloc&) {
-        return onOutOfMemory;
-    }
-}
 
 // ---- Words ---------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "text/console.h"
 #include "text/text.h"
 
 namespace pelmory {

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "text/results.h"
 #include "textures/textures.h"
 
 namespace pelmory {

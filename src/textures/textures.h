@@ -24,6 +24,7 @@
 
 #include "map/map_records.h"
 #include "map/map_text.h"
+#include "text/results.h"
 #include "text/text.h"
 
 namespace pelmory {

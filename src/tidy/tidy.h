@@ -10,6 +10,7 @@
 #pragma once
 
 #include "map/map_records.h"
+#include "text/results.h"
 
 namespace pelmory {
 

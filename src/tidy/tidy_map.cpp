@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/results.h"
 #include "text/text.h"
 
 namespace pelmory {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/console.h"
 #include "text/text.h"
 
 namespace pelmory {
