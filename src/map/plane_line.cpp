@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "map/rotation.h"
-#include "text/byte_scan.h"
 #include "text/word_walk.h"
 
 namespace pelmory {
@@ -35,29 +34,14 @@ constexpr std::uint32_t kAllNumbers =
 constexpr std::uint32_t kChangeableNumbers = (1u << 12) | (7u << kContentsWord) | (1u << kAxesWords) |
                                              (7u << kAxesContentsWord);
 
-// Only A to Z change: bytes 128 to 255 stay as they are, whatever the locale. Eight bytes are
-// changed at a time: for each byte below 128, adding 128 - 'A' sets its top bit when it is 'A'
-// or above, adding 128 - 'Z' - 1 when it is above 'Z'; no sum carries into the next byte, so
-// the flags are exact for every byte, and a flagged byte gets the 32 of lower case.
-std::uint64_t LowerCaseBlock(std::uint64_t block) {
-    using byte_scan::kHighBits;
-    using byte_scan::kOnes;
-    const std::uint64_t low = block & ~kHighBits;
-    const std::uint64_t fromA = low + kOnes * (0x80 - 'A');
-    const std::uint64_t beyondZ = low + kOnes * (0x80 - 'Z' - 1);
-    const std::uint64_t upper = fromA & ~beyondZ & ~block & kHighBits;
-    return block | (upper >> 2);
-}
-
-// The texture as a fixed-width text, then lower-cased where it was stored. The plane is zero on
-// entry, so only the kept bytes are copied: the rest of the field is zero already.
+// The texture as a fixed-width text, lower-cased as it is stored: only A to Z change, bytes 128
+// to 255 stay as they are, whatever the locale. The plane is zero on entry, so only the kept
+// bytes are written: the rest of the field is zero already.
 void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
-    const std::size_t width = sizeof texture.bytes;
-    const std::size_t stored = word.size() < width ? word.size() : width;
-    if (stored > 0) std::memcpy(texture.bytes, word.data(), stored);
-    for (std::size_t at = 0; at < stored; at += 8) {
-        const std::uint64_t block = LowerCaseBlock(byte_scan::LoadBlock(texture.bytes + at));
-        std::memcpy(texture.bytes + at, &block, sizeof block);
+    const std::size_t stored = word.size() < sizeof texture.bytes ? word.size() : sizeof texture.bytes;
+    for (std::size_t at = 0; at < stored; ++at) {
+        const char c = word[at];
+        texture.bytes[at] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
 }
 
