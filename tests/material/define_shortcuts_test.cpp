@@ -15,33 +15,6 @@ namespace {
 
 // ---- Generated input -----------------------------------------------------------------------
 
-class Generator {
-public:
-    explicit Generator(std::uint32_t seed) : random_(seed) {}
-
-    std::size_t Below(std::size_t bound) {
-        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
-    }
-    bool Percent(std::size_t percent) { return Below(100) < percent; }
-
-    std::string Text(std::string_view alphabet, std::size_t most) {
-        std::string text;
-        const std::size_t length = Below(most + 1);
-        for (std::size_t i = 0; i < length; ++i) text += alphabet[Below(alphabet.size())];
-        return text;
-    }
-
-private:
-    std::mt19937 random_;
-};
-
-// Texts joined into one (GCC 12 warns wrongly about chains of std::string + on literals).
-std::string Cat(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (const std::string_view part : parts) text += part;
-    return text;
-}
-
 DefineEntry Definition(std::string_view name, std::string_view value) {
     DefineEntry entry;
     StoreText(entry.name, name);
@@ -101,7 +74,6 @@ void ExpectSameExpansion(const std::string& text, const std::vector<DefineEntry>
 }
 
 // ---- Generated tables and texts ------------------------------------------------------------
-
 
 // Names and values over a few letters, so that names occur often, inside each other, across
 // the edges of inserted values and inside their own values; now and then a blank to trim or a

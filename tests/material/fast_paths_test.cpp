@@ -15,35 +15,6 @@ namespace {
 
 // ---- Generated input -----------------------------------------------------------------------
 
-class Generator {
-public:
-    explicit Generator(std::uint32_t seed) : random_(seed) {}
-
-    std::size_t Below(std::size_t bound) {
-        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
-    }
-    bool Percent(std::size_t percent) { return Below(100) < percent; }
-    std::uint32_t Bits() { return static_cast<std::uint32_t>(random_()); }
-
-    std::string Text(std::string_view alphabet, std::size_t most) {
-        std::string text;
-        const std::size_t length = Below(most + 1);
-        for (std::size_t i = 0; i < length; ++i) text += alphabet[Below(alphabet.size())];
-        return text;
-    }
-
-private:
-    std::mt19937 random_;
-};
-
-// Texts joined into one (GCC 12 warns wrongly about chains of std::string + on literals).
-std::string Cat(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (const std::string_view part : parts) text += part;
-    return text;
-}
-
-
 // ---- Words of names and definition lines ---------------------------------------------------
 
 // The words as SplitWords and WordCursor give them.
@@ -392,7 +363,6 @@ TEST(MaterialIndexQuickly, AFileOfManyGroupsGetsRoomForExactlyItsGroups) {
 }
 
 // ---- Flag effects --------------------------------------------------------------------------
-
 
 // Groups made by hand with any code bytes (not only the six a file can give) and operands that
 // share bits, and names listed in several groups and several times.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,35 @@
 #include "text/text.h"
 
 namespace pelmory {
+
+// Random choices for generated inputs, the same for a seed on every system.
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : random_(seed) {}
+
+    std::size_t Below(std::size_t bound) {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
+    }
+    bool Percent(std::size_t percent) { return Below(100) < percent; }
+    std::uint32_t Bits() { return static_cast<std::uint32_t>(random_()); }
+
+    std::string Text(std::string_view alphabet, std::size_t most) {
+        std::string text;
+        const std::size_t length = Below(most + 1);
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[Below(alphabet.size())];
+        return text;
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+// Texts joined into one (GCC 12 warns wrongly about chains of std::string + on literals).
+inline std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
 
 // One name appended as a names line appends it: what became of it.
 inline NameAdded AddMaterialName(MaterialSet& materials, std::string_view name) {
