@@ -22,6 +22,11 @@ inline constexpr std::size_t kPakHeaderBytes = 12;
 inline constexpr std::size_t kPakEntryBytes = 64;
 inline constexpr std::size_t kPakNameBytes = 56;
 
+// The most entries a pak's directory may hold to be read: a game's paks hold a few thousand, and
+// reading and indexing a directory costs time in proportion to its entries, so a pak beyond
+// this is taken as a broken one (named in the report) instead of costing seconds.
+inline constexpr std::uint64_t kMostPakEntries = 32768;
+
 struct PakDirectory {
     std::uint64_t offset = 0;
     std::uint64_t entries = 0;

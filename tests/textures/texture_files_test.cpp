@@ -161,38 +161,59 @@ TEST(TextureFiles, NeverLooksUpANameThatLeavesTheTexturesFolder) {
     }
 }
 
-// 64 MB of directory: the entries are looked up by name without a buffer of their size, and
-// each finds its own file.
-TEST(TextureFiles, FindsEntriesInAPakOfAMillionEntries) {
-    constexpr std::uint32_t kEntries = 1000000;
-    constexpr std::uint32_t kFiles = 7;
-    const GameFolder scratch;
+// A pak of entries names, each pointing at one of a few texture files.
+std::string PakOfEntries(std::uint32_t entries, std::uint32_t files) {
     std::string pak = "PACK" + std::string(8, '\0');
-    for (std::uint32_t file = 0; file < kFiles; ++file) pak += WalBytes(N(file));
+    for (std::uint32_t file = 0; file < files; ++file) pak += WalBytes(N(file));
     const auto directory = static_cast<std::uint32_t>(pak.size());
     PutWord(pak, 4, directory);
-    PutWord(pak, 8, kEntries * 64);
-    pak.resize(directory + std::size_t{kEntries} * 64, '\0');
-    for (std::uint32_t entry = 0; entry < kEntries; ++entry) {
+    PutWord(pak, 8, entries * 64);
+    pak.resize(directory + std::size_t{entries} * 64, '\0');
+    for (std::uint32_t entry = 0; entry < entries; ++entry) {
         char* record = pak.data() + directory + std::size_t{entry} * 64;
         std::snprintf(record, 56, "textures/big/t%07u.wal", static_cast<unsigned>(entry));
         std::string word(8, '\0');
-        PutWord(word, 0, 12 + entry % kFiles * 100);
+        PutWord(word, 0, 12 + entry % files * 100);
         PutWord(word, 4, 100);
         word.copy(record + 56, 8);
     }
-    scratch.Write("a/pak0.pak", pak);
-    pak = std::string();
+    return pak;
+}
+
+// The most entries a pak may hold: each is found by name, without a buffer of the directory's
+// size, and finds its own file.
+TEST(TextureFiles, FindsEntriesInAPakOfTheMostEntries) {
+    constexpr std::uint32_t kEntries = 32768;
+    constexpr std::uint32_t kFiles = 7;
+    const GameFolder scratch;
+    scratch.Write("a/pak0.pak", PakOfEntries(kEntries, kFiles));
     TextureFiles files;
     const std::vector<std::string> folders = {scratch.File("a")};
-    for (const std::uint32_t entry : {0u, 1u, 499999u, 999998u, 999999u}) {
+    for (const std::uint32_t entry : {0u, 1u, 16383u, 32766u, 32767u}) {
         char name[32];
         std::snprintf(name, sizeof name, "big/t%07u", static_cast<unsigned>(entry));
         SCOPED_TRACE(name);
         EXPECT_EQ(files.Find(folders, name), In(0, 0, N(entry % kFiles)));
     }
-    EXPECT_EQ(files.Find(folders, "big/t1000000"), TextureFound{});
+    EXPECT_EQ(files.Find(folders, "big/t0032768"), TextureFound{});
     EXPECT_EQ(files.BadFiles(), std::vector<BadTextureFile>{});
+}
+
+// A pak of more entries, a million among them (64 MB of directory), is no game's pak: it is not
+// read beyond its header, it is named, and the search goes on to the next pak.
+TEST(TextureFiles, PassesOverAPakOfTooManyEntries) {
+    for (const std::uint32_t entries : {32769u, 1000000u}) {
+        SCOPED_TRACE(entries);
+        const GameFolder scratch;
+        scratch.Write("a/pak0.pak", PakOfEntries(entries, 3));
+        scratch.Write("a/pak1.pak", PakOf({{"textures/big/t0000001.wal", N(9)}}));
+        TextureFiles files;
+        const std::vector<std::string> folders = {scratch.File("a")};
+        EXPECT_EQ(files.Find(folders, "big/t0000001"), In(0, 1, N(9)));
+        const std::vector<BadTextureFile> bad = files.BadFiles();
+        ASSERT_EQ(bad.size(), 1u);
+        EXPECT_EQ(bad[0].reason, "its directory holds more than 32768 entries, far more than a game's pak");
+    }
 }
 
 // Each texture is looked up once per game folder and run: the answer stays when the files go.
