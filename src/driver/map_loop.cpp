@@ -5,10 +5,16 @@
 // waited for, once the map and every map before it are done. The calling thread is the first
 // worker, so a run with one worker is the same loop without a thread; workers that cannot get
 // stores or a thread simply leave the maps to the others.
+//
+// A map whose file was renamed over its target is always printed: when an interrupt ends the
+// run, it waits for such a map to hand its lines over (platform/temporary_file.h), and then
+// prints, in map order, the maps finished before it came and those whose file was renamed.
 #include "driver/map_loop.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
+#include <ios>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -64,7 +70,7 @@ public:
         std::unique_lock lock(mutex_);
         for (;;) {
             while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != State::Waiting) ++firstWaiting_;
-            if (stopStarting_ || firstWaiting_ >= slots_.size()) return std::nullopt;
+            if (stopStarting_ || InterruptIsEndingTheRun() || firstWaiting_ >= slots_.size()) return std::nullopt;
             const std::size_t last = std::min(slots_.size(), printed_ + kLookAhead);
             for (std::size_t i = firstWaiting_; i < last; ++i) {
                 if (slots_[i].state == State::Waiting && MayStart(i)) {
@@ -79,10 +85,13 @@ public:
     }
 
     // Hands a map's lines and outcome over, and prints every map that is now next in turn.
-    void Finish(std::size_t map, std::string lines, std::string warnings, MapOutcome outcome, Completion completion) {
+    // renamed: whether the map's file was renamed over its target.
+    void Finish(std::size_t map, std::string lines, std::string warnings, MapOutcome outcome, Completion completion,
+                bool renamed) {
         {
             const std::lock_guard lock(mutex_);
             Slot& slot = slots_[map];
+            slot.printable = renamed || !InterruptIsEndingTheRun();
             slot.lines = std::move(lines);
             slot.warnings = std::move(warnings);
             slot.outcome = std::move(outcome);
@@ -96,6 +105,17 @@ public:
             PrintReady();
         }
         changed_.notify_all();
+    }
+
+    // What an interrupt prints once the maps whose files were renamed have handed their lines
+    // over: the lines of every map still to print that is to be printed, in map order. The run
+    // ends with it, so the outcomes are left.
+    void PrintAtInterrupt() {
+        const std::lock_guard lock(mutex_);
+        for (; printed_ < slots_.size(); ++printed_) {
+            const Slot& slot = slots_[printed_];
+            if (slot.state == State::Done && slot.printable) Print(slot);
+        }
     }
 
     Completion Result() {
@@ -113,7 +133,19 @@ private:
         MapOutcome outcome;
         Completion completion = Completion::Done;
         std::uint64_t memory = 0;  // the estimate for the map while it runs
+        // False for a map that finished after an interrupt began to end the run without
+        // renaming a file: what it says may not be true (a write cut off says it failed).
+        bool printable = true;
     };
+
+    void Print(const Slot& slot) {
+        console_.write(slot.lines.data(), static_cast<std::streamsize>(slot.lines.size()));
+        console_.flush();
+        if (!slot.warnings.empty()) {
+            errors_.write(slot.warnings.data(), static_cast<std::streamsize>(slot.warnings.size()));
+            errors_.flush();
+        }
+    }
 
     bool Alone(std::size_t map) const { return map < order_.alone.size() && order_.alone[map]; }
 
@@ -138,13 +170,12 @@ private:
                 ++printed_;
                 continue;
             }
-            if (slot.state != State::Done || InterruptIsEndingTheRun()) break;
-            console_.write(slot.lines.data(), static_cast<std::streamsize>(slot.lines.size()));
-            console_.flush();
-            if (!slot.warnings.empty()) {
-                errors_.write(slot.warnings.data(), static_cast<std::streamsize>(slot.warnings.size()));
-                errors_.flush();
+            if (slot.state != State::Done) break;
+            if (!slot.printable) {
+                ++printed_;
+                continue;
             }
+            Print(slot);
             slot.lines = std::string();
             slot.warnings = std::string();
             const Completion added = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
@@ -184,14 +215,22 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, const MapWork& work) {
     while (usable) {
         const std::optional<std::size_t> map = schedule.Take();
         if (!map) break;
-        // The lines printed before an allocation failed stay, as they would on a console.
+        // The lines printed before an allocation failed stay, as they would on a console. A
+        // line that cannot get room in its buffer ends the map there as out of memory, so that
+        // no map is written whose lines were lost.
         std::optional<std::ostringstream> stream;
         std::optional<std::ostringstream> errorStream;
         MapOutcome outcome;
         Completion completion = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
             stream.emplace();
+            stream->exceptions(std::ios::badbit);
             errorStream.emplace();
-            return work(*map, stores, *stream, *errorStream, outcome);
+            errorStream->exceptions(std::ios::badbit);
+            try {
+                return work(*map, stores, *stream, *errorStream, outcome);
+            } catch (const std::ios_base::failure&) {
+                return Completion::OutOfMemory;  // a buffer at its longest
+            }
         });
         std::string lines;
         std::string warnings;
@@ -203,7 +242,9 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, const MapWork& work) {
             completion = Completion::OutOfMemory;
             usable = false;
         }
-        schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome), completion);
+        schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome), completion,
+                        HasRenamedSinceHandOver());
+        HandOverRenamed();
     }
 }
 
@@ -240,6 +281,8 @@ Completion RunMaps(std::size_t mapCount, const MapOrder& order, std::uint32_t wo
                    bool keepText, const MapWork& work, std::ostream& console, std::ostream& errors,
                    MapOutcome& runOutcome) {
     MapSchedule schedule(mapCount, order, keepText, console, errors, runOutcome);
+    const std::function<void()> printAtInterrupt = [&schedule] { schedule.PrintAtInterrupt(); };
+    PrintOnInterrupt(&printAtInterrupt);
     std::vector<std::thread> threads;
     if (workers > 1) {
         ReturnFreedMemoryToTheSystem();
@@ -255,6 +298,7 @@ Completion RunMaps(std::size_t mapCount, const MapOrder& order, std::uint32_t wo
     UseTemporarySlot(0);
     WorkOn(schedule, firstStores, work);
     for (std::thread& thread : threads) thread.join();
+    PrintOnInterrupt(nullptr);
     return schedule.Result();
 }
 

@@ -10,8 +10,8 @@ namespace pelmory {
 // written (on Windows they are switched to binary mode, so that a CR LF stays CR LF), and an interrupt removes
 // the temporary file of a write (platform/temporary_file.h). On POSIX systems a write over the
 // file-size limit fails with an error instead of ending the process, and a console whose reader
-// has gone does not end it either.
-void SetUpProcess();
+// has gone does not end it either. False when there was no memory for what an interrupt needs.
+bool SetUpProcess();
 
 // Makes memory freed after a map go back to the system when maps are processed at once: the C
 // library would otherwise keep every thread's largest buffers for the rest of the run. Nothing

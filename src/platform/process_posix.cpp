@@ -11,7 +11,7 @@
 
 namespace pelmory {
 
-void SetUpProcess() {
+bool SetUpProcess() {
     // Over a file-size limit the kernel would end the process in the middle of writing a map;
     // ignored, the write fails with EFBIG instead, the temporary file is removed and the run
     // goes on with the next map.
@@ -19,7 +19,7 @@ void SetUpProcess() {
     // The console is written map by map: a reader that has gone (a pager quit early) would end
     // the run at the next map. Ignored, the lines are lost and every map is still processed.
     std::signal(SIGPIPE, SIG_IGN);
-    RemoveTemporaryFileOnInterrupt();
+    return RemoveTemporaryFileOnInterrupt();
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

@@ -10,11 +10,11 @@
 
 namespace pelmory {
 
-void SetUpProcess() {
+bool SetUpProcess() {
     // In text mode the C runtime would write every LF as CR LF, and the tool's CR LF as CR CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    RemoveTemporaryFileOnInterrupt();
+    return RemoveTemporaryFileOnInterrupt();
 }
 
 std::vector<std::string> CommandLineArguments(int argc, wchar_t** argv) {
