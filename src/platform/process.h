@@ -1,6 +1,9 @@
 // The process's side of the platform: getting it ready before the run, and its arguments.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,27 @@ namespace pelmory {
 bool SetUpProcess();
 
 // Makes memory freed after a map go back to the system when maps are processed at once: the C
-// library would otherwise keep every thread's largest buffers for the rest of the run. Nothing
-// where the C library does so on its own.
+// library would otherwise keep every thread's largest buffers for the rest of the run; and
+// under an address-space limit makes the threads share one heap. Nothing where the C library
+// does so on its own.
 void ReturnFreedMemoryToTheSystem();
+
+// A thread whose stack takes stackBytes of address space, joined when the object goes. (A thread
+// of the C++ library takes as much as the main thread may grow to, often 8 MiB, which an
+// address-space limit counts whole from the start.)
+class WorkerThread {
+public:
+    WorkerThread(std::function<void()> body, std::size_t stackBytes);
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    // False when the system would not start it (no memory, no thread left); body never runs then.
+    bool Started() const { return state_ != nullptr; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The command-line arguments after the program name, in UTF-8: on POSIX systems the bytes as
 // given, on Windows the wide arguments converted.
