@@ -282,6 +282,11 @@ std::string PrepareFixedLayout(const MapData& map, std::string& out);
 // temporary file is left.
 WriteResult WritePreparedMap(const std::string& fileName, const std::string& text, WriteMode mode);
 
+// The temporary files beside mapFile, in its folder, that a write of it or of its ".new"
+// target makes (the names WritePreparedMap gives them) and that are still there: left by a run
+// that was ended without a chance to remove them (killed, a power cut). Their names, sorted.
+std::vector<std::string> LeftoverTemporaries(const std::string& mapFile);
+
 // PrepareFixedLayout, then WritePreparedMap.
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode);
 

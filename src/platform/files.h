@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmory {
 
@@ -109,6 +110,11 @@ bool ResolveWriteTarget(const std::string& fileName, bool followLinks, std::stri
 // The mode that the replacement of target gets: the replaced regular file's own, or the usual
 // one of a new file.
 std::uint32_t ReplacementMode(const std::string& target);
+
+// The names of the entries of the folder whose path is directory (as FileSystemCalls'
+// openFolder takes it: empty for the current folder), in no set order; none when it cannot be
+// read.
+std::vector<std::string> NamesInFolder(const std::string& directory);
 
 // ---- Which names lead to the same place ----------------------------------------------------
 

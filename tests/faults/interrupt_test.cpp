@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -246,6 +247,56 @@ TEST(Interrupts, AConsoleWhoseReaderHasGoneDoesNotStopTheBatch) {
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(SnapshotTree(folder.Path()), after);
+}
+
+// SIGKILL gives the tool no chance to remove the temporary file it was writing: the next run
+// with the report names every one left beside the maps it reads, and nothing else.
+TEST(Interrupts, TheReportNamesTheTemporaryFilesAKilledRunLeft) {
+    std::vector<std::string> arguments{"/REPLACE"};
+    for (int i = 0; i < kMaps; ++i) arguments.push_back(MapName(i));
+    std::vector<std::string> reporting{"/REPORT", "/DRYRUN"};
+    reporting.insert(reporting.end(), arguments.begin() + 1, arguments.end());
+    const ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::vector<TreeEntry> layout = Layout();
+    folder.Lay(layout);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunLimited({arguments, folder.Path()}).exitStatus, 0);
+    const auto took = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
+    std::mt19937 random(20270105);
+    std::uniform_int_distribution<std::int64_t> delays(0, took.count());
+    int leftBehind = 0;
+    const int rounds = Rounds();
+    for (int round = 0; round < rounds; ++round) {
+        const microseconds delay(delays(random));
+        SCOPED_TRACE("SIGKILL after " + std::to_string(delay.count()) + " microseconds");
+        folder.Lay(layout);
+        const LimitedOutcome killed = RunLimited({arguments, folder.Path(), 0, SIGKILL, delay});
+        ASSERT_TRUE(killed.started) << killed.why;
+        std::vector<std::string> left;
+        for (const TreeEntry& entry : SnapshotTree(folder.Path()))
+            if (entry.path.starts_with(".")) left.push_back(entry.path);
+        if (!left.empty()) ++leftBehind;
+        const LimitedOutcome report = RunLimited({reporting, folder.Path()});
+        ASSERT_EQ(report.exitStatus, 0);
+        for (const std::string& name : left) {
+            EXPECT_TRUE(name.starts_with(".m") && name.find(".map.pelmory-") == 3) << name << " is no temporary file";
+            const std::string header = "---- " + name.substr(1, 6) + " ----\r\n";
+            const std::size_t map = report.out.find(header);
+            ASSERT_NE(map, std::string::npos) << header;
+            const std::size_t next = report.out.find("---- ", map + header.size());
+            const std::string lines = report.out.substr(map, next - map);
+            EXPECT_NE(lines.find(" " + name), std::string::npos) << name << " is not named in\n" << lines;
+        }
+        std::size_t names = 0;
+        for (std::size_t at = report.out.find(".pelmory-"); at != std::string::npos;
+             at = report.out.find(".pelmory-", at + 1))
+            ++names;
+        EXPECT_EQ(names, left.size()) << report.out;
+        if (::testing::Test::HasFailure()) return;
+    }
+    std::cout << "[ figures  ] " << rounds << " runs killed at random, " << leftBehind
+              << " left temporary files, each named by the next run's report\n";
 }
 
 }  // namespace
