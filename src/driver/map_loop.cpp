@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <ios>
 #include <mutex>
 #include <new>
@@ -216,10 +216,10 @@ private:
     };
 
     // A worker leaves. When the last one leaves with maps not started, those end the run as out
-    // of memory.
+    // of memory (unless an interrupt is ending it).
     void LeaveLocked() {
         --workers_;
-        if (workers_ > 0 || stopStarting_) return;
+        if (workers_ > 0 || stopStarting_ || InterruptIsEndingTheRun()) return;
         for (std::size_t i = firstWaiting_; i < slots_.size(); ++i) {
             if (slots_[i].state != State::Waiting) continue;
             result_ = Completion::OutOfMemory;
