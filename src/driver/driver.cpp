@@ -187,6 +187,7 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunSh
         if (options.tidy) PrintTidyReport(console, CompareTidy(beforeTidy, map));
         PrintTextureAxesReport(console, map.textureAxesFaces);
         if (text && written.status == WriteStatus::Written) PrintPreservedReport(console, edits);
+        PrintLeftoverTemporaries(console, LeftoverTemporaries(mapFile));
         if (options.dryRun) PrintDryRun(console, target);
     }
     return Completion::Done;

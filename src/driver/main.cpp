@@ -14,7 +14,8 @@ char consoleBuffer[1 << 16];
 
 // The C++ run-time allocates its reserve for throwing exceptions before main. Where not even this
 // much memory is left at the start, that reserve is missing too, and the first failed allocation
-// could not be reported at all; the run ends as every run out of memory does instead.
+// could not be reported at all; the run ends as every run out of memory does instead, and so it
+// does when there is no memory for the thread that takes the interrupts.
 constexpr std::size_t kRoomToStart = 1 << 16;
 
 }  // namespace
@@ -26,12 +27,13 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
 #endif
     std::setvbuf(stdout, consoleBuffer, _IOFBF, sizeof consoleBuffer);
-    pelmory::SetUpProcess();
+    const bool ready = pelmory::SetUpProcess();
     void* room = std::malloc(kRoomToStart);
-    if (room == nullptr) {
+    const bool roomy = room != nullptr;
+    std::free(room);
+    if (!ready || !roomy) {
         std::fputs("Out of memory\r\n", stdout);
         return 0;
     }
-    std::free(room);
     return pelmory::RunProgram([&] { return pelmory::CommandLineArguments(argc, argv); }, std::cout, std::cerr);
 }

@@ -5,16 +5,26 @@
 // waited for, once the map and every map before it are done. The calling thread is the first
 // worker, so a run with one worker is the same loop without a thread; workers that cannot get
 // stores or a thread simply leave the maps to the others.
+//
+// A map that runs out of memory before its file is renamed, having started while another worker
+// held stores, is tried again with fewer: its worker gives its stores back and leaves the maps
+// to the others, and the last one tries it alone. Only a map that runs out of memory alone, or
+// after its file was renamed, ends the run.
+//
+// A map whose file was renamed over its target is always printed: when an interrupt ends the
+// run, it waits for such a map to hand its lines over (platform/temporary_file.h), and then
+// prints, in map order, the maps finished before it came and those whose file was renamed.
 #include "driver/map_loop.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <ios>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
-#include <system_error>
 #include <thread>
 
 #include "platform/process.h"
@@ -42,6 +52,14 @@ constexpr std::uint64_t kMemoryForMaps = 48u << 20;
 constexpr std::uint64_t kBytesFactor = 2;
 constexpr std::uint64_t kBytesFactorKeepingText = 4;
 
+// A worker's stack: the maps take little of it (no recursion, no large arrays; a whole run
+// fits in 32 KiB), and an address-space limit counts it whole.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kWorkerStack = std::size_t{4} << 20;  // instrumented code takes far more
+#else
+constexpr std::size_t kWorkerStack = 128 * 1024;
+#endif
+
 static_assert(kMaxJobs <= kTemporarySlots, "every worker writes its temporary files in a slot of its own");
 
 class MapSchedule {
@@ -62,16 +80,56 @@ public:
         }
     }
 
-    // The next map for a worker, waiting until one may start; nothing when none is left.
+    // A new worker has its stores, or could not get them. One that has them is counted (the
+    // calling thread is counted from the start): the maps running meanwhile, should they run out
+    // of memory, may be tried again with fewer.
+    void Started(bool withStores) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++started_;
+            if (withStores) {
+                ++workers_;
+                for (std::size_t i = firstUnfinished_; i < slots_.size() && i < printed_ + kLookAhead; ++i)
+                    if (slots_[i].state == State::Running) slots_[i].crowded = true;
+            } else {
+                storesRefused_ = true;
+            }
+        }
+        startedChanged_.notify_all();
+    }
+
+    // Waits until the started-th worker thread has its stores or could not get them; false in
+    // the second case, when no further worker is worth starting.
+    bool AwaitStarted(std::uint32_t started) {
+        std::unique_lock lock(mutex_);
+        startedChanged_.wait(lock, [&] { return started_ >= started; });
+        return !storesRefused_;
+    }
+
+    // A worker leaves without a map: it could not make its stores anew.
+    void Leave() {
+        {
+            const std::lock_guard lock(mutex_);
+            LeaveLocked();
+        }
+        changed_.notify_all();
+    }
+
+    // The next map for a worker, waiting until one may start; nothing when none is left, and
+    // the worker has left then.
     std::optional<std::size_t> Take() {
         std::unique_lock lock(mutex_);
         for (;;) {
             while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != State::Waiting) ++firstWaiting_;
-            if (stopStarting_ || firstWaiting_ >= slots_.size()) return std::nullopt;
+            if (stopStarting_ || InterruptIsEndingTheRun() || firstWaiting_ >= slots_.size()) {
+                LeaveLocked();
+                return std::nullopt;
+            }
             const std::size_t last = std::min(slots_.size(), printed_ + kLookAhead);
             for (std::size_t i = firstWaiting_; i < last; ++i) {
                 if (slots_[i].state == State::Waiting && MayStart(i)) {
                     slots_[i].state = State::Running;
+                    slots_[i].crowded = workers_ > 1;
                     ++running_;
                     memoryInUse_ += slots_[i].memory;
                     return i;
@@ -81,24 +139,62 @@ public:
         }
     }
 
-    // Hands a map's lines and outcome over, and prints every map that is now next in turn.
-    void Finish(std::size_t map, std::string lines, std::string warnings, MapOutcome outcome, Completion completion) {
+    // What a worker does after a map: take the next, take it once its stores are made anew, or
+    // stop (it has left).
+    enum class Next { GoOn, GoOnWithNewStores, Stop };
+
+    // Hands a map's lines and outcome over, and prints every map that is now next in turn; or
+    // puts the map back to be tried again. renamed: whether the map's file was renamed over its
+    // target; storesGiven: whether the worker gave its stores back, having run out of memory
+    // before that; storesUsable: whether it still has them otherwise.
+    Next Finish(std::size_t map, std::string lines, std::string warnings, MapOutcome outcome, Completion completion,
+                bool renamed, bool storesGiven, bool storesUsable) {
+        Next next = Next::GoOn;
         {
             const std::lock_guard lock(mutex_);
             Slot& slot = slots_[map];
-            slot.lines = std::move(lines);
-            slot.warnings = std::move(warnings);
-            slot.outcome = std::move(outcome);
-            slot.completion = completion;
-            slot.state = State::Done;
             --running_;
             memoryInUse_ -= slot.memory;
-            while (firstUnfinished_ < slots_.size() && slots_[firstUnfinished_].state == State::Done)
-                ++firstUnfinished_;
-            if (completion == Completion::OutOfMemory) stopStarting_ = true;
-            PrintReady();
+            if (storesGiven && slot.crowded && !InterruptIsEndingTheRun()) {
+                slot.state = State::Waiting;
+                firstWaiting_ = std::min(firstWaiting_, map);
+                next = workers_ > 1 ? Next::Stop : Next::GoOnWithNewStores;
+            } else {
+                // Stores that could not be emptied: the worker leaves, and when it is the last
+                // the run ends after this map.
+                if (completion == Completion::Done && !storesGiven && !storesUsable) {
+                    if (workers_ > 1) {
+                        next = Next::Stop;
+                    } else {
+                        completion = Completion::OutOfMemory;
+                    }
+                }
+                slot.printable = renamed || !InterruptIsEndingTheRun();
+                slot.lines = std::move(lines);
+                slot.warnings = std::move(warnings);
+                slot.outcome = std::move(outcome);
+                slot.completion = completion;
+                slot.state = State::Done;
+                while (firstUnfinished_ < slots_.size() && slots_[firstUnfinished_].state == State::Done)
+                    ++firstUnfinished_;
+                if (completion == Completion::OutOfMemory) stopStarting_ = true;
+                PrintReady();
+            }
+            if (next == Next::Stop) LeaveLocked();
         }
         changed_.notify_all();
+        return next;
+    }
+
+    // What an interrupt prints once the maps whose files were renamed have handed their lines
+    // over: the lines of every map still to print that is to be printed, in map order. The run
+    // ends with it, so the outcomes are left.
+    void PrintAtInterrupt() {
+        const std::lock_guard lock(mutex_);
+        for (; printed_ < slots_.size(); ++printed_) {
+            const Slot& slot = slots_[printed_];
+            if (slot.state == State::Done && slot.printable) Print(slot);
+        }
     }
 
     Completion Result() {
@@ -116,7 +212,34 @@ private:
         MapOutcome outcome;
         Completion completion = Completion::Done;
         std::uint64_t memory = 0;  // the estimate for the map while it runs
+        // False for a map that finished after an interrupt began to end the run without
+        // renaming a file: what it says may not be true (a write cut off says it failed).
+        bool printable = true;
+        bool crowded = false;  // ran while another worker held stores
     };
+
+    // A worker leaves. When the last one leaves with maps not started, those end the run as out
+    // of memory (unless an interrupt is ending it).
+    void LeaveLocked() {
+        --workers_;
+        if (workers_ > 0 || stopStarting_ || InterruptIsEndingTheRun()) return;
+        for (std::size_t i = firstWaiting_; i < slots_.size(); ++i) {
+            if (slots_[i].state != State::Waiting) continue;
+            result_ = Completion::OutOfMemory;
+            stopStarting_ = true;
+            PrintReady();
+            return;
+        }
+    }
+
+    void Print(const Slot& slot) {
+        console_.write(slot.lines.data(), static_cast<std::streamsize>(slot.lines.size()));
+        console_.flush();
+        if (!slot.warnings.empty()) {
+            errors_.write(slot.warnings.data(), static_cast<std::streamsize>(slot.warnings.size()));
+            errors_.flush();
+        }
+    }
 
     bool Alone(std::size_t map) const { return map < order_.alone.size() && order_.alone[map]; }
 
@@ -141,13 +264,12 @@ private:
                 ++printed_;
                 continue;
             }
-            if (slot.state != State::Done || InterruptIsEndingTheRun()) break;
-            console_.write(slot.lines.data(), static_cast<std::streamsize>(slot.lines.size()));
-            console_.flush();
-            if (!slot.warnings.empty()) {
-                errors_.write(slot.warnings.data(), static_cast<std::streamsize>(slot.warnings.size()));
-                errors_.flush();
+            if (slot.state != State::Done) break;
+            if (!slot.printable) {
+                ++printed_;
+                continue;
             }
+            Print(slot);
             slot.lines = std::string();
             slot.warnings = std::string();
             const Completion added = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
@@ -175,41 +297,84 @@ private:
     std::size_t firstUnfinished_ = 0;
     std::size_t printed_ = 0;
     bool stopStarting_ = false;  // after a map that ran out of memory
+    std::uint32_t workers_ = 1;  // those with stores that have not left
+    std::uint32_t started_ = 0;  // threads that have their stores or could not get them
+    bool storesRefused_ = false;
+    std::condition_variable startedChanged_;
     std::uint32_t running_ = 0;
     std::uint64_t memoryInUse_ = 0;  // the estimates of the running maps
     Completion result_ = Completion::Done;
 };
 
+// Frees the room of the stores: a map that ran out of memory is tried again without it.
+void GiveBack(MapStores& stores) {
+    ReleaseMapData(stores.map);
+    stores.text.reset();
+}
+
+// Makes the stores anew after GiveBack; false when there is no room for them.
+bool MakeAnew(MapStores& stores, bool keepText) {
+    ResetMapData(stores.map);
+    if (keepText)
+        stores.text = UnlessOutOfMemory(std::unique_ptr<MapText>(), [] { return std::make_unique<MapText>(); });
+    return stores.Usable() && (!keepText || stores.text);
+}
+
 // One worker: maps until none is left, each in the worker's stores, which keep their room from
 // one map to the next.
-void WorkOn(MapSchedule& schedule, MapStores& stores, const MapWork& work) {
+void WorkOn(MapSchedule& schedule, MapStores& stores, bool keepText, const MapWork& work) {
     // The stores are emptied before each map but the first, not after each: after the last map
     // of the run they are released whole, and emptying them would only touch their pages again.
+    // Emptying stores whose arrays are there allocates nothing, so it cannot fail.
     bool filled = false;
     for (;;) {
         const std::optional<std::size_t> map = schedule.Take();
-        if (!map) break;
+        if (!map) return;
         if (filled) ResetMapData(stores.map);
-        filled = true;
-        // Stores that could not be emptied end the run at this map.
-        if (!stores.Usable()) {
-            schedule.Finish(*map, std::string(), std::string(), MapOutcome(), Completion::OutOfMemory);
-            break;
-        }
-        // The lines printed before an allocation failed stay, as they would on a console.
+        filled = false;
+        // The lines printed before an allocation failed stay, as they would on a console. A
+        // line that cannot get room in its buffer ends the map there as out of memory, so that
+        // no map is written whose lines were lost.
         std::optional<std::ostringstream> stream;
         std::optional<std::ostringstream> errorStream;
         MapOutcome outcome;
         const Completion completion = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
             stream.emplace();
+            stream->exceptions(std::ios::badbit);
             errorStream.emplace();
-            return work(*map, stores, *stream, *errorStream, outcome);
+            errorStream->exceptions(std::ios::badbit);
+            try {
+                return work(*map, stores, *stream, *errorStream, outcome);
+            } catch (const std::ios_base::failure&) {
+                return Completion::OutOfMemory;  // a buffer at its longest
+            }
         });
         std::string lines;
         std::string warnings;
         if (stream) lines = UnlessOutOfMemory(std::string(), [&] { return std::move(*stream).str(); });
         if (errorStream) warnings = UnlessOutOfMemory(std::string(), [&] { return std::move(*errorStream).str(); });
-        schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome), completion);
+        if (completion == Completion::OutOfMemory) {
+            // A line cut off where its buffer could not grow is left out whole.
+            lines.resize(lines.find_last_of('\n') + 1);
+            warnings.resize(warnings.find_last_of('\n') + 1);
+        }
+        // Before a map that ran out of memory can be tried again its worker's room goes back,
+        // so that the next try, by whichever worker, has it.
+        const bool renamed = HasRenamedSinceHandOver();
+        const bool giveBack = completion == Completion::OutOfMemory && !renamed;
+        if (giveBack) {
+            GiveBack(stores);
+        } else {
+            filled = true;
+        }
+        const MapSchedule::Next next = schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome),
+                                                       completion, renamed, giveBack, stores.Usable());
+        HandOverRenamed();
+        if (next == MapSchedule::Next::Stop) return;
+        if (next == MapSchedule::Next::GoOnWithNewStores && !MakeAnew(stores, keepText)) {
+            schedule.Leave();
+            return;
+        }
     }
 }
 
@@ -218,9 +383,13 @@ void WorkOnThread(MapSchedule& schedule, std::uint32_t worker, bool keepText, co
     // The floating-point environment belongs to each thread.
     SetUpFloatingPoint();
     UseTemporarySlot(worker);
-    const std::unique_ptr<MapStores> stores =
+    std::unique_ptr<MapStores> stores =
         UnlessOutOfMemory(std::unique_ptr<MapStores>(), [&] { return std::make_unique<MapStores>(keepText); });
-    if (stores && stores->Usable()) WorkOn(schedule, *stores, work);
+    const bool usable = stores && stores->Usable();
+    // What part of the stores it got goes back before the first worker goes on without it.
+    if (!usable) stores.reset();
+    schedule.Started(usable);
+    if (usable) WorkOn(schedule, *stores, keepText, work);
 }
 
 }  // namespace
@@ -246,21 +415,28 @@ Completion RunMaps(std::size_t mapCount, const MapOrder& order, std::uint32_t wo
                    bool keepText, const MapWork& work, std::ostream& console, std::ostream& errors,
                    MapOutcome& runOutcome) {
     MapSchedule schedule(mapCount, order, keepText, console, errors, runOutcome);
-    std::vector<std::thread> threads;
+    const std::function<void()> printAtInterrupt = [&schedule] { schedule.PrintAtInterrupt(); };
+    PrintOnInterrupt(&printAtInterrupt);
+    std::unique_ptr<std::optional<WorkerThread>[]> threads;
     if (workers > 1) {
         ReturnFreedMemoryToTheSystem();
-        try {
-            threads.reserve(workers - 1);
-            for (std::uint32_t worker = 1; worker < workers; ++worker)
-                threads.emplace_back(WorkOnThread, std::ref(schedule), worker, keepText, std::cref(work));
-        } catch (const std::system_error&) {
-            // The system would not start another thread: the workers started do the maps.
-        } catch (const std::bad_alloc&) {
-        }
+        UnlessOutOfMemory(0, [&] {
+            threads = std::make_unique<std::optional<WorkerThread>[]>(workers - 1);
+            for (std::uint32_t worker = 1; worker < workers; ++worker) {
+                std::optional<WorkerThread>& thread = threads[worker - 1];
+                thread.emplace([&schedule, worker, keepText, &work] { WorkOnThread(schedule, worker, keepText, work); },
+                               kWorkerStack);
+                // The system would not start another thread, or the last one could not get its
+                // stores: the workers started do the maps.
+                if (!thread->Started() || !schedule.AwaitStarted(worker)) break;
+            }
+            return 0;
+        });
     }
     UseTemporarySlot(0);
-    WorkOn(schedule, firstStores, work);
-    for (std::thread& thread : threads) thread.join();
+    WorkOn(schedule, firstStores, keepText, work);
+    threads.reset();  // each waits for its thread
+    PrintOnInterrupt(nullptr);
     return schedule.Result();
 }
 

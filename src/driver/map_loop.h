@@ -65,12 +65,16 @@ std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount);
 
 // Processes the maps, as order allows, on up to workers workers: the calling thread is the first,
 // with firstStores, and each further one is a thread with stores of its own (one that cannot get
-// them or be started leaves the maps to the others). Every map's console lines go to console in
+// them or be started leaves the maps to the others; each thread starts once the one before has
+// its stores). Every map's console lines go to console in
 // map order, each map's as soon as it and every map before it are done, flushing after each, and
 // the outcomes are added to runOutcome in map order; each map's warnings go to errors with its lines. A map starts only while what the maps
 // running take, estimated from their sizes, stays within a bound, so that memory stays about that
-// of a few maps however many workers run. After a map that ran out of memory no later map is
-// started; OutOfMemory once the maps before it and its own lines are printed.
+// of a few maps however many workers run. A map that runs out of memory before its file is
+// written, while another worker held stores, is tried again with fewer workers, down to one.
+// After a map that ran out of memory otherwise no later map is started; OutOfMemory once the
+// maps before it, its own lines and those of the maps still running are printed. A map whose
+// file was written is printed even when an interrupt ends the run (platform/temporary_file.h).
 Completion RunMaps(std::size_t mapCount, const MapOrder& order, std::uint32_t workers, MapStores& firstStores,
                    bool keepText, const MapWork& work, std::ostream& console, std::ostream& errors,
                    MapOutcome& runOutcome);

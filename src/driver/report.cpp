@@ -302,6 +302,14 @@ void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits) {
                        " not the written file");
 }
 
+void PrintLeftoverTemporaries(std::ostream& console, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    std::string line = names.size() == 1 ? "  temporary file left by a run that was killed (never read; it may be deleted):"
+                                         : "  temporary files left by a run that was killed (never read; they may be deleted):";
+    for (const std::string& name : names) line += " " + name;
+    PrintLine(console, line);
+}
+
 void PrintWriteFailure(std::ostream& console, const std::string& target, const WriteResult& written) {
     switch (written.status) {
         case WriteStatus::Written:

@@ -144,6 +144,8 @@ void PrintNothingWritten(std::ostream& console);
 void PrintReadStopReport(std::ostream& console, const ReadNotes& notes);
 void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces);
 void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
+// The temporary files beside a map left by a run that was killed, when there are any.
+void PrintLeftoverTemporaries(std::ostream& console, const std::vector<std::string>& names);
 
 // The line after a map's statistics for a write that did not end with the new map in place and
 // flushed as asked: "Cannot write" when the target was left as it was, and a line that says the

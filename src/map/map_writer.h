@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "map/map_records.h"
 #include "map/map_text.h"
@@ -46,6 +47,11 @@ std::string PrepareFixedLayout(const MapData& map, std::string& out);
 // over the target only when everything succeeded; on failure the target is untouched and no
 // temporary file is left.
 WriteResult WritePreparedMap(const std::string& fileName, const std::string& text, WriteMode mode);
+
+// The temporary files beside mapFile, in its folder, that a write of it or of its ".new"
+// target makes (the names WritePreparedMap gives them) and that are still there: left by a run
+// that was ended without a chance to remove them (killed, a power cut). Their names, sorted.
+std::vector<std::string> LeftoverTemporaries(const std::string& mapFile);
 
 // PrepareFixedLayout, then WritePreparedMap.
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode);

@@ -34,6 +34,17 @@ std::string TemporaryTemplate(const std::string& directory, std::string_view nam
     return nameTemplate;
 }
 
+// Whether name is one that nameTemplate gives: its "XXXXXX" replaced by letters and digits.
+bool MadeFrom(std::string_view name, std::string_view nameTemplate) {
+    constexpr std::size_t kMade = 6;
+    if (name.size() != nameTemplate.size() || name.substr(0, name.size() - kMade) !=
+                                                  nameTemplate.substr(0, nameTemplate.size() - kMade))
+        return false;
+    for (const char c : name.substr(name.size() - kMade))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
 SystemError WriteAll(std::intptr_t handle, std::string_view bytes, const FileSystemCalls& calls) {
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -104,6 +115,18 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
     WriteResult result = WriteInFolder(folder, name.c_str(), nameTemplate, bytes, targetMode, mode, calls);
     calls.closeFolder(folder);
     return result;
+}
+
+std::vector<std::string> LeftoverTemporaries(const std::string& mapFile) {
+    const std::string directory = DirectoryOf(mapFile);
+    const std::string name = mapFile.substr(directory.size());
+    const std::string templates[] = {TemporaryTemplate(directory, name), TemporaryTemplate(directory, name + ".new")};
+    std::vector<std::string> left;
+    for (const std::string& entry : NamesInFolder(directory))
+        for (const std::string& nameTemplate : templates)
+            if (MadeFrom(entry, nameTemplate)) left.push_back(entry);
+    std::sort(left.begin(), left.end());
+    return left;
 }
 
 }  // namespace pelmory

@@ -116,6 +116,11 @@ bool ResolveWriteTarget(const std::string& fileName, bool followLinks, std::stri
 // one of a new file.
 std::uint32_t ReplacementMode(const std::string& target);
 
+// The names of the entries of the folder whose path is directory (as FileSystemCalls'
+// openFolder takes it: empty for the current folder), in no set order; none when it cannot be
+// read.
+std::vector<std::string> NamesInFolder(const std::string& directory);
+
 // ---- Which names lead to the same place ----------------------------------------------------
 
 // A file or folder as the system knows it, whatever names and links lead to it.

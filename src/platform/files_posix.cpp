@@ -1,4 +1,5 @@
 // The file calls on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -244,6 +245,21 @@ bool FactsOfEntry(const std::string& path, EntryFacts& facts) {
     target.resize(static_cast<std::size_t>(length));
     facts.linkTarget = std::move(target);
     return true;
+}
+
+std::vector<std::string> NamesInFolder(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* const folder = opendir(directory.empty() ? "." : directory.c_str());
+    if (folder == nullptr) return names;
+    struct Closing {
+        DIR* folder;
+        ~Closing() { closedir(folder); }
+    } closing{folder};
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    return names;
 }
 
 }  // namespace pelmory

@@ -247,4 +247,20 @@ bool FolderIdentity(const std::string&, FileIdentity&) { return false; }
 
 bool FactsOfEntry(const std::string&, EntryFacts&) { return false; }
 
+std::vector<std::string> NamesInFolder(const std::string& directory) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(WideFromUtf8(directory + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    struct Closing {
+        HANDLE search;
+        ~Closing() { FindClose(search); }
+    } closing{search};
+    do {
+        const std::string name = Utf8FromWide(found.cFileName);
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    return names;
+}
+
 }  // namespace pelmory

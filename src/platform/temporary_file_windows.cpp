@@ -1,101 +1,38 @@
-// The temporary files' names in static storage, one slot for each thread that writes maps, and
-// the console handler that removes the files when Ctrl+C, Ctrl+Break or closing the console ends
-// the run, on Windows.
+// The console handler that ends a run stopped by Ctrl+C, Ctrl+Break or closing the console, on
+// Windows.
 //
-// The handler runs on a thread of its own. A lock stands for the held-back signals: the handler
-// takes it, so it waits while the file is created, renamed or removed, and then keeps it, so
-// that nothing is renamed after the file is gone. The file is opened shared for deletion, so it
-// can be removed while the writing thread still holds it open.
+// Windows runs the handler on a thread of its own, as ordinary code. The files are opened
+// shared for deletion, so a temporary file can be removed while the writing thread still holds
+// it open. Returning FALSE lets the next handler, Windows' own, end the process as it would
+// have.
 #include <windows.h>
 
-#include <atomic>
-#include <cstring>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/interrupt_end.h"
 #include "platform/temporary_file.h"
 
 namespace pelmory {
 
 namespace {
 
-struct TemporarySlot {
-    std::intptr_t folder = -1;
-    char name[kMaxTemporaryName + 1];
-    bool exists = false;
-};
-TemporarySlot slots[kTemporarySlots];
-thread_local std::size_t slotOfThread = 0;
-CRITICAL_SECTION temporaryLock;
-bool lockReady = false;
-std::atomic<bool> ending{false};
-
-class LockHeld {
-public:
-    LockHeld() {
-        if (lockReady) EnterCriticalSection(&temporaryLock);
-    }
-    ~LockHeld() {
-        if (lockReady) LeaveCriticalSection(&temporaryLock);
-    }
-    LockHeld(const LockHeld&) = delete;
-    LockHeld& operator=(const LockHeld&) = delete;
-};
-
-// Removes the file and lets the next handler, Windows' own, end the process as it would have.
-BOOL WINAPI RemoveTemporaryAndEnd(DWORD) {
-    ending = true;
-    EnterCriticalSection(&temporaryLock);  // kept: the process ends with it held
-    for (const TemporarySlot& slot : slots)
-        if (slot.exists) SystemFileCalls().removeFile(slot.folder, slot.name);
+BOOL WINAPI EndOnInterrupt(DWORD) {
+    EndTheRunForInterrupt();
     return FALSE;
 }
 
 }  // namespace
 
-void RemoveTemporaryFileOnInterrupt() {
-    InitializeCriticalSection(&temporaryLock);
-    lockReady = true;
-    SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE);
+bool RemoveTemporaryFileOnInterrupt() {
+    SetConsoleCtrlHandler(EndOnInterrupt, TRUE);
+    return true;
 }
 
-bool InterruptIsEndingTheRun() { return ending; }
+void SetLastSystemError(SystemError error) { SetLastError(static_cast<DWORD>(error)); }
 
-void UseTemporarySlot(std::size_t slot) { slotOfThread = slot < kTemporarySlots ? slot : 0; }
+SystemError InterruptedError() { return ERROR_OPERATION_ABORTED; }
 
-std::intptr_t CreateTemporary(std::intptr_t folder, std::string_view nameTemplate,
-                              const std::function<std::intptr_t(std::intptr_t, char*)>& makeTemporary) {
-    if (nameTemplate.size() > kMaxTemporaryName) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return -1;
-    }
-    const LockHeld held;
-    TemporarySlot& slot = slots[slotOfThread];
-    slot.folder = folder;
-    std::memcpy(slot.name, nameTemplate.data(), nameTemplate.size());
-    slot.name[nameTemplate.size()] = '\0';
-    const std::intptr_t handle = makeTemporary(folder, slot.name);
-    slot.exists = handle != -1;
-    return handle;
-}
-
-int RenameTemporary(const char* targetName,
-                    const std::function<int(std::intptr_t, const char*, const char*)>& renameFile) {
-    const LockHeld held;
-    TemporarySlot& slot = slots[slotOfThread];
-    const int renamed = renameFile(slot.folder, slot.name, targetName);
-    if (renamed == 0) slot.exists = false;
-    return renamed;
-}
-
-void RemoveTemporary(const std::function<int(std::intptr_t, const char*)>& removeFile) {
-    const LockHeld held;
-    const DWORD error = GetLastError();
-    TemporarySlot& slot = slots[slotOfThread];
-    removeFile(slot.folder, slot.name);
-    slot.exists = false;
-    SetLastError(error);
-}
+SystemError NameTooLongError() { return ERROR_FILENAME_EXCED_RANGE; }
 
 // The file is reached by its whole path, which must fit the longest path too.
 std::size_t TemporaryNameRoom(const std::string& directory) {

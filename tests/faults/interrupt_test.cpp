@@ -1,11 +1,12 @@
 // The real executable ended by SIGINT, SIGTERM or SIGHUP at random moments of a batch: no
 // temporary file may be left, every map must be as it was or wholly replaced, and the console
-// must show the lines of every map that was finished, and only those, as they are printed when
-// the run is not interrupted.
+// must show the lines of every map that was written, and only those, in map order and as they
+// are printed when the run is not interrupted.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +26,8 @@ namespace {
 
 using std::chrono::microseconds;
 
-constexpr int kMaps = 4;
-constexpr int kBrushes = 5000;  // 30,000 faces: a map takes a while to read and to write
+constexpr int kMaps = 6;
+constexpr int kBrushes = 4000;  // 24,000 faces: a map takes a while to read and to write
 constexpr std::size_t kAtOnce = 4;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -36,10 +37,12 @@ int Rounds() {
     return asked && std::atoi(asked) > 0 ? std::atoi(asked) : 48;
 }
 
+// Maps of different sizes, so that in a parallel run later maps often finish first.
 std::string MapText(int number) {
     std::string text = "{\n\"classname\" \"worldspawn\"\n";
     const std::string face = "0 0 0 64 0 0 0 64 0 tex/m" + std::to_string(number) + " 1 2 0 1 1 0 0 0\n";
-    for (int brush = 0; brush < kBrushes; ++brush) {
+    const int brushes = number % 2 == 0 ? kBrushes : kBrushes / 4;
+    for (int brush = 0; brush < brushes; ++brush) {
         text += "{\n";
         for (int plane = 0; plane < 6; ++plane) text += face;
         text += "}\n";
@@ -54,23 +57,39 @@ std::string MapName(int number) {
 }
 
 std::vector<TreeEntry> Layout() {
-    std::vector<TreeEntry> files = {{"default.txt", EntryKind::File, 0644, "#DEFAULT tex/ 9\r\nm0 m2\r\n"}};
+    // Every map gets flags, so that a map written differs from what was there in either layout.
+    std::string materials = "#DEFAULT tex/ 9\r\n";
+    for (int i = 0; i < kMaps; ++i) materials += MapName(i).substr(0, 2) + "\r\n";
+    std::vector<TreeEntry> files = {{"default.txt", EntryKind::File, 0644, materials}};
     for (int i = 0; i < kMaps; ++i) files.push_back({MapName(i), EntryKind::File, 0644, MapText(i)});
     return files;
 }
 
-// Where the console is flushed in the usual output: after the loading line, after the progress
-// lines, and after every map. An interrupted run shows exactly one of these starts (or nothing).
-std::set<std::string> FlushedStarts(const std::string& usual) {
-    std::set<std::string> starts{""};
-    for (const std::string& line : {std::string("Loading material files...\r\n"), std::string("\r\n\r\n---- ")}) {
-        const std::size_t at = usual.find(line);
-        if (at != std::string::npos) starts.insert(usual.substr(0, at + line.size() - (line.ends_with("---- ") ? 5 : 0)));
+// The usual console of a run in parts: what comes before the maps, and each map's lines.
+struct UsualConsole {
+    std::string head;
+    std::vector<std::string> maps;
+};
+
+UsualConsole SplitByMap(const std::string& usual, const std::vector<std::string>& names) {
+    UsualConsole parts;
+    std::vector<std::size_t> starts;
+    for (const std::string& name : names) starts.push_back(usual.find("---- " + name + " ----\r\n"));
+    parts.head = usual.substr(0, starts[0]);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t next = i + 1 < starts.size() ? starts[i + 1] : usual.size();
+        parts.maps.push_back(usual.substr(starts[i], next - starts[i]));
     }
-    for (std::size_t at = usual.find("\r\n---- "); at != std::string::npos; at = usual.find("\r\n---- ", at + 1)) {
-        starts.insert(usual.substr(0, at + 2));
-    }
-    starts.insert(usual);
+    return parts;
+}
+
+// Where the console is flushed before the first map: after the loading line and after the
+// progress lines. A run interrupted before any map was written shows one of these (or nothing).
+std::set<std::string> StartsBeforeTheMaps(const UsualConsole& usual) {
+    std::set<std::string> starts{"", usual.head};
+    const std::string loading = "Loading material files...\r\n";
+    const std::size_t at = usual.head.find(loading);
+    if (at != std::string::npos) starts.insert(usual.head.substr(0, at + loading.size()));
     return starts;
 }
 
@@ -80,16 +99,15 @@ const TreeEntry* Find(const Tree& tree, const std::string& path) {
     return nullptr;
 }
 
+bool SameEntry(const TreeEntry* one, const TreeEntry* other) {
+    return one == nullptr ? other == nullptr : other != nullptr && *one == *other;
+}
+
 struct InterruptRow {
     const char* label;
     std::vector<std::string> arguments;
     std::string targetSuffix;  // what the run appends to a map's name for its target
-    // Maps written at the same time: besides those shown, as many may be done or under way.
-    std::size_t atOnce = 1;
 };
-
-// The most maps a run without "--jobs" processes at once.
-constexpr std::size_t kDefaultWorkers = 8;
 
 struct Round {
     int signal = 0;
@@ -106,17 +124,18 @@ Round RunRound(const ScratchFolder& folder, const std::vector<TreeEntry>& layout
     return round;
 }
 
-TEST(Interrupts, LeaveNoTemporaryFileEveryMapWholeOrAsItWasAndTheLinesOfEveryFinishedMap) {
+TEST(Interrupts, LeaveNoTemporaryFileEveryMapWholeOrAsItWasAndTheLinesOfEveryMapWritten) {
     std::vector<std::string> names;
     for (int i = 0; i < kMaps; ++i) names.push_back(MapName(i));
-    std::vector<std::string> replace{"/REPLACE"};
-    replace.insert(replace.end(), names.begin(), names.end());
-    std::vector<std::string> replaceOneAtATime = replace;
-    replaceOneAtATime.push_back("--jobs=1");
+    const auto with = [&](std::vector<std::string> options) {
+        options.insert(options.end(), names.begin(), names.end());
+        return options;
+    };
     const std::vector<InterruptRow> rows = {
-        {"replacing the maps one at a time", replaceOneAtATime, "", 1},
-        {"replacing the maps", replace, "", kDefaultWorkers},
-        {"new files", names, ".new", kDefaultWorkers},
+        {"replacing the maps one at a time", with({"/REPLACE", "--jobs=1"}), ""},
+        {"replacing the maps", with({"/REPLACE"}), ""},
+        {"replacing the maps, two at a time, keeping their text", with({"/REPLACE", "--jobs=2", "/PRESERVE"}), ""},
+        {"new files", with({}), ".new"},
     };
     std::vector<ScratchFolder> folders(kAtOnce);
     for (const ScratchFolder& folder : folders) ASSERT_FALSE(folder.Path().empty());
@@ -134,13 +153,17 @@ TEST(Interrupts, LeaveNoTemporaryFileEveryMapWholeOrAsItWasAndTheLinesOfEveryFin
         ASSERT_EQ(whole.outcome.exitStatus, 0);
         const std::string& usual = whole.outcome.out;
         const Tree& after = whole.found;
-        const std::set<std::string> starts = FlushedStarts(usual);
-        ASSERT_EQ(starts.size(), std::size_t{kMaps} + 3);
+        const UsualConsole parts = SplitByMap(usual, names);
+        const std::set<std::string> starts = StartsBeforeTheMaps(parts);
+        ASSERT_EQ(starts.size(), 3u);
+        for (const std::string& name : names) {
+            ASSERT_FALSE(SameEntry(Find(before, name + row.targetSuffix), Find(after, name + row.targetSuffix)))
+                << name << ": a written map must differ from what was there";
+        }
 
         // A little past the whole run's time, so that some rounds also finish.
         std::uniform_int_distribution<std::int64_t> delays(0, took.count() * 11 / 10);
-        int ended = 0, finished = 0, partBatch = 0;
-        std::set<std::string> seen;
+        int ended = 0, finished = 0, partBatch = 0, outOfOrder = 0;
         const int rounds = Rounds();
         for (int done = 0; done < rounds;) {
             std::vector<std::future<Round>> batch;
@@ -166,38 +189,38 @@ TEST(Interrupts, LeaveNoTemporaryFileEveryMapWholeOrAsItWasAndTheLinesOfEveryFin
                     EXPECT_EQ(outcome.out, usual);
                     ++finished;
                 }
-                EXPECT_TRUE(starts.contains(outcome.out)) << "not where the console is flushed:\n" << outcome.out;
-                seen.insert(outcome.out);
                 EXPECT_EQ(NeitherBeforeNorAfter(round.found, before, after), std::vector<TreeEntry>{});
-                // Every map whose lines were shown was written; at most the ones after them that
-                // were under way were written besides (their lines not printed yet when the
-                // signal came).
+                // Every map written, and only those, has its usual lines on the console, in map
+                // order; the maps not written are as they were.
+                std::string shownMaps;
                 int written = 0;
+                bool gap = false;
                 for (int i = 0; i < kMaps; ++i) {
                     const std::string target = names[i] + row.targetSuffix;
-                    const TreeEntry* found = Find(round.found, target);
-                    const bool isWritten = found && *found == *Find(after, target);
-                    const bool shown = outcome.out.find("---- " + names[i] + " ----\r\n") != std::string::npos &&
-                                       (i + 1 == kMaps ? outcome.out == usual
-                                                       : outcome.out.find("---- " + names[i + 1] + " ----") != std::string::npos);
-                    if (shown) {
-                        EXPECT_TRUE(isWritten) << target << " was shown as done but not written";
+                    const bool isWritten = SameEntry(Find(round.found, target), Find(after, target));
+                    if (isWritten) {
+                        shownMaps += parts.maps[i];
+                        ++written;
+                        if (gap) ++outOfOrder;
+                        gap = false;
+                    } else {
+                        gap = true;
+                        EXPECT_TRUE(SameEntry(Find(round.found, target), Find(before, target))) << target;
                     }
-                    if (isWritten) ++written;
                 }
-                const std::size_t shownMaps = static_cast<std::size_t>(std::count_if(
-                    names.begin(), names.end(), [&](const std::string& name) {
-                        return outcome.out.find("---- " + name + " ----") != std::string::npos;
-                    }));
-                EXPECT_LE(static_cast<std::size_t>(written), shownMaps + row.atOnce);
+                if (written > 0) {
+                    EXPECT_EQ(outcome.out, parts.head + shownMaps) << "not the lines of the maps written";
+                } else {
+                    EXPECT_TRUE(starts.contains(outcome.out)) << "not where the console is flushed:\n" << outcome.out;
+                }
                 if (written > 0 && written < kMaps) ++partBatch;
                 if (::testing::Test::HasFailure()) return;
             }
         }
         std::cout << "[ figures  ] " << row.label << ": " << rounds << " rounds, delays up to "
                   << took.count() * 11 / 10 << " us; " << ended << " ended by the signal, " << finished
-                  << " finished first, " << partBatch << " with part of the batch written, " << seen.size()
-                  << " of " << starts.size() << " console starts seen\n";
+                  << " finished first, " << partBatch << " with part of the batch written, " << outOfOrder
+                  << " maps written after one that was not\n";
     }
 }
 
@@ -224,6 +247,56 @@ TEST(Interrupts, AConsoleWhoseReaderHasGoneDoesNotStopTheBatch) {
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(SnapshotTree(folder.Path()), after);
+}
+
+// SIGKILL gives the tool no chance to remove the temporary file it was writing: the next run
+// with the report names every one left beside the maps it reads, and nothing else.
+TEST(Interrupts, TheReportNamesTheTemporaryFilesAKilledRunLeft) {
+    std::vector<std::string> arguments{"/REPLACE"};
+    for (int i = 0; i < kMaps; ++i) arguments.push_back(MapName(i));
+    std::vector<std::string> reporting{"/REPORT", "/DRYRUN"};
+    reporting.insert(reporting.end(), arguments.begin() + 1, arguments.end());
+    const ScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::vector<TreeEntry> layout = Layout();
+    folder.Lay(layout);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunLimited({arguments, folder.Path()}).exitStatus, 0);
+    const auto took = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
+    std::mt19937 random(20270105);
+    std::uniform_int_distribution<std::int64_t> delays(0, took.count());
+    int leftBehind = 0;
+    const int rounds = Rounds();
+    for (int round = 0; round < rounds; ++round) {
+        const microseconds delay(delays(random));
+        SCOPED_TRACE("SIGKILL after " + std::to_string(delay.count()) + " microseconds");
+        folder.Lay(layout);
+        const LimitedOutcome killed = RunLimited({arguments, folder.Path(), 0, SIGKILL, delay});
+        ASSERT_TRUE(killed.started) << killed.why;
+        std::vector<std::string> left;
+        for (const TreeEntry& entry : SnapshotTree(folder.Path()))
+            if (entry.path.starts_with(".")) left.push_back(entry.path);
+        if (!left.empty()) ++leftBehind;
+        const LimitedOutcome report = RunLimited({reporting, folder.Path()});
+        ASSERT_EQ(report.exitStatus, 0);
+        for (const std::string& name : left) {
+            EXPECT_TRUE(name.starts_with(".m") && name.find(".map.pelmory-") == 3) << name << " is no temporary file";
+            const std::string header = "---- " + name.substr(1, 6) + " ----\r\n";
+            const std::size_t map = report.out.find(header);
+            ASSERT_NE(map, std::string::npos) << header;
+            const std::size_t next = report.out.find("---- ", map + header.size());
+            const std::string lines = report.out.substr(map, next - map);
+            EXPECT_NE(lines.find(" " + name), std::string::npos) << name << " is not named in\n" << lines;
+        }
+        std::size_t names = 0;
+        for (std::size_t at = report.out.find(".pelmory-"); at != std::string::npos;
+             at = report.out.find(".pelmory-", at + 1))
+            ++names;
+        EXPECT_EQ(names, left.size()) << report.out;
+        if (::testing::Test::HasFailure()) return;
+    }
+    std::cout << "[ figures  ] " << rounds << " runs killed at random, " << leftBehind
+              << " left temporary files, each named by the next run's report\n";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The real executable under every address-space limit from below what the program needs to
-// start up to what the whole run needs: whatever allocation fails, the run ends with "Out of
-// memory" and status 0, its console lines up to there are the usual ones, and every file is
-// either exactly as it was or exactly what the whole run makes of it, with no temporary file
-// left.
+// start up to what the whole run needs, with one worker and with several: whatever allocation
+// fails, the run ends with "Out of memory" and status 0, its console lines up to there are the
+// usual ones, every map written is on the console, and every file is either exactly as it was
+// or exactly what the whole run makes of it, with no temporary file left. Several workers need
+// no more room than one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ constexpr std::uint64_t kMiB = 1024 * kKiB;
 constexpr std::uint64_t kLowestLimit = 1 * kMiB;     // below what any program needs to start
 constexpr std::uint64_t kCoarseStep = 256 * kKiB;    // while looking for where the sweep begins
 constexpr std::uint64_t kHighestLimit = 512 * kMiB;  // far beyond what these runs need
-// The sweep ends once this much more room in a row gave the whole run.
+// The sweep usually ends once this much more room in a row gave the whole run.
 constexpr std::uint64_t kWholeRunsInARow = 1 * kMiB;
 constexpr std::size_t kAtOnce = 4;
 
@@ -67,6 +68,26 @@ std::string MaterialText() {
     return text + "\r\n";
 }
 
+// A map near the largest the store takes: 5,000 brushes, 30,000 faces of a hundred textures,
+// with entities whose fields tidying changes. Run together, two of them need the room of a
+// worker's stores twice over.
+std::string LargeMap(int number) {
+    std::string text = "{\n\"classname\" \"worldspawn\"\n";
+    for (int brush = 0; brush < 5000; ++brush) {
+        text += "{\n";
+        for (int plane = 0; plane < 6; ++plane) {
+            text += "( " + std::to_string(brush) + " 0 " + std::to_string(plane) + " ) ( 64 0 0 ) ( 0 64 " +
+                    std::to_string(number) + " ) tex" + std::to_string(brush % 40) + "/wall" +
+                    std::to_string(plane + brush % 7) + " 0 0 0 1 1 0 0 0\n";
+        }
+        text += "}\n";
+    }
+    text += "}\n";
+    for (int entity = 0; entity < 300; ++entity)
+        text += "{\n\"classname\" \"light\"\n\"angle\" \"-90\"\n\"origin\" \"" + std::to_string(entity) + " 0 0\"\n}\n";
+    return text;
+}
+
 std::vector<TreeEntry> Layout() {
     std::string tidyMap = "{\n\"classname\" \"worldspawn\"\n\"angle\" \"-90\"\n\"_color\" \"1 0.5 0.25\"\n";
     for (int brush = 0; brush < 200; ++brush) {
@@ -77,14 +98,38 @@ std::vector<TreeEntry> Layout() {
             File("materials.txt", MaterialText()),
             File("big.map", BigMap().text),
             File("tidy.map", tidyMap),
-            File("small.map", SmallMap().text)};
+            File("small.map", SmallMap().text),
+            File("large1.map", LargeMap(1)),
+            File("large2.map", LargeMap(2))};
+}
+
+// The warning the material file's "=32" gives, on standard error, whenever it is loaded.
+const std::string kMaterialWarning =
+    "materials.txt:2044: warning: operation \"=32\" holds no number: it is read as \"set the surface flags to 0\"\r\n";
+
+// Whether every line of err is one of the lines of errors: a run that stopped early printed the
+// warnings of the maps it finished.
+bool LinesAmong(const std::string& err, const std::string& errors) {
+    std::size_t at = 0;
+    while (at < err.size()) {
+        const std::size_t end = err.find('\n', at);
+        const std::string line = err.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        if (errors.find(line) == std::string::npos) return false;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return true;
 }
 
 struct SweepRow {
     const char* label;
-    std::vector<std::string> arguments;
-    std::uint64_t step;  // between two limits tried
-    std::string errors = {};  // what the whole run prints on standard error
+    std::vector<std::string> arguments;  // without the number of workers
+    std::vector<std::string> maps;       // the maps named, in order
+    std::string targetSuffix;            // what the run appends to a map's name for its target
+    std::uint64_t step;                  // between two limits tried
+    std::string errors;                  // what the whole run prints on standard error
+    // The sweep ends once this much more room in a row gave the whole run.
+    std::uint64_t wholeStretch = kWholeRunsInARow;
 };
 
 // One limited run in a folder of its own, laid out afresh: what it printed and left there.
@@ -113,93 +158,212 @@ std::uint64_t SweepStart(const ScratchFolder& folder, const std::vector<TreeEntr
     return kHighestLimit;
 }
 
+const TreeEntry* Find(const Tree& tree, const std::string& path) {
+    for (const TreeEntry& entry : tree)
+        if (entry.path == path) return &entry;
+    return nullptr;
+}
+
+bool SameEntry(const TreeEntry* one, const TreeEntry* other) {
+    return one == nullptr ? other == nullptr : other != nullptr && *one == *other;
+}
+
+std::string Header(const std::string& map) { return "---- " + map + " ----\r\n"; }
+
+// Whether text is made of whole lines from the start of usual.
+bool LinesStarting(const std::string& usual, const std::string& text) {
+    return usual.starts_with(text) && (text.empty() || text.ends_with("\r\n"));
+}
+
+// The console of a run that ran out of memory, up to "Out of memory", against the usual one:
+// the usual lines up to where it stopped, where several workers ran maps at once also those
+// of later maps that were running then, each map's lines whole or up to where it ran out, in
+// map order. Returns what is wrong, or nothing; shown gets the maps whose lines are there.
+std::string CheckStoppedConsole(const std::string& usual, const std::string& stopped,
+                                const std::vector<std::string>& maps, std::vector<bool>& shown) {
+    std::vector<std::size_t> usualStarts, stoppedStarts;
+    shown.assign(maps.size(), false);
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        usualStarts.push_back(usual.find(Header(maps[i])));
+        stoppedStarts.push_back(stopped.find(Header(maps[i])));
+        shown[i] = stoppedStarts[i] != std::string::npos;
+    }
+    std::size_t end = stopped.size();
+    std::size_t firstShown = stopped.size();
+    for (std::size_t i = maps.size(); i-- > 0;) {
+        if (!shown[i]) continue;
+        if (stoppedStarts[i] > end) return maps[i] + " is out of map order";
+        const std::string part = stopped.substr(stoppedStarts[i], end - stoppedStarts[i]);
+        const std::size_t usualEnd = i + 1 < maps.size() ? usualStarts[i + 1] : usual.size();
+        if (!LinesStarting(usual.substr(usualStarts[i], usualEnd - usualStarts[i]), part))
+            return "not the start of the usual lines of " + maps[i] + ": " + part;
+        end = firstShown = stoppedStarts[i];
+    }
+    const std::string before = stopped.substr(0, firstShown);
+    if (firstShown < stopped.size() ? before != usual.substr(0, usualStarts[0]) : !LinesStarting(usual, before))
+        return "not the start of the usual lines: " + before;
+    return "";
+}
+
+// What one sweep of limits found.
+struct SweepFigures {
+    std::uint64_t runs = 0, loaderFailures = 0, outOfMemory = 0;
+    std::uint64_t sweepStart = 0, firstStart = 0, firstWhole = 0, lastOutOfMemory = 0;
+    std::size_t stops = 0;  // the different console texts of runs that ran out of memory
+};
+
+// Every limit from below where the program starts up to a stretch of whole runs: whatever
+// allocation fails, the run ends with "Out of memory" and status 0, its console lines up to
+// there are the usual ones, every map written is on the console, and every file is either
+// exactly as it was or exactly what the whole run makes of it, with no temporary file left.
+SweepFigures Sweep(const SweepRow& row, const std::vector<std::string>& arguments,
+                   const std::vector<ScratchFolder>& folders, const std::vector<TreeEntry>& layout, bool oneWorker) {
+    SweepFigures figures;
+    const std::uint64_t step = StepFor(row.step);
+    folders[0].Lay(layout);
+    const Tree before = SnapshotTree(folders[0].Path());
+    const LimitRun whole = RunUnder(folders[0], layout, arguments, 0);
+    EXPECT_TRUE(whole.outcome.started) << whole.outcome.why;
+    EXPECT_EQ(whole.outcome.exitStatus, 0);
+    EXPECT_EQ(whole.outcome.err, row.errors);
+    EXPECT_EQ(whole.outcome.out.find("Out of memory"), std::string::npos);
+    const Tree& after = whole.found;
+    EXPECT_NE(before, after) << "the run must write something";
+    if (::testing::Test::HasFailure()) return figures;
+    const std::string& usual = whole.outcome.out;
+
+    std::uint64_t wholeInARow = 0;
+    figures.sweepStart = SweepStart(folders[0], layout, arguments);
+    std::uint64_t limit = figures.sweepStart;
+    std::set<std::string> stops;
+    while (limit <= kHighestLimit && wholeInARow < row.wholeStretch) {
+        std::vector<std::future<LimitRun>> batch;
+        for (const ScratchFolder& folder : folders) {
+            batch.push_back(std::async(std::launch::async, RunUnder, std::cref(folder), std::cref(layout),
+                                       std::cref(arguments), limit + batch.size() * step));
+        }
+        for (std::future<LimitRun>& pending : batch) {
+            const LimitRun run = pending.get();
+            const LimitedOutcome& outcome = run.outcome;
+            SCOPED_TRACE("address space limit " + std::to_string(limit / kKiB) + " KiB");
+            ++figures.runs;
+            EXPECT_TRUE(outcome.started) << outcome.why;
+            if (!outcome.started) return figures;
+            if (LoaderFailed(outcome)) {
+                // Below what the program and its libraries take before any of its code runs.
+                EXPECT_EQ(figures.firstStart, 0u) << "the program started under a lower limit";
+                EXPECT_EQ(run.found, before);
+                ++figures.loaderFailures;
+            } else {
+                if (figures.firstStart == 0) figures.firstStart = limit;
+                EXPECT_EQ(outcome.signal, 0);
+                EXPECT_EQ(outcome.exitStatus, 0);
+                EXPECT_TRUE(LinesAmong(outcome.err, row.errors)) << outcome.err;
+                if (outcome.out == usual) {
+                    EXPECT_EQ(run.found, after);
+                    if (figures.firstWhole == 0) figures.firstWhole = limit;
+                    wholeInARow += step;
+                } else {
+                    wholeInARow = 0;
+                    ++figures.outOfMemory;
+                    figures.lastOutOfMemory = limit;
+                    stops.insert(outcome.out);
+                    EXPECT_TRUE(outcome.out.ends_with(kOutOfMemory)) << outcome.out;
+                    if (!outcome.out.ends_with(kOutOfMemory)) return figures;
+                    const std::string start = outcome.out.substr(0, outcome.out.size() - kOutOfMemory.size());
+                    // One worker stops in the middle of the usual lines.
+                    if (oneWorker) {
+                        EXPECT_TRUE(LinesStarting(usual, start)) << "not the start of the usual lines: " << start;
+                    }
+                    std::vector<bool> shown;
+                    EXPECT_EQ(CheckStoppedConsole(usual, start, row.maps, shown), "");
+                    EXPECT_EQ(NeitherBeforeNorAfter(run.found, before, after), std::vector<TreeEntry>{});
+                    for (std::size_t i = 0; i < row.maps.size(); ++i) {
+                        const std::string target = row.maps[i] + row.targetSuffix;
+                        const TreeEntry* found = Find(run.found, target);
+                        if (!SameEntry(Find(before, target), Find(after, target)) && SameEntry(found, Find(after, target))) {
+                            EXPECT_TRUE(shown[i]) << target << " was written but is not on the console";
+                        }
+                    }
+                }
+            }
+            limit += step;
+            if (::testing::Test::HasFailure()) return figures;
+        }
+    }
+    EXPECT_GE(wholeInARow, row.wholeStretch) << "no limit up to " << kHighestLimit / kMiB << " MiB gave the whole run";
+    EXPECT_GT(figures.outOfMemory, 0u) << "no limit ran out of memory";
+    figures.stops = stops.size();
+    return figures;
+}
+
+// The room a run with several workers may take beyond one worker's: the stack of a thread that
+// started and could not get its stores.
+constexpr std::uint64_t kRoomOfAThread = 512 * kKiB;
+
 TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWritten) {
     if (kSanitized) GTEST_SKIP() << "an address-sanitized tool cannot run under an address-space limit";
     const std::vector<SweepRow> rows = {
         // The store, the reader and the writer take the most here.
-        {"replacing the maps", {"/REPLACE", "big.map", "small.map", "/TIDY", "tidy.map", "missing.map"}, 8 * kKiB,
+        {"replacing the maps",
+         {"/REPLACE", "big.map", "small.map", "/TIDY", "tidy.map", "missing.map"},
+         {"big.map", "small.map", "tidy.map", "missing.map"},
+         "",
+         8 * kKiB,
          "missing.map: warning: map skipped, not found\r\n"},
         // The map's own text is kept beside the store.
-        {"keeping the maps' own text", {"/PRESERVE", "/REPLACE", "/TIDY", "tidy.map", "big.map"}, 16 * kKiB},
+        {"keeping the maps' own text",
+         {"/PRESERVE", "/REPLACE", "/TIDY", "tidy.map", "big.map"},
+         {"tidy.map", "big.map"},
+         "",
+         16 * kKiB,
+         ""},
+        // Two maps that need all the stores of a worker, with their own text and the report:
+        // a second worker's stores and maps take room that one worker alone has.
+        {"two large maps, keeping their text, with the report",
+         {"/PRESERVE", "/REPLACE", "/TIDY", "/REPORT", "materials.txt", "large1.map", "large2.map"},
+         {"large1.map", "large2.map"},
+         "",
+         512 * kKiB,
+         kMaterialWarning,
+         // On to where a second worker has room for its stores and both maps at once.
+         24 * kMiB},
         // Loading the names line takes the most here.
         {"new files, with a large material file and the report",
-         {"/REPORT", "tidy.map", "materials.txt", "big.map"}, 16 * kKiB,
-         "materials.txt:2044: warning: operation \"=32\" holds no number: it is read as \"set the surface flags to 0\"\r\n"},
+         {"/REPORT", "tidy.map", "materials.txt", "big.map"},
+         {"tidy.map", "big.map"},
+         ".new",
+         16 * kKiB,
+         kMaterialWarning},
     };
     // Limits are tried a few at a time, each in its own folder.
     std::vector<ScratchFolder> folders(kAtOnce);
     for (const ScratchFolder& folder : folders) ASSERT_FALSE(folder.Path().empty());
     const std::vector<TreeEntry> layout = Layout();
     for (const SweepRow& row : rows) {
-        SCOPED_TRACE(row.label);
-        const std::uint64_t step = StepFor(row.step);
-        folders[0].Lay(layout);
-        const Tree before = SnapshotTree(folders[0].Path());
-        const LimitRun whole = RunUnder(folders[0], layout, row.arguments, 0);
-        ASSERT_TRUE(whole.outcome.started) << whole.outcome.why;
-        ASSERT_EQ(whole.outcome.exitStatus, 0);
-        ASSERT_EQ(whole.outcome.err, row.errors);
-        ASSERT_EQ(whole.outcome.out.find("Out of memory"), std::string::npos);
-        const Tree& after = whole.found;
-        ASSERT_NE(before, after) << "the run must write something";
-        const std::string& usual = whole.outcome.out;
-
-        std::uint64_t firstStart = 0, firstWhole = 0, outOfMemory = 0, loaderFailures = 0, runs = 0;
-        std::uint64_t wholeInARow = 0;
-        const std::uint64_t sweepStart = SweepStart(folders[0], layout, row.arguments);
-        std::uint64_t limit = sweepStart;
-        std::set<std::string> stops;  // the different places where a run ran out of memory
-        while (limit <= kHighestLimit && wholeInARow < kWholeRunsInARow) {
-            std::vector<std::future<LimitRun>> batch;
-            for (const ScratchFolder& folder : folders) {
-                batch.push_back(std::async(std::launch::async, RunUnder, std::cref(folder), std::cref(layout),
-                                           std::cref(row.arguments), limit + batch.size() * step));
+        // One worker, and as many as there are maps: a run that cannot get memory for another
+        // worker goes on with fewer, and lives within what one worker needs.
+        SweepFigures one;
+        for (const char* jobs : {"--jobs=1", "--jobs=8"}) {
+            SCOPED_TRACE(std::string(row.label) + " " + jobs);
+            std::vector<std::string> arguments = row.arguments;
+            arguments.push_back(jobs);
+            const bool oneWorker = jobs == std::string("--jobs=1");
+            const SweepFigures figures = Sweep(row, arguments, folders, layout, oneWorker);
+            if (::testing::Test::HasFailure()) return;
+            if (oneWorker) {
+                one = figures;
+            } else {
+                EXPECT_LT(figures.lastOutOfMemory, one.firstWhole + kRoomOfAThread)
+                    << "several workers ran out of memory where one had the whole run";
             }
-            for (std::future<LimitRun>& pending : batch) {
-                const LimitRun run = pending.get();
-                const LimitedOutcome& outcome = run.outcome;
-                SCOPED_TRACE("address space limit " + std::to_string(limit / kKiB) + " KiB");
-                ++runs;
-                ASSERT_TRUE(outcome.started) << outcome.why;
-                if (LoaderFailed(outcome)) {
-                    // Below what the program and its libraries take before any of its code runs.
-                    EXPECT_EQ(firstStart, 0u) << "the program started under a lower limit";
-                    EXPECT_EQ(run.found, before);
-                    ++loaderFailures;
-                } else {
-                    if (firstStart == 0) firstStart = limit;
-                    EXPECT_EQ(outcome.signal, 0);
-                    EXPECT_EQ(outcome.exitStatus, 0);
-                    // Warnings come in the order of the console's lines: a run that stopped
-                    // early printed the first of them.
-                    EXPECT_TRUE(row.errors.starts_with(outcome.err)) << outcome.err;
-                    if (outcome.out == usual) {
-                        EXPECT_EQ(outcome.err, row.errors);
-                        EXPECT_EQ(run.found, after);
-                        if (firstWhole == 0) firstWhole = limit;
-                        wholeInARow += step;
-                    } else {
-                        wholeInARow = 0;
-                        ++outOfMemory;
-                        stops.insert(outcome.out);
-                        ASSERT_TRUE(outcome.out.ends_with(kOutOfMemory)) << outcome.out;
-                        const std::string start = outcome.out.substr(0, outcome.out.size() - kOutOfMemory.size());
-                        EXPECT_TRUE(usual.starts_with(start) && (start.empty() || start.ends_with("\r\n")))
-                            << "not the start of the usual lines: " << start;
-                        EXPECT_EQ(NeitherBeforeNorAfter(run.found, before, after), std::vector<TreeEntry>{});
-                    }
-                }
-                limit += step;
-                if (::testing::Test::HasFailure()) return;
-            }
+            std::cout << "[ figures  ] " << row.label << ", " << jobs << ": " << figures.runs << " runs from "
+                      << figures.sweepStart / kKiB << " KiB in steps of " << StepFor(row.step) / kKiB << " KiB; "
+                      << figures.loaderFailures << " below what the loader needs, first start at "
+                      << figures.firstStart / kKiB << " KiB, " << figures.outOfMemory << " out of memory (after "
+                      << figures.stops << " different console texts, the last at " << figures.lastOutOfMemory / kKiB
+                      << " KiB), whole run from " << figures.firstWhole / kKiB << " KiB\n";
         }
-        EXPECT_GE(wholeInARow, kWholeRunsInARow) << "no limit up to " << kHighestLimit / kMiB << " MiB gave the whole run";
-        EXPECT_GT(outOfMemory, 0u) << "no limit ran out of memory";
-        std::cout << "[ figures  ] " << row.label << ": " << runs << " runs from " << sweepStart / kKiB
-                  << " KiB in steps of " << step / kKiB << " KiB; " << loaderFailures
-                  << " below what the loader needs, first start at " << firstStart / kKiB << " KiB, "
-                  << outOfMemory << " out of memory (after " << stops.size()
-                  << " different console texts), whole run from " << firstWhole / kKiB << " KiB\n";
     }
 }
 

@@ -86,7 +86,7 @@ TEST(TemporaryFile, AnInterruptRemovesItAndEndsTheProcessBySignal) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            RemoveTemporaryFileOnInterrupt();
+            if (!RemoveTemporaryFileOnInterrupt()) _exit(6);
             UseTemporarySlot(row.slot);
             const FileSystemCalls& calls = SystemFileCalls();
             const std::intptr_t opened = calls.openFolder((folder + "/").c_str());
@@ -94,6 +94,8 @@ TEST(TemporaryFile, AnInterruptRemovesItAndEndsTheProcessBySignal) {
             if (CreateTemporary(opened, ".a.pelmory-XXXXXX", calls.makeTemporary) == -1) _exit(3);
             if (NamesIn(folder).size() != 1) _exit(4);
             kill(getpid(), row.signal);
+            // The interrupt is taken on a thread of its own, which ends the process.
+            sleep(30);
             _exit(5);  // the interrupt did not end the process
         }
         int status = 0;
