@@ -52,6 +52,13 @@ constexpr std::uint64_t kMemoryForMaps = 48u << 20;
 constexpr std::uint64_t kBytesFactor = 2;
 constexpr std::uint64_t kBytesFactorKeepingText = 4;
 
+// What the workers' stores may hold on to together between maps. Each worker keeps the room its
+// largest map filled, so that the next map takes no page faults; when what they keep together
+// grows past this, the worker that has just finished a large map gives its room back instead.
+// Without it eight workers that each met a 5 MB map kept about 11.5 MB each with the map's own
+// text, about 95 MiB in all.
+constexpr std::uint64_t kMemoryKept = 16u << 20;
+
 // A worker's stack: the maps take little of it (no recursion, no large arrays; a whole run
 // fits in 32 KiB), and an address-space limit counts it whole.
 #if defined(__SANITIZE_ADDRESS__)
@@ -147,11 +154,22 @@ public:
     // puts the map back to be tried again. renamed: whether the map's file was renamed over its
     // target; storesGiven: whether the worker gave its stores back, having run out of memory
     // before that; storesUsable: whether it still has them otherwise.
+    //
+    // kept tells what the worker's stores hold on to now, before and after the map; the result
+    // says through keepRoom whether they may go on holding it (false: the worker gives its room
+    // back and makes its stores anew).
     Next Finish(std::size_t map, std::string lines, std::string warnings, MapOutcome outcome, Completion completion,
-                bool renamed, bool storesGiven, bool storesUsable) {
+                bool renamed, bool storesGiven, bool storesUsable, std::uint64_t keptBefore, std::uint64_t keptAfter,
+                bool& keepRoom) {
         Next next = Next::GoOn;
+        keepRoom = true;
         {
             const std::lock_guard lock(mutex_);
+            memoryKept_ = memoryKept_ - keptBefore + keptAfter;
+            if (memoryKept_ > kMemoryKept && keptAfter > 0) {
+                keepRoom = false;
+                memoryKept_ -= keptAfter;
+            }
             Slot& slot = slots_[map];
             --running_;
             memoryInUse_ -= slot.memory;
@@ -180,7 +198,11 @@ public:
                 if (completion == Completion::OutOfMemory) stopStarting_ = true;
                 PrintReady();
             }
-            if (next == Next::Stop) LeaveLocked();
+            if (next == Next::Stop) {
+                // A worker that leaves frees its stores.
+                if (keepRoom) memoryKept_ -= keptAfter;
+                LeaveLocked();
+            }
         }
         changed_.notify_all();
         return next;
@@ -303,6 +325,7 @@ private:
     std::condition_variable startedChanged_;
     std::uint32_t running_ = 0;
     std::uint64_t memoryInUse_ = 0;  // the estimates of the running maps
+    std::uint64_t memoryKept_ = 0;   // what the workers' stores hold on to between maps
     Completion result_ = Completion::Done;
 };
 
@@ -310,6 +333,20 @@ private:
 void GiveBack(MapStores& stores) {
     ReleaseMapData(stores.map);
     stores.text.reset();
+}
+
+// What stores hold on to after a map: the records it filled (their pages stay when the store is
+// emptied), and with its own text the text's buffer and the table entries it filled.
+std::uint64_t Footprint(const MapStores& stores) {
+    const MapData& map = stores.map;
+    std::uint64_t bytes = std::uint64_t{map.numPlanes} * sizeof(PlaneRecord) +
+                          std::uint64_t{map.numFields} * sizeof(FieldRecord) +
+                          std::uint64_t{map.numBrushes} * sizeof(BrushRecord) +
+                          std::uint64_t{map.numEntities} * sizeof(EntityRecord);
+    if (stores.text)
+        bytes += stores.text->capacity + std::uint64_t{map.numPlanes} * sizeof(FaceSource) +
+                 std::uint64_t{map.numFields} * sizeof(FieldSource);
+    return bytes;
 }
 
 // Makes the stores anew after GiveBack; false when there is no room for them.
@@ -327,6 +364,7 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, bool keepText, const MapWo
     // of the run they are released whole, and emptying them would only touch their pages again.
     // Emptying stores whose arrays are there allocates nothing, so it cannot fail.
     bool filled = false;
+    std::uint64_t kept = 0;  // what the stores hold on to, as the schedule counts it
     for (;;) {
         const std::optional<std::size_t> map = schedule.Take();
         if (!map) return;
@@ -362,16 +400,27 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, bool keepText, const MapWo
         // so that the next try, by whichever worker, has it.
         const bool renamed = HasRenamedSinceHandOver();
         const bool giveBack = completion == Completion::OutOfMemory && !renamed;
+        const std::uint64_t keptBefore = kept;
         if (giveBack) {
             GiveBack(stores);
+            kept = 0;
         } else {
             filled = true;
+            kept = std::max(kept, Footprint(stores));
         }
-        const MapSchedule::Next next = schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome),
-                                                       completion, renamed, giveBack, stores.Usable());
+        bool keepRoom = true;
+        const MapSchedule::Next next =
+            schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome), completion, renamed,
+                            giveBack, stores.Usable(), keptBefore, kept, keepRoom);
         HandOverRenamed();
         if (next == MapSchedule::Next::Stop) return;
-        if (next == MapSchedule::Next::GoOnWithNewStores && !MakeAnew(stores, keepText)) {
+        const bool anew = next == MapSchedule::Next::GoOnWithNewStores || !keepRoom;
+        if (!keepRoom && next != MapSchedule::Next::GoOnWithNewStores) {
+            GiveBack(stores);
+            kept = 0;
+            filled = false;
+        }
+        if (anew && !MakeAnew(stores, keepText)) {
             schedule.Leave();
             return;
         }
