@@ -12,6 +12,7 @@
 #include "map/map.h"
 #include "material/material.h"
 #include "platform/files.h"
+#include "platform/temporary_file.h"
 #include "text/console.h"
 #include "text/results.h"
 #include "text/text.h"
@@ -285,6 +286,9 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     const Completion ran =
         RunMaps(mapList.size(), order, workers, stores, options.preserve, work, console, mapErrors.Stream(), report.maps);
     mapErrors.Finish();
+    // An interrupt that came while the maps ran ends the process by its signal, after the lines
+    // of the maps finished; nothing more is printed beside it.
+    AwaitTheInterruptsEnd();
     if (ran == Completion::OutOfMemory) return Completion::OutOfMemory;
     if (options.report) PrintBadTextureFiles(console, textures.BadFiles());
     if (options.report && report.maps.read && !materials.names.empty())
@@ -318,6 +322,8 @@ int RunWith(const std::function<std::vector<std::string>()>& arguments, std::ost
     bool checkFailed = false;
     const Completion run = UnlessOutOfMemory(
         Completion::OutOfMemory, [&] { return RunSequence(arguments(), console, errors, check, checkFailed); });
+    // Out of memory while an interrupt was ending the run: the interrupt ends it.
+    AwaitTheInterruptsEnd();
     return Ended(run, console, check, checkFailed);
 }
 

@@ -96,8 +96,7 @@ public:
             ++started_;
             if (withStores) {
                 ++workers_;
-                for (std::size_t i = firstUnfinished_; i < slots_.size() && i < printed_ + kLookAhead; ++i)
-                    if (slots_[i].state == State::Running) slots_[i].crowded = true;
+                MarkRunningCrowded();
             } else {
                 storesRefused_ = true;
             }
@@ -169,6 +168,9 @@ public:
             if (memoryKept_ > kMemoryKept && keptAfter > 0) {
                 keepRoom = false;
                 memoryKept_ -= keptAfter;
+                // The worker makes its stores anew: the maps running meanwhile may be tried
+                // again with fewer workers, as beside a worker that starts.
+                MarkRunningCrowded();
             }
             Slot& slot = slots_[map];
             --running_;
@@ -239,6 +241,12 @@ private:
         bool printable = true;
         bool crowded = false;  // ran while another worker held stores
     };
+
+    // The maps running now ran while another worker held stores.
+    void MarkRunningCrowded() {
+        for (std::size_t i = firstUnfinished_; i < slots_.size() && i < printed_ + kLookAhead; ++i)
+            if (slots_[i].state == State::Running) slots_[i].crowded = true;
+    }
 
     // A worker leaves. When the last one leaves with maps not started, those end the run as out
     // of memory (unless an interrupt is ending it).

@@ -3,9 +3,11 @@
 // (a thread that waits for the signals on POSIX systems, the console handler's on Windows), so
 // that everything here is ordinary code under one lock.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/interrupt_end.h"
@@ -63,6 +65,12 @@ void EndTheRunForInterrupt() {
 }
 
 bool InterruptIsEndingTheRun() { return endingSeen; }
+
+void AwaitTheInterruptsEnd() {
+    if (!InterruptIsEndingTheRun()) return;
+    // The thread of the interrupt ends the process once it has printed what is to be printed.
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
 
 void UseTemporarySlot(std::size_t slot) { slotOfThread = slot < kTemporarySlots ? slot : 0; }
 

@@ -37,6 +37,11 @@ bool RemoveTemporaryFileOnInterrupt();
 // finished before and of those whose file was renamed are printed.
 bool InterruptIsEndingTheRun();
 
+// When an interrupt is ending the run, waits for it to end the process, and so never returns: the
+// run must not end as usual beside it (with status 0, and lines printed after the interrupt's).
+// Returns at once otherwise.
+void AwaitTheInterruptsEnd();
+
 // What an interrupt prints: printer is called once, on the thread of the interrupt, after every
 // file renamed over its target has been handed over (HandOverRenamed), and the process ends as
 // it returns. Set while maps are processed, nullptr otherwise; setting waits for a printer that
