@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "driver/map_loop.h"
+#include "map/map_writer.h"
 #include "platform/files.h"
 
 namespace pelmory {
@@ -57,18 +58,15 @@ struct Touches {
 
 // Follows name through its symbolic links: every entry on the way is read, and so is the file
 // at the end, when there is one. A name that ends at a missing entry is followed as far as it
-// goes: only a write of that entry could make it exist. Sets last to the last entry's path, and
-// file and exists to the file at the end; false when a directory on the way is missing or the
-// links do not end.
-bool FollowName(const std::string& name, Touches& touches, std::string& last, Place& file, bool& exists,
-                std::uint64_t& bytes) {
+// goes: only a write of that entry could make it exist. Sets file and exists to the file at the
+// end; false when a directory on the way is missing or the links do not end.
+bool FollowName(const std::string& name, Touches& touches, Place& file, bool& exists, std::uint64_t& bytes) {
     std::string path = name;
     exists = false;
     for (int link = 0; link <= kMostLinks; ++link) {
         Place entry;
         if (!EntryOf(path, entry)) return false;
         touches.reads.push_back(entry);
-        last = path;
         EntryFacts facts;
         if (!FactsOfEntry(path, facts)) return false;
         if (facts.kind == EntryFacts::Kind::Missing) return true;
@@ -87,40 +85,30 @@ bool FollowName(const std::string& name, Touches& touches, std::string& last, Pl
 
 Touches TouchesOf(const std::string& name, const RunOptions& options) {
     Touches touches;
-    std::string last;
     Place file;
     bool exists = false;
-    if (!FollowName(name, touches, last, file, exists, touches.bytes)) {
+    if (!FollowName(name, touches, file, exists, touches.bytes)) {
         touches.followed = false;
         return touches;
     }
     if (options.dryRun) return touches;
-    if (options.replace) {
-        // The file at the end of the links is replaced, the links stay.
-        Place entry;
-        EntryOf(last, entry);
-        touches.writes.push_back(entry);
-        if (exists) touches.writes.push_back(file);
-        return touches;
-    }
-    // NAME.map.new is replaced as an entry, a link of that name included; what it held before
-    // counts as written too, for whoever reads it through another name.
-    const std::string target = name + ".new";
+    // The entry the write replaces, by the safe write's own rule, and the file it held before,
+    // which counts as written too, for whoever reads it through another name.
+    const WriteMode mode = options.replace ? WriteMode::Replace : WriteMode::NewFile;
+    std::string written;
+    SystemError error = 0;
     Place entry;
-    if (!EntryOf(target, entry)) {
+    EntryFacts facts;
+    if (!WrittenEntry(options.replace ? name : name + ".new", mode, written, error) || !EntryOf(written, entry) ||
+        !FactsOfEntry(written, facts)) {
         touches.followed = false;
         return touches;
     }
     touches.writes.push_back(entry);
-    EntryFacts facts;
-    if (!FactsOfEntry(target, facts)) {
-        touches.followed = false;
-        return touches;
-    }
     if (facts.kind != EntryFacts::Kind::Missing) touches.writes.push_back({Place::Kind::File, facts.identity, {}});
     // On a file system that ignores letter case, names that differ only in case share the
     // ".new" entry; the same file read twice shares it there.
-    if (exists) touches.writes.push_back({Place::Kind::NewFileBeside, file.identity, {}});
+    if (!options.replace && exists) touches.writes.push_back({Place::Kind::NewFileBeside, file.identity, {}});
     return touches;
 }
 

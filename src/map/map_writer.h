@@ -11,6 +11,7 @@
 
 #include "map/map_records.h"
 #include "map/map_text.h"
+#include "platform/files.h"
 
 namespace pelmory {
 
@@ -52,6 +53,13 @@ WriteResult WritePreparedMap(const std::string& fileName, const std::string& tex
 // target makes (the names WritePreparedMap gives them) and that are still there: left by a run
 // that was ended without a chance to remove them (killed, a power cut). Their names, sorted.
 std::vector<std::string> LeftoverTemporaries(const std::string& mapFile);
+
+// The name whose directory entry a write of fileName replaces: with WriteMode::Replace the file
+// its symbolic links finally lead to (the links stay), with WriteMode::NewFile the name itself (a
+// link there is replaced). The one rule for what a write touches: the safe write goes by it, and
+// so does the ordering of maps processed at once. False with error when a link cannot be
+// followed.
+bool WrittenEntry(const std::string& fileName, WriteMode mode, std::string& entry, SystemError& error);
 
 // PrepareFixedLayout, then WritePreparedMap.
 WriteResult WriteMap(const std::string& fileName, const MapData& map, WriteMode mode);

@@ -98,11 +98,15 @@ WriteResult WriteInFolder(std::intptr_t folder, const char* targetName, const st
 
 }  // namespace
 
+bool WrittenEntry(const std::string& fileName, WriteMode mode, std::string& entry, SystemError& error) {
+    return ResolveWriteTarget(fileName, mode == WriteMode::Replace, entry, error);
+}
+
 WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes, WriteMode mode,
                             const FileSystemCalls& calls) {
     std::string target;
     SystemError error = 0;
-    if (!ResolveWriteTarget(fileName, mode == WriteMode::Replace, target, error)) return Failure(error);
+    if (!WrittenEntry(fileName, mode, target, error)) return Failure(error);
     const std::uint32_t targetMode = ReplacementMode(target);
 
     const std::string directory = DirectoryOf(target);
