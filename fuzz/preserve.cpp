@@ -117,7 +117,7 @@ void RequireFieldsKept(const MapData& read, const MapData& changed, const MapTex
     std::uint32_t next = 0;
     for (std::uint32_t i = 0; i < changed.numFields; ++i) {
         const FieldRecord& field = changed.fields[i];
-        const bool cut = text.fields[i].keptAsRead;
+        const bool cut = FieldKeptAsRead(text.fields[i]);
         if (!cut && ReadText(field.key).empty()) continue;  // cleared by tidying: taken out
         Require(next < back.numFields, "a field was lost");
         const FieldRecord& want = cut ? read.fields[i] : field;
@@ -179,13 +179,13 @@ void RequireOnlyEditsDiffer(const MapData& read, const MapData& changed, const M
             continue;
         }
         const FieldSource& was = text.fields[field];
-        const bool removed = !was.keptAsRead && ReadText(changed.fields[field].key).empty();
+        const bool removed = !FieldKeptAsRead(was) && ReadText(changed.fields[field].key).empty();
         if (removed) {
             const Span gone = RemovedField(text.bytes, was);
             edits.push_back({gone, {std::string::npos, std::string::npos}});
         } else {
             const FieldSource& now = backText.fields[backField++];
-            if (!was.keptAsRead && !(changed.fields[field] == read.fields[field]))
+            if (!FieldKeptAsRead(was) && !(changed.fields[field] == read.fields[field]))
                 edits.push_back({{was.valueStart, was.valueEnd}, {now.valueStart, now.valueEnd}});
         }
         ++field;

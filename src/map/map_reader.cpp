@@ -121,14 +121,10 @@ private:
             source.valueStart = items_.LastItemTextOffset();
             source.valueEnd = source.valueStart + value.size();
             source.fieldEnd = items_.LastItemEnd();
-            // A value rewritten in place may be up to its width longer than it was: an item
-            // that would then reach the item length limit, or was cut there, would read back
-            // with its rest elsewhere.
-            const bool nearLimit =
-                items_.LastItemWasSplit() ||
-                items_.LastItemLength() + sizeof(field.value) >= ItemReader::kMaxItemLength;
-            source.keptAsRead = key.size() > sizeof(field.key) || value.size() > sizeof(field.value) ||
-                                (value.empty() && items_.AtEnd()) || nearLimit;
+            source.keyLength = key.size();
+            source.valueItemLength = items_.LastItemLength();
+            source.valueItemWasSplit = items_.LastItemWasSplit();
+            source.valueAtTextEnd = items_.AtEnd();
         }
         if (notes_) {
             if (keyText.size() > sizeof(field.key)) {

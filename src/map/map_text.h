@@ -45,11 +45,10 @@ struct FieldSource {
     std::size_t valueStart = 0;  // the value's text
     std::size_t valueEnd = 0;    // just after the value's text (up to a zero byte in it)
     std::size_t fieldEnd = 0;    // just after the value item's characters (its closing quote)
-    // Written as read whatever tidying does: the key or the value did not fit its record, the
-    // value is empty at the end of the text, where a value written in would join the key, or
-    // its item is within a value's width of the item length limit (a zero byte ends a value's
-    // text, not its item), where a rewritten value would move the rest of the item.
-    bool keptAsRead = false;
+    std::size_t keyLength = 0;   // the key as read, trimmed, before it was cut to its record
+    std::size_t valueItemLength = 0;  // characters of the value's item, toward the length limit
+    bool valueItemWasSplit = false;   // the value's item was cut at the item length limit
+    bool valueAtTextEnd = false;      // nothing follows the value's item in the text
 };
 
 // The bytes of a map file as read, and for every face and field of the store where it stands

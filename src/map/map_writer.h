@@ -83,6 +83,13 @@ struct PreservedEdits {
 std::string PreparePreservedMap(const MapData& map, const MapText& text, std::string& out,
                                 PreservedEdits* edits = nullptr);
 
+// Whether the kept-text writer writes a field as read whatever tidying does: its key or value did
+// not fit its record (a value made from the cut text would lose the rest), its value is empty at
+// the end of the text, where a value written in would join the key, or its item is within a
+// value's width of the item length limit (a zero byte ends a value's text, not its item) or was
+// cut there, where a rewritten value would move the rest of the item.
+bool FieldKeptAsRead(const FieldSource& source);
+
 // PreparePreservedMap, then WritePreparedMap.
 WriteResult WritePreservedMap(const std::string& fileName, const MapData& map,
                               const MapText& text, WriteMode mode, PreservedEdits* edits = nullptr);

@@ -126,7 +126,7 @@ private:
     std::string EditField(std::uint32_t index) {
         const FieldSource& source = text_.fields[index];
         const FieldRecord& field = map_.fields[index];
-        if (source.keptAsRead) return {};
+        if (FieldKeptAsRead(source)) return {};
         if (ReadText(field.key).empty()) {
             RemoveField(source);
             return {};
@@ -172,6 +172,13 @@ private:
 };
 
 }  // namespace
+
+bool FieldKeptAsRead(const FieldSource& source) {
+    const std::size_t valueLength = source.valueEnd - source.valueStart;
+    return source.keyLength > sizeof(FieldRecord::key) || valueLength > sizeof(FieldRecord::value) ||
+           (valueLength == 0 && source.valueAtTextEnd) || source.valueItemWasSplit ||
+           source.valueItemLength + sizeof(FieldRecord::value) >= ItemReader::kMaxItemLength;
+}
 
 std::string PreparePreservedMap(const MapData& map, const MapText& text, std::string& out,
                                 PreservedEdits* edits) {
