@@ -112,6 +112,10 @@ void NoteWord(std::int32_t meaning, std::string_view word, ReadNotes& notes, std
 // with notes costs little more than one without. PlaneLine.NotesWhatEveryWordReadPlainlyWouldNote
 // holds it to the rule applied to every word.
 [[gnu::always_inline]] inline bool KeptExactly(std::int32_t meaning, const NumberWord& number) {
+    // The rotation and the scales note only a number beyond a single's range: one within it is
+    // kept, fraction or not. A value of 0 may stand for a word that held no number.
+    if (meaning >= 12 && meaning <= 14 && !number.isWhole)
+        return number.value != 0 && std::fabs(number.value) <= std::numeric_limits<float>::max();
     if (!number.isWhole) return false;
     if (meaning < 9 || meaning == 10 || meaning == 11) return number.whole >= -32768 && number.whole <= 32767;
     if (meaning >= 15) return number.whole >= -2147483648LL && number.whole <= 4294967295LL;
