@@ -115,24 +115,13 @@ bool LoaderFailed(const LimitedOutcome& outcome) {
                                   outcome.err.find("cannot allocate TLS data structures") != std::string::npos));
 }
 
-ScratchFolder::ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pelmory-limits-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 void ScratchFolder::Lay(const std::vector<TreeEntry>& files) const {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
+    for (const auto& entry : std::filesystem::directory_iterator(Path(), ignored)) {
         std::filesystem::remove_all(entry.path(), ignored);
     }
     for (const TreeEntry& file : files) {
-        const std::filesystem::path path = std::filesystem::path(path_) / file.path;
+        const std::filesystem::path path = std::filesystem::path(Path()) / file.path;
         std::filesystem::create_directories(path.parent_path(), ignored);
         std::ofstream(path, std::ios::binary) << file.bytes;
         std::filesystem::permissions(path, static_cast<std::filesystem::perms>(file.mode), ignored);

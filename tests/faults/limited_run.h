@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_tree.h"
+#include "support/scratch_folder.h"
 
 namespace pelmory::faults {
 
@@ -41,20 +42,16 @@ LimitedOutcome RunLimited(const LimitedRun& run);
 bool LoaderFailed(const LimitedOutcome& outcome);
 
 // A fresh folder under the system's temporary directory, removed with everything in it.
+// The tests' scratch folder, laid out afresh for each run.
 class ScratchFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return folder_.path(); }
     // Removes everything in the folder and writes these files (paths relative to it, their
     // folders made as needed).
     void Lay(const std::vector<TreeEntry>& files) const;
 
 private:
-    std::string path_;
+    testing::ScratchFolder folder_{"pelmory-limits"};
 };
 
 }  // namespace pelmory::faults
