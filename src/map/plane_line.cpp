@@ -37,7 +37,7 @@ constexpr std::uint32_t kChangeableNumbers = (1u << 12) | (7u << kContentsWord) 
 // The texture as a fixed-width text, lower-cased as it is stored: only A to Z change, bytes 128
 // to 255 stay as they are, whatever the locale. The plane is zero on entry, so only the kept
 // bytes are written: the rest of the field is zero already.
-void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
+[[gnu::always_inline]] inline void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
     const std::size_t stored = word.size() < sizeof texture.bytes ? word.size() : sizeof texture.bytes;
     for (std::size_t at = 0; at < stored; ++at) {
         const char c = word[at];
