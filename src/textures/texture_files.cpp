@@ -99,6 +99,7 @@ bool ReadWhole(const ReadableFile& file, char* buffer, std::size_t size, std::ui
 // needs them.
 struct TextureFiles::State {
     struct Entry {
+        bool underWay = false;  // a worker is looking it up
         bool ready = false;
         Answer answer;
     };
@@ -119,7 +120,10 @@ struct TextureFiles::State {
     }
 
     // The paks of a folder up to the first missing number, their directories read.
+    // Built aside and put in place whole, so that a read that runs out of memory leaves nothing
+    // half made for the next try.
     void ReadPaks(const std::string& folder, Folder& state) {
+        std::vector<Pak> paks;
         for (std::int32_t number = 0;; ++number) {
             Pak pak;
             pak.path = SourceName(folder, number);
@@ -131,8 +135,9 @@ struct TextureFiles::State {
                 ReadDirectory(*file, pak);
                 if (pak.usable) pak.file = std::move(file);
             }
-            state.paks.push_back(std::move(pak));
+            paks.push_back(std::move(pak));
         }
+        state.paks = std::move(paks);
     }
 
     void ReadDirectory(const ReadableFile& file, Pak& pak) {
@@ -246,27 +251,32 @@ TextureFound TextureFiles::Find(const std::vector<std::string>& folders, std::st
     for (std::size_t index = 0; index < folders.size(); ++index) {
         std::unique_lock lock(state_->mutex);
         State::Folder& folder = state_->folders.try_emplace(folders[index]).first->second;
-        const auto [entry, first] = folder.answers.try_emplace(name);
         // Entries are never moved or removed, so the reference stays valid without the lock.
-        State::Entry& answer = entry->second;
-        if (first) {
-            lock.unlock();
-            Answer looked;
-            try {
-                looked = state_->Look(folders[index], folder, name);
-            } catch (...) {
-                // A lookup that ran out of memory answers "no file", so that no one waits forever.
+        State::Entry& answer = folder.answers.try_emplace(name).first->second;
+        // Whoever finds an entry neither answered nor under way looks it up; the others wait.
+        // A lookup that runs out of memory leaves the entry to be looked up again, by a waiter
+        // or a later map, so that no answer comes from a lookup that did not finish.
+        while (!answer.ready) {
+            if (!answer.underWay) {
+                answer.underWay = true;
+                lock.unlock();
+                Answer looked;
+                try {
+                    looked = state_->Look(folders[index], folder, name);
+                } catch (...) {
+                    lock.lock();
+                    answer.underWay = false;
+                    state_->answered.notify_all();
+                    throw;
+                }
                 lock.lock();
+                answer.answer = looked;
                 answer.ready = true;
+                answer.underWay = false;
                 state_->answered.notify_all();
-                throw;
+            } else {
+                state_->answered.wait(lock, [&] { return answer.ready || !answer.underWay; });
             }
-            lock.lock();
-            answer.answer = looked;
-            answer.ready = true;
-            state_->answered.notify_all();
-        } else {
-            state_->answered.wait(lock, [&] { return answer.ready; });
         }
         if (answer.answer.found) {
             found.found = true;
