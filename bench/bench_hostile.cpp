@@ -79,11 +79,11 @@ const std::string& ReferenceMaterials(HostileDefinitions kind) {
                                [kind] { return MaterialFile(SharedPalette(), FileBytes(HostileMaterials(kind))); });
 }
 
-void BM_LoadMaterialFile(benchmark::State& state, HostileDefinitions kind, bool hostile) {
-    const std::string& path = hostile ? HostileMaterials(kind) : ReferenceMaterials(kind);
+// Loads the material file at path once per iteration; false when it was not written.
+bool LoadRepeatedly(benchmark::State& state, const std::string& path) {
     if (path.empty()) {
         state.SkipWithError("input not written");
-        return;
+        return false;
     }
     for (auto _ : state) {
         MaterialSet materials;
@@ -91,6 +91,11 @@ void BM_LoadMaterialFile(benchmark::State& state, HostileDefinitions kind, bool 
         benchmark::DoNotOptimize(materials.names.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileBytes(path)));
+    return true;
+}
+
+void BM_LoadMaterialFile(benchmark::State& state, HostileDefinitions kind, bool hostile) {
+    LoadRepeatedly(state, hostile ? HostileMaterials(kind) : ReferenceMaterials(kind));
 }
 BENCHMARK_CAPTURE(BM_LoadMaterialFile, SelfReferential, HostileDefinitions::SelfReferential, true)
     ->Unit(benchmark::kMillisecond);
@@ -125,17 +130,7 @@ const std::string& CraftedFile(const CraftedDefinitionCase& crafted, bool hostil
 
 void BM_LoadCraftedFile(benchmark::State& state, std::size_t index, bool hostile) {
     const CraftedDefinitionCase& crafted = kCraftedDefinitionCases[index];
-    const std::string& path = CraftedFile(crafted, hostile);
-    if (path.empty()) {
-        state.SkipWithError("input not written");
-        return;
-    }
-    for (auto _ : state) {
-        MaterialSet materials;
-        LoadMaterialFile(path, materials);
-        benchmark::DoNotOptimize(materials.names.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileBytes(path)));
+    if (!LoadRepeatedly(state, CraftedFile(crafted, hostile))) return;
     if (hostile) {
         const std::string text = CraftedDefinitionFile(crafted.kind, crafted.bytes, crafted.lines);
         state.counters["ProducedBytes"] = benchmark::Counter(

@@ -137,4 +137,14 @@ void PrintTo(const TreeEntry& entry, std::ostream* os) {
     *os << (entry.bytes.size() > kShownBytes ? "\"..." : "\"");
 }
 
+const TreeEntry* Find(const Tree& tree, const std::string& path) {
+    for (const TreeEntry& entry : tree)
+        if (entry.path == path) return &entry;
+    return nullptr;
+}
+
+bool SameEntry(const TreeEntry* one, const TreeEntry* other) {
+    return one == nullptr ? other == nullptr : other != nullptr && *one == *other;
+}
+
 }  // namespace pelmory::faults

@@ -38,4 +38,9 @@ std::vector<TreeEntry> NeitherBeforeNorAfter(const Tree& found, const Tree& befo
 // entry that changed without printing whole maps.
 void PrintTo(const TreeEntry& entry, std::ostream* os);
 
+// The entry of the tree at path, or nothing.
+const TreeEntry* Find(const Tree& tree, const std::string& path);
+// Whether two entries (or their absence) are the same.
+bool SameEntry(const TreeEntry* one, const TreeEntry* other);
+
 }  // namespace pelmory::faults

@@ -93,16 +93,6 @@ std::set<std::string> StartsBeforeTheMaps(const UsualConsole& usual) {
     return starts;
 }
 
-const TreeEntry* Find(const Tree& tree, const std::string& path) {
-    for (const TreeEntry& entry : tree)
-        if (entry.path == path) return &entry;
-    return nullptr;
-}
-
-bool SameEntry(const TreeEntry* one, const TreeEntry* other) {
-    return one == nullptr ? other == nullptr : other != nullptr && *one == *other;
-}
-
 struct InterruptRow {
     const char* label;
     std::vector<std::string> arguments;

@@ -158,16 +158,6 @@ std::uint64_t SweepStart(const ScratchFolder& folder, const std::vector<TreeEntr
     return kHighestLimit;
 }
 
-const TreeEntry* Find(const Tree& tree, const std::string& path) {
-    for (const TreeEntry& entry : tree)
-        if (entry.path == path) return &entry;
-    return nullptr;
-}
-
-bool SameEntry(const TreeEntry* one, const TreeEntry* other) {
-    return one == nullptr ? other == nullptr : other != nullptr && *one == *other;
-}
-
 std::string Header(const std::string& map) { return "---- " + map + " ----\r\n"; }
 
 // Whether text is made of whole lines from the start of usual.
