@@ -7,8 +7,11 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -50,9 +53,91 @@ bool TakesNewFile(const fs::path& directory) {
 }
 #endif
 
+// ---- Texture and pak files, made by the case itself ------------------------------------------
+
+void PutWord(std::string& bytes, std::size_t at, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(word >> (8 * i) & 0xFF);
+}
+
+// A texture file's header of 100 bytes with its surface flags, contents and value at 88, 92 and
+// 96; the bytes before are a pattern, so that a number read from the wrong place shows.
+std::string TextureBytes(std::uint32_t surfaceFlags, std::uint32_t contents, std::uint32_t value) {
+    std::string bytes(100, '\0');
+    for (std::size_t i = 0; i < 88; ++i) bytes[i] = static_cast<char>(0xA0 + i % 32);
+    PutWord(bytes, 88, surfaceFlags);
+    PutWord(bytes, 92, contents);
+    PutWord(bytes, 96, value);
+    return bytes;
+}
+
+struct PakEntry {
+    std::string name;
+    std::uint32_t surfaceFlags = 0;
+    std::uint32_t contents = 0;
+    std::uint32_t value = 0;
+};
+
+// "PACK", the directory's offset and length, a texture file for each entry, then the directory.
+std::string PakBytes(const std::vector<PakEntry>& entries) {
+    std::string bytes = "PACK" + std::string(8, '\0');
+    std::string directory;
+    for (const PakEntry& entry : entries) {
+        std::string record(64, '\0');
+        record.replace(0, entry.name.size() < 56 ? entry.name.size() : 56, entry.name.substr(0, 56));
+        PutWord(record, 56, static_cast<std::uint32_t>(bytes.size()));
+        PutWord(record, 60, 100);
+        directory += record;
+        bytes += TextureBytes(entry.surfaceFlags, entry.contents, entry.value);
+    }
+    PutWord(bytes, 4, static_cast<std::uint32_t>(bytes.size()));
+    PutWord(bytes, 8, static_cast<std::uint32_t>(directory.size()));
+    return bytes + directory;
+}
+
+// Writes a file the setup makes, its folders made on the way.
+std::string MakeFile(const fs::path& scratch, const std::string& name, const std::string& bytes, SetupResult& result) {
+    if (!StaysInside(name)) return "the name must stay inside the scratch directory";
+    std::error_code error;
+    fs::create_directories((scratch / name).parent_path(), error);
+    std::ofstream out(scratch / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.good()) return name + ": cannot be written";
+    Record(result.created, name, Entry{EntryKind::File, bytes});
+    return {};
+}
+
+// texture NAME SURFACE CONTENTS VALUE [SIZE]; pak NAME [ENTRY SURFACE CONTENTS VALUE]...;
+// cut NAME SIZE, which keeps the first SIZE bytes of a file the setup made.
+std::string ApplyFileLine(const std::string& command, const std::string& rest, const fs::path& scratch,
+                          SetupResult& result) {
+    std::istringstream words(rest);
+    std::string name;
+    if (!(words >> name)) return command + " needs a name";
+    if (command == "texture") {
+        std::uint32_t surfaceFlags = 0, contents = 0, value = 0;
+        if (!(words >> surfaceFlags >> contents >> value)) return "texture needs its three numbers";
+        std::string bytes = TextureBytes(surfaceFlags, contents, value);
+        std::size_t size = 0;
+        if (words >> size && size < bytes.size()) bytes.resize(size);
+        return MakeFile(scratch, name, bytes, result);
+    }
+    if (command == "pak") {
+        std::vector<PakEntry> entries;
+        PakEntry entry;
+        while (words >> entry.name >> entry.surfaceFlags >> entry.contents >> entry.value) entries.push_back(entry);
+        return MakeFile(scratch, name, PakBytes(entries), result);
+    }
+    std::size_t size = 0;
+    if (!(words >> size)) return "cut needs a size";
+    const auto made = result.created.find(fs::path(name).generic_string());
+    if (made == result.created.end() || made->second.kind != EntryKind::File) return name + ": not made by the setup";
+    return MakeFile(scratch, name, made->second.data.substr(0, size), result);
+}
+
 // Applies one instruction; returns an error text, empty on success.
 std::string ApplyLine(const std::string& command, const std::string& rest, const fs::path& scratch,
                       SetupResult& result) {
+    if (command == "texture" || command == "pak" || command == "cut") return ApplyFileLine(command, rest, scratch, result);
     std::string target;
     std::string name = rest;
     if (command == "symlink") {

@@ -6,7 +6,13 @@
 //   mkdir NAME               makes a directory
 //   fifo NAME                makes a FIFO
 //   unwritable-dir NAME      makes NAME (a directory, created when absent) unwritable
-// Empty lines are passed over. On Windows only readonly and mkdir can be applied.
+//   texture NAME S C V [N]   makes a texture file whose header holds surface flags S, contents C
+//                            and value V; with N, only its first N bytes
+//   pak NAME [E S C V]...    makes a pak file with an entry E (a name without spaces) for each
+//                            group of four words, each with a texture file of those numbers
+//   cut NAME N               keeps the first N bytes of a file the setup made
+// For these three NAME is the first word. Empty lines are passed over. On Windows only readonly,
+// mkdir, texture, pak and cut can be applied.
 //
 // What a setup line creates is part of the tree expected after the run unless the case's
 // expected/ folder says otherwise: a repository keeps neither FIFOs nor empty directories, so
