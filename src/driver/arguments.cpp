@@ -131,9 +131,10 @@ std::string MeantSpelling(std::string_view argument, std::string_view working) {
 
 }  // namespace
 
-std::uint32_t JobsFromText(std::string_view number) {
+std::uint32_t JobsFromText(std::string_view number, bool* capped) {
     std::uint32_t jobs = 0;
     if (!ReadCount(number, jobs)) return 0;
+    if (capped) *capped = jobs > kMaxJobs;
     return std::min(jobs, kMaxJobs);
 }
 
@@ -171,13 +172,12 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
             continue;
         }
         if (working.starts_with(kJobsOption) || working == kJobsWord) {
-            std::uint32_t jobs = 0;
-            const bool counted = working != kJobsWord && ReadCount(working.substr(kJobsOption.size()), jobs) && jobs > 0;
-            if (counted) options.jobs = std::min(jobs, kMaxJobs);
-            if (ignored && !counted)
+            bool capped = false;
+            const std::uint32_t jobs = working == kJobsWord ? 0 : JobsFromText(working.substr(kJobsOption.size()), &capped);
+            if (jobs != 0) options.jobs = jobs;
+            if (ignored && jobs == 0)
                 ignored->push_back({argument, {}, false, working == kJobsWord ? JobsWithoutNumber() : JobsNotANumber()});
-            if (ignored && counted && jobs > kMaxJobs)
-                ignored->push_back({argument, {}, false, JobsCapped(), true});
+            if (ignored && capped) ignored->push_back({argument, {}, false, JobsCapped(), true});
             continue;
         }
         // "--jobs 4": the number as an argument of its own.

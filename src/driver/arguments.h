@@ -48,8 +48,8 @@ inline constexpr std::uint32_t kDefaultJobs = 8;
 inline constexpr std::uint32_t kMaxJobs = kDefaultJobs;
 
 // The number of workers in "--jobs=N" or PELMORY_JOBS=N: 1 to kMaxJobs (a larger N counts as
-// kMaxJobs); 0 for a text that is not a whole number from 1 up.
-std::uint32_t JobsFromText(std::string_view number);
+// kMaxJobs, and sets capped when given); 0 for a text that is not a whole number from 1 up.
+std::uint32_t JobsFromText(std::string_view number, bool* capped = nullptr);
 
 // Sorts the arguments (program name excluded) into the two lists and the options. Names are
 // appended exactly as given; an empty argument, or one of spaces only, ends the list. Options
