@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+#include "support/texture_bytes.h"
+
 namespace fs = std::filesystem;
 
 namespace cases {
@@ -53,47 +55,6 @@ bool TakesNewFile(const fs::path& directory) {
 }
 #endif
 
-// ---- Texture and pak files, made by the case itself ------------------------------------------
-
-void PutWord(std::string& bytes, std::size_t at, std::uint32_t word) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(word >> (8 * i) & 0xFF);
-}
-
-// A texture file's header of 100 bytes with its surface flags, contents and value at 88, 92 and
-// 96; the bytes before are a pattern, so that a number read from the wrong place shows.
-std::string TextureBytes(std::uint32_t surfaceFlags, std::uint32_t contents, std::uint32_t value) {
-    std::string bytes(100, '\0');
-    for (std::size_t i = 0; i < 88; ++i) bytes[i] = static_cast<char>(0xA0 + i % 32);
-    PutWord(bytes, 88, surfaceFlags);
-    PutWord(bytes, 92, contents);
-    PutWord(bytes, 96, value);
-    return bytes;
-}
-
-struct PakEntry {
-    std::string name;
-    std::uint32_t surfaceFlags = 0;
-    std::uint32_t contents = 0;
-    std::uint32_t value = 0;
-};
-
-// "PACK", the directory's offset and length, a texture file for each entry, then the directory.
-std::string PakBytes(const std::vector<PakEntry>& entries) {
-    std::string bytes = "PACK" + std::string(8, '\0');
-    std::string directory;
-    for (const PakEntry& entry : entries) {
-        std::string record(64, '\0');
-        record.replace(0, entry.name.size() < 56 ? entry.name.size() : 56, entry.name.substr(0, 56));
-        PutWord(record, 56, static_cast<std::uint32_t>(bytes.size()));
-        PutWord(record, 60, 100);
-        directory += record;
-        bytes += TextureBytes(entry.surfaceFlags, entry.contents, entry.value);
-    }
-    PutWord(bytes, 4, static_cast<std::uint32_t>(bytes.size()));
-    PutWord(bytes, 8, static_cast<std::uint32_t>(directory.size()));
-    return bytes + directory;
-}
-
 // Writes a file the setup makes, its folders made on the way.
 std::string MakeFile(const fs::path& scratch, const std::string& name, const std::string& bytes, SetupResult& result) {
     if (!StaysInside(name)) return "the name must stay inside the scratch directory";
@@ -116,16 +77,17 @@ std::string ApplyFileLine(const std::string& command, const std::string& rest, c
     if (command == "texture") {
         std::uint32_t surfaceFlags = 0, contents = 0, value = 0;
         if (!(words >> surfaceFlags >> contents >> value)) return "texture needs its three numbers";
-        std::string bytes = TextureBytes(surfaceFlags, contents, value);
         std::size_t size = 0;
-        if (words >> size && size < bytes.size()) bytes.resize(size);
-        return MakeFile(scratch, name, bytes, result);
+        if (!(words >> size)) size = 100;  // the whole header
+        return MakeFile(scratch, name, pelmory::testing::TextureFileBytes(surfaceFlags, contents, value, size), result);
     }
     if (command == "pak") {
-        std::vector<PakEntry> entries;
-        PakEntry entry;
-        while (words >> entry.name >> entry.surfaceFlags >> entry.contents >> entry.value) entries.push_back(entry);
-        return MakeFile(scratch, name, PakBytes(entries), result);
+        std::vector<pelmory::testing::PakEntrySpec> entries;
+        std::string entry;
+        std::uint32_t surfaceFlags = 0, contents = 0, value = 0;
+        while (words >> entry >> surfaceFlags >> contents >> value)
+            entries.push_back({entry, pelmory::testing::TextureFileBytes(surfaceFlags, contents, value)});
+        return MakeFile(scratch, name, pelmory::testing::PakBytes(entries), result);
     }
     std::size_t size = 0;
     if (!(words >> size)) return "cut needs a size";

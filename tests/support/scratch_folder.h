@@ -39,7 +39,8 @@ inline std::string MakeScratchFolder(std::string_view prefix) {
 }
 
 // The one scratch folder of the tests: made fresh and empty, removed with everything in it
-// afterwards (its owner's permissions given back first, for tests that take them away).
+// afterwards (its owner's permissions given back first, to it and all below it, for tests that
+// take them away).
 class ScratchFolder {
 public:
     explicit ScratchFolder(std::string_view prefix = "pelmory-test") : path_(MakeScratchFolder(prefix)) {
@@ -50,6 +51,11 @@ public:
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                      ignored);
+        for (auto item = std::filesystem::recursive_directory_iterator(path_, ignored);
+             item != std::filesystem::recursive_directory_iterator(); item.increment(ignored))
+            std::filesystem::permissions(item->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
+                                         ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -68,6 +74,10 @@ public:
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.good()) ADD_FAILURE() << "cannot write " << file;
         return file;
+    }
+    void MakeFolder(std::string_view name) const {
+        std::error_code ignored;
+        std::filesystem::create_directories(File(name), ignored);
     }
     std::string Read(std::string_view name) const {
         std::ifstream in(File(name), std::ios::binary);
