@@ -132,7 +132,7 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunSh
         run.tally.warnings.fetch_add(1);
     }
     if (read == ReadResult::NotPresent) {
-        // A present file that could not be read has had its "Cannot read" line already.
+        // The reason is looked up again; a file that appeared meanwhile has none to give.
         const std::string_view absence = AbsenceReason(mapFile);
         if (!absence.empty()) {
             if (options.report) PrintSkippedMap(console, absence);
