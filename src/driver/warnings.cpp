@@ -55,8 +55,7 @@ std::string MaterialWarningText(const MaterialNote& note) {
         case MaterialProblem::NoNumber: {
             if (IsSwitchInOtherCase(note.detail)) {
                 std::string lower(note.detail);
-                for (char& c : lower)
-                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                AsciiLower(lower);
                 return Quoted(note.detail) + " is not the switch \"" + lower +
                        "\" (switches are lower case): it is read as an operation that holds no number, \"" +
                        OperationText(note.code, 0) + "\"";

@@ -56,6 +56,7 @@ std::string_view Trim(std::string_view text);
 
 // Changes only the ASCII letters; bytes 128 to 255 stay as they are.
 void AsciiUpper(std::string& text);
+void AsciiLower(std::string& text);
 
 // The number of single-byte insertions, deletions and replacements that turn a into b, or
 // limit + 1 when more than limit are needed (found without finishing the whole count).

@@ -21,6 +21,11 @@ void AsciiUpper(std::string& text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
+void AsciiLower(std::string& text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
     const std::size_t beyond = limit + 1;
     if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return beyond;

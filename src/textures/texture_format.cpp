@@ -1,7 +1,10 @@
 #include "textures/texture_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "text/text.h"
 
 namespace pelmory::texture_detail {
 
@@ -53,10 +56,8 @@ std::string ReadPakEntry(const unsigned char* bytes, std::uint64_t fileSize, Pak
 }
 
 void MakeComparable(std::string& name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c == '\\') c = '/';
-    }
+    AsciiLower(name);
+    std::replace(name.begin(), name.end(), '\\', '/');
 }
 
 std::string ComparableName(std::string_view name) {

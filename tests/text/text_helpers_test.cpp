@@ -39,6 +39,9 @@ TEST(AsciiCase, ChangesOnlyAsciiLetters) {
     std::string upper = "Common/Caulk_\xE9\xC9 09[]@`{";
     AsciiUpper(upper);
     EXPECT_EQ(upper, "COMMON/CAULK_\xE9\xC9 09[]@`{");
+    std::string lower = "Common/Caulk_\xE9\xC9 09[]@`{";
+    AsciiLower(lower);
+    EXPECT_EQ(lower, "common/caulk_\xE9\xC9 09[]@`{");
 }
 
 TEST(EditDistance, CountsSingleByteEditsUpToTheLimit) {
