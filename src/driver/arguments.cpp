@@ -121,7 +121,24 @@ std::string MeantFileName(std::string_view argument, std::string_view working) {
     return {};
 }
 
+// An option that takes a value, a slip away before its "=" ("--textrues=../baseq2",
+// "--job=4"): the option meant, with the value as given.
+std::string MeantValueOption(std::string_view argument, std::string_view working) {
+    const std::size_t equals = working.find('=');
+    if (!working.starts_with("--") || equals == std::string_view::npos) return {};
+    const std::string_view head = working.substr(2, equals - 2);
+    for (const std::string_view option : {std::string_view("TEXTURES"), std::string_view("JOBS")}) {
+        if (head == option || EditDistance(head, option, AllowedSlips(option)) > AllowedSlips(option)) continue;
+        std::string meant = "--";
+        for (const char c : option) meant += static_cast<char>(c - 'A' + 'a');
+        const std::string_view given = Trim(argument);
+        return meant + std::string(given.substr(given.find('=')));
+    }
+    return {};
+}
+
 std::string MeantSpelling(std::string_view argument, std::string_view working) {
+    if (std::string valueOption = MeantValueOption(argument, working); !valueOption.empty()) return valueOption;
     if (working.find('.') == std::string_view::npos || working.starts_with('/') || working.starts_with('-')) {
         std::string option = MeantOption(working);
         if (!option.empty()) return option;

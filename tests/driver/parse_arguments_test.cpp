@@ -170,6 +170,8 @@ TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
         {"a bare word", {"tidy", "version"}, {{"tidy", "--tidy"}, {"version", "--version"}}},
         {"help in the slash style", {"/HELP"}, {{"/HELP", "/?"}}},
         {"a misspelt material file", {"q2.tx"}, {{"q2.tx", "q2.txt"}}},
+        {"a slip before the value of an option", {"--textrues=../baseq2", "--Job=4"},
+         {{"--textrues=../baseq2", "--textures=../baseq2"}, {"--Job=4", "--jobs=4"}}},
         {"swapped letters in a map's extension", {"a.mpa", "B.MPA"}, {{"a.mpa", "a.map"}, {"B.MPA", "B.map"}}},
         {"nothing near", {"--verbose", "readme.md", "hall.", "base.map.bak", "x"},
          {{"--verbose", ""}, {"readme.md", ""}, {"hall.", ""}, {"base.map.bak", ""}, {"x", ""}}},
