@@ -2,15 +2,13 @@
 // strtod in the "C" locale (after the radix forms and with D read as E), the integer and single
 // conversions against the hardware's nearest-even rounding, SingleText and DoubleText against
 // "%.7g" and "%.16g" with the exponent widened to three digits, and FormatFixed2 against its
-// rounding steps. The fast forms are held to the plain ones: FirstWords to SplitWords, WordCursor
-// and ParseNumber word by word, the stores of a walk's number words to the conversions of their
-// values, and every Write*Text to its Append*Text, in a buffer of exactly kMaxNumberText bytes
-// so that the address sanitizer stops a write past it.
+// rounding steps. The fast forms are held to the plain ones: FirstWords to SplitWords and
+// WordCursor, and every Write*Text to its Append*Text, in a buffer of exactly kMaxNumberText
+// bytes so that the address sanitizer stops a write past it.
 //
 // The first input byte picks the caller's rounding direction (its low two bits), which no
 // result may depend on, and how many words FirstWords is asked for (the other six); the rest is
-// the text, and its first bytes are also taken as raw floats and integers, the integer also
-// serving as FirstWords' mask of number words.
+// the text, and its first bytes are also taken as raw floats and integers.
 //
 // The C library calls here are the reference the rules are checked against; the tool itself
 // converts numbers only through its own number rules.
@@ -31,7 +29,6 @@
 
 #include "support.h"
 #include "text/text.h"
-#include "text/word_walk.h"
 
 using namespace pelmory;
 using namespace pelmory::fuzz;
@@ -284,11 +281,9 @@ void CheckSplitWords(std::string_view text) {
     }
 }
 
-// The words SplitWords and WordCursor give for a text, and for each its ParseNumber value: the
-// reference FirstWords is held to.
+// The words SplitWords and WordCursor give for a text: the reference FirstWords is held to.
 struct SplitReference {
     std::vector<std::string> words;
-    std::vector<double> numbers;
 };
 
 SplitReference ReferenceWords(std::string_view text) {
@@ -298,7 +293,6 @@ SplitReference ReferenceWords(std::string_view text) {
     SplitReference reference;
     for (std::int32_t i = 0; i < count && i < 32; ++i) {
         reference.words.emplace_back(cursor.Next());
-        reference.numbers.push_back(ParseNumber(reference.words.back()));
     }
     return reference;
 }
@@ -319,20 +313,10 @@ bool ZeroInFirstWords(std::string_view text, std::int32_t most) {
     return false;
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-// Runs under the caller's rounding direction; the reference was read to nearest.
-void CheckFirstWords(std::string_view text, const SplitReference& reference, std::int32_t most,
-                     std::uint32_t numberWords) {
-    // Exactly as many slots as asked for, on the heap, so a store past them is caught. The
-    // number slots are preset to a pattern that no read gives, to see that only the words of
-    // the mask are written.
-    constexpr double kUntouched = -7.25e-300;
+void CheckFirstWords(std::string_view text, const SplitReference& reference, std::int32_t most) {
+    // Exactly as many slots as asked for, on the heap, so a store past them is caught.
     const auto words = std::make_unique<std::string_view[]>(static_cast<std::size_t>(most));
-    const auto numbers = std::make_unique<double[]>(static_cast<std::size_t>(most));
-    for (std::int32_t i = 0; i < most; ++i) numbers[static_cast<std::size_t>(i)] = kUntouched;
-    const std::int32_t count =
-        FirstWords(text, words.get(), most, numberWords, numberWords == 0 ? nullptr : numbers.get());
+    const std::int32_t count = FirstWords(text, words.get(), most);
     if (count == -1) {
         Require(ZeroInFirstWords(text, most), "FirstWords gave -1 with no zero byte in its words");
         return;
@@ -346,41 +330,7 @@ void CheckFirstWords(std::string_view text, const SplitReference& reference, std
         Require(word == reference.words[slot], "FirstWords gives another word than WordCursor");
         Require(word.data() >= first && word.data() + word.size() <= first + text.size(),
                 "FirstWords gives a word outside the text");
-        if ((numberWords >> i) & 1) {
-            Require(SameBits(numbers[slot], reference.numbers[slot]),
-                    "FirstWords number differs from ParseNumber");
-        } else {
-            Require(SameBits(numbers[slot], kUntouched),
-                    "FirstWords wrote the number of a word not in its mask");
-        }
     }
-}
-
-// The walk's number words held to their reference value, and the conversions that store a plain
-// whole number without a rounding step held to the general ones of that value.
-struct NumberWordCheck {
-    static constexpr bool kReadsNumbers = true;
-    const SplitReference& reference;
-
-    void Word(std::int32_t, const char*, const char*) {}
-    void Number(std::int32_t index, const char*, const char*, const text_detail::NumberWord& number) {
-        const auto slot = static_cast<std::size_t>(index);
-        if (slot >= reference.numbers.size()) return;
-        const double value = reference.numbers[slot];
-        Require(SameBits(number.Value(), value), "A walked number word differs from ParseNumber");
-        Require(text_detail::WordToInt16(number) == RoundToInt16(value),
-                "A number word's 16-bit rounding differs from RoundToInt16");
-        Require(text_detail::WordToLow32(number) == static_cast<std::uint32_t>(RoundToInt64(value)),
-                "A number word's low 32 bits differ from RoundToInt64");
-        Require(SameFloat(text_detail::WordToSingle(number), ToSingle(value)),
-                "A number word's single differs from ToSingle");
-    }
-};
-
-void CheckNumberWords(std::string_view text, const SplitReference& reference) {
-    const text_detail::ZeroEndedText copy(text);
-    NumberWordCheck check{reference};
-    text_detail::WalkWords<true>(copy.begin(), copy.end(), 32, 0xFFFFFFFFu, check);
 }
 
 std::string ExpectedIntegerTexts(std::int32_t value) {
@@ -513,11 +463,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [value, expected] : values) CheckConversions(value, expected);
     for (const auto& [value, expected] : integers) CheckIntegerTexts(value, expected);
     CheckSplitWords(text);
-    const auto mask = static_cast<std::uint32_t>(rawInteger);
-    for (const std::uint32_t numberWords : {mask, ~mask, 0xFFFFFFFFu, 0u}) {
-        CheckFirstWords(text, reference, most, numberWords);
-    }
-    if (most != 32) CheckFirstWords(text, reference, 32, 0xFFFFFFFFu);
-    CheckNumberWords(text, reference);
+    CheckFirstWords(text, reference, most);
+    if (most != 32) CheckFirstWords(text, reference, 32);
     return 0;
 }

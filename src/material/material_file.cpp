@@ -10,7 +10,6 @@
 #include "text/byte_scan.h"
 #include "text/results.h"
 #include "text/text.h"
-#include "text/word_walk.h"
 
 namespace pelmory {
 
@@ -157,10 +156,10 @@ constexpr std::size_t kCountedLine = std::size_t{1} << 16;
 std::size_t WordStarts(std::string_view line) {
     if (line.empty()) return 0;
     const char* bytes = line.data();
-    std::size_t starts = text_detail::IsWordSeparator(bytes[0]) ? 0 : 1;
+    std::size_t starts = IsWordSeparator(bytes[0]) ? 0 : 1;
     for (std::size_t at = 1; at < line.size(); ++at) {
-        starts += static_cast<std::size_t>(text_detail::IsWordSeparator(bytes[at - 1])) &
-                  static_cast<std::size_t>(!text_detail::IsWordSeparator(bytes[at]));
+        starts += static_cast<std::size_t>(IsWordSeparator(bytes[at - 1])) &
+                  static_cast<std::size_t>(!IsWordSeparator(bytes[at]));
     }
     return starts;
 }

@@ -68,19 +68,20 @@ bool ReadCount(std::string_view text, std::uint32_t& value);
 
 // ---- Words ---------------------------------------------------------------------------------
 
-// Splits text into words in place. Separators are space, tab, "(" and ")". Afterwards the text
+// The bytes that separate words: space, tab, "(" and ")".
+constexpr bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')'; }
+
+// Splits text into words in place, at the separators. Afterwards the text
 // is n + 1 bytes long (n its old length): every word followed by one zero byte, the words in
 // order, and the rest zero. Returns the number of words.
 std::int32_t SplitWords(std::string& text);
 
 // The first words of a text, as SplitWords and WordCursor give them, found in place without
-// rewriting or copying the text: up to most words (at most 32) are stored in words, in order,
-// and their number is returned. For every word i whose bit i is set in numberWords, numbers[i]
-// is also set to what ParseNumber reads from it, in the same walk. A zero byte met before the
-// end of the last of those words gives -1 instead, since a zero byte splits words and can end
-// SplitWords' count early: such a text goes through SplitWords.
-std::int32_t FirstWords(std::string_view text, std::string_view* words, std::int32_t most,
-                        std::uint32_t numberWords = 0, double* numbers = nullptr);
+// rewriting or copying the text: up to most words are stored in words, in order, and their
+// number is returned. A zero byte met before the end of the last of those words gives -1
+// instead, since a zero byte splits words and can end SplitWords' count early: such a text goes
+// through SplitWords.
+std::int32_t FirstWords(std::string_view text, std::string_view* words, std::int32_t most);
 
 // Walks the words of a text that SplitWords has rewritten. After the last word, Next keeps
 // giving empty words.

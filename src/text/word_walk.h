@@ -1,14 +1,10 @@
-// The one walk over the words of a text that also reads its number words: FirstWords runs it,
-// and so does the plane line reader, which stores every word straight into its member.
+// The walk over the words of a text that also reads its number words, which the plane line
+// reader stores straight into their members, and WordEnd, which FirstWords also uses.
 //
 // The words are those of SplitWords (blanks, tabs and parentheses separate them), found where
-// they stand. The whole-number digits of a number word ([-]digits, the commonest form by far)
-// are read byte by byte while its end is found; a fraction or an exponent goes on through the
-// short forms of short_number.h, and every other number word is read by ParseNumber once its
-// end is known. Each number is exactly what ParseNumber gives for the word alone: no plain or
-// short form takes a separator or a zero byte, so such a form reads the same from the word's
-// first byte to the end of the text as from the word alone, and where one stops at a separator
-// the word ends.
+// they stand. A number word that is a plain whole number ([-]digits, the commonest form by far)
+// is read while its end is found; every other number word is read by ParseNumber once its end
+// is known. Each number is exactly what ParseNumber gives for the word alone.
 //
 // The walk needs no end check inside a word: the text it is given is followed by a zero byte
 // (ZeroEndedText makes such a copy), which stops every byte loop of the walk exactly as a zero
@@ -19,12 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "text/byte_scan.h"
-#include "text/short_number.h"
 #include "text/text.h"
 
 namespace pelmory::text_detail {
@@ -51,7 +47,9 @@ inline ByteKind KindOf(char c) { return kWordByteKinds[static_cast<unsigned char
 // The first byte at or after at that ends a word: a separator or a zero byte. All of them are
 // below 42 (the "*" that some texture names begin with), so eight bytes at a time are searched
 // for the first byte below 42, and only that byte is looked up; it can also be a rarer byte of
-// a word ("&", "!", a control character), after which the search goes on.
+// a word ("&", "!", a control character), after which the search goes on. Against a byte at a
+// time it takes 0.57 M of the 1.86 M instructions FirstWords costs loading bench/'s 20,000-name
+// material file; FirstWords.FindsTheWordsOfSplitWordsInPlace holds it to SplitWords.
 inline const char* WordEnd(const char* at, const char* end) {
     constexpr std::uint8_t kAboveEnds = 42;
     if constexpr (byte_scan::kLittleEndian) {
@@ -72,39 +70,33 @@ inline const char* WordEnd(const char* at, const char* end) {
 
 // A number word's value: for a plain whole number other than -0 ([-]digits, at most 15 of them)
 // that number as an integer, so that a member it fits is stored without a rounding step, and
-// for every other number the double.
+// for every other number the double. A read sets all three (a member that is set at its
+// declaration costs a store on every word).
 struct NumberWord {
-    bool isWhole = false;
-    std::int64_t whole = 0;
-    double value = 0.0;
+    bool isWhole;
+    std::int64_t whole;
+    double value;
 
     // Exact: a whole number of at most 15 digits is a double.
     double Value() const { return isWhole ? static_cast<double>(whole) : value; }
 };
 
-// The rare short forms (a fraction, an exponent, more digits than a plain number has), out of
-// line so that the walk's copies for each word stay small.
-[[gnu::noinline]] inline const char* ReadOtherShortNumber(const char* at, const char* end,
-                                                          std::uint64_t mantissa,
-                                                          std::ptrdiff_t digits, bool negative,
-                                                          double& value) {
-    return ReadShortDecimalRest(at, end, mantissa, digits, negative, value);
-}
-
-// The short forms at at, in a text followed by a zero byte at end: the same end and value as
-// ReadShortNumber(at, end, value), with isWhole set for a plain whole number. The whole-number
-// digits are taken one by one, which costs less than the eight-at-once read for the one to
-// five digits that map numbers have, and the zero byte at end stops them as any other byte
-// that is not a digit. Digits that a separator or a zero byte ends are the whole number;
-// everything else is read on by ReadShortDecimalRest as ReadShortNumber does.
-[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, const char* end,
-                                                          NumberWord& number) {
+// A plain whole number at at, in a text followed by a zero byte at end: [-]digits, one to 15 of
+// them (10^15 - 1 is below 2^53, so the number is exact as a double), other than -0 (whose sign
+// a double keeps), ended by a separator or a zero byte. Gives the end of its digits with number
+// set, or nullptr for every other word, which the walk leaves to ParseNumber. The digits are
+// taken two at a time, which costs less than an eight-at-once read for the one to five digits
+// that map numbers have; the zero byte at end stops them as any other byte that is not a digit.
+// PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule holds the walk and this read to
+// SplitWords and ParseNumber word by word.
+[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, NumberWord& number) {
+    constexpr std::size_t kMostPlainDigits = 15;
     const bool negative = *at == '-';
     at += negative ? 1 : 0;
     const char* const integerDigits = at;
     std::uint64_t mantissa = 0;
-    // Two digits a step; the byte after a digit is there to read, the zero byte at end at the
-    // latest. The mantissa wraps past 19 digits; they are counted.
+    // The byte after a digit is there to read, the zero byte at end at the latest. The
+    // mantissa wraps past 19 digits, which are too many anyway.
     for (;;) {
         const unsigned first = static_cast<unsigned char>(at[0]) - unsigned{'0'};
         if (first > 9) break;
@@ -119,23 +111,11 @@ struct NumberWord {
     }
     const std::ptrdiff_t digits = at - integerDigits;
     // One to kMostPlainDigits digits, in one unsigned comparison.
-    const bool plainCount = static_cast<std::size_t>(digits - 1) < std::size_t{kMostPlainDigits};
-    if (plainCount && KindOf(*at) != ByteKind::Word) {
-        const auto whole = static_cast<std::int64_t>(mantissa);
-        if (!negative) {
-            number.whole = whole;
-            number.isWhole = true;
-            return at;
-        }
-        if (whole != 0) {  // -0 is no whole number: its sign must stay
-            number.whole = -whole;
-            number.isWhole = true;
-            return at;
-        }
-    }
-    double value = 0.0;  // a local, so that number can stay in registers
-    at = ReadOtherShortNumber(at, end, mantissa, digits, negative, value);
-    number.value = value;
+    const bool plainCount = static_cast<std::size_t>(digits - 1) < kMostPlainDigits;
+    if (!plainCount || KindOf(*at) == ByteKind::Word) return nullptr;
+    const auto whole = static_cast<std::int64_t>(mantissa);
+    if (negative && whole == 0) return nullptr;
+    number = {true, negative ? -whole : whole, 0.0};
     return at;
 }
 
@@ -148,12 +128,11 @@ public:
     explicit ZeroEndedText(std::string_view text) : size_(text.size()) {
         char* bytes = local_;
         if (text.size() >= kLocalSize) {
-            heap_.assign(text);  // the string keeps a zero byte after its text
-            bytes = heap_.data();
-        } else {
-            if (!text.empty()) std::memcpy(local_, text.data(), text.size());
-            local_[text.size()] = '\0';
+            heap_ = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+            bytes = heap_.get();
         }
+        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+        bytes[text.size()] = '\0';
         data_ = bytes;
     }
     ZeroEndedText(const ZeroEndedText&) = delete;
@@ -164,7 +143,7 @@ public:
 
 private:
     char local_[kLocalSize];
-    std::string heap_;
+    std::unique_ptr<char[]> heap_;
     const char* data_ = nullptr;
     std::size_t size_ = 0;
 };
@@ -198,40 +177,40 @@ private:
 enum class WalkStep { Word, End, Zero };
 
 // One word of a walk: the separators before it are passed over and the word is given to the
-// sink, sink.Number(index, first, last, number) for a number word (with ParseNumber's value of
-// the word) and sink.Word(index, first, last) for any other; at is left after the separator
-// that ended it. With kZeroEnded the text is followed by a zero byte, which only such a walk
-// may read numbers in; without it, every byte read is checked against end first.
-template <bool kZeroEnded, typename Sink>
+// sink, sink.Number(index, first, last, number, wholeWord) for a number word (with ParseNumber's
+// value of the word, and wholeWord set when the number's text is the whole word) and
+// sink.Word(index, first, last) for any other; at is left after the separator that ended it.
+// The text is followed by a zero byte, which stops every byte loop.
+template <typename Sink>
 [[gnu::always_inline]] inline WalkStep WalkWord(const char*& at, const char* const end,
                                                 std::int32_t index, bool isNumber, Sink& sink) {
-    while ((kZeroEnded || at != end) && KindOf(*at) == ByteKind::Separator) ++at;
+    while (KindOf(*at) == ByteKind::Separator) ++at;
     const char* const first = at;
     if constexpr (Sink::kReadsNumbers) {
-        static_assert(kZeroEnded, "numbers are read in zero-ended text only");
         if (isNumber) {
             // At the end the zero byte stands, where no number is read.
             NumberWord number;
-            const char* const numberEnd = ReadPlainNumber(at, end, number);
-            const ByteKind after = numberEnd != nullptr ? KindOf(*numberEnd) : ByteKind::Word;
-            if (after == ByteKind::Separator) {  // passed over with the number
-                at = numberEnd + 1;
-                sink.Number(index, first, numberEnd, number);
-                return WalkStep::Word;
-            }
-            if (after == ByteKind::Zero) {
+            const char* const numberEnd = ReadPlainNumber(at, number);
+            if (numberEnd != nullptr) {
+                if (KindOf(*numberEnd) == ByteKind::Separator) {  // passed over with the number
+                    at = numberEnd + 1;
+                    sink.Number(index, first, numberEnd, number, true);
+                    return WalkStep::Word;
+                }
                 at = numberEnd;
                 if (at != end) return WalkStep::Zero;
-                sink.Number(index, first, at, number);
+                sink.Number(index, first, at, number, true);
                 return WalkStep::Word;
             }
-            // A number that runs into more of its word is not the word's whole text.
+            // Every other word: found, then read alone.
             if (at == end) return WalkStep::End;
             at = WordEnd(at, end);
             if (at != end && *at == '\0') return WalkStep::Zero;
-            number.value = ParseNumber(std::string_view(first, static_cast<std::size_t>(at - first)));
-            number.isWhole = false;
-            sink.Number(index, first, at, number);
+            const std::string_view word(first, static_cast<std::size_t>(at - first));
+            bool holdsNumber = false;
+            std::size_t used = 0;
+            number = {false, 0, ParseNumber(word, holdsNumber, used)};
+            sink.Number(index, first, at, number, holdsNumber && used == word.size());
             if (at != end) ++at;
             return WalkStep::Word;
         }
@@ -247,12 +226,12 @@ template <bool kZeroEnded, typename Sink>
 // Walks the first words of [at, end), up to most of them, word i a number word when bit i of
 // numberWords is set. Returns the number of words, or -1 at a zero byte inside the text met
 // before the end of the last word walked; the sink has then been given the words before it.
-template <bool kZeroEnded, typename Sink>
+template <typename Sink>
 std::int32_t WalkWords(const char* at, const char* const end, std::int32_t most,
                        std::uint32_t numberWords, Sink& sink) {
     std::int32_t count = 0;
     for (std::uint32_t wanted = numberWords; count < most; ++count, wanted >>= 1) {
-        const WalkStep step = WalkWord<kZeroEnded>(at, end, count, (wanted & 1) != 0, sink);
+        const WalkStep step = WalkWord(at, end, count, (wanted & 1) != 0, sink);
         if (step == WalkStep::Zero) return -1;
         if (step == WalkStep::End) break;
     }
@@ -262,12 +241,12 @@ std::int32_t WalkWords(const char* at, const char* const end, std::int32_t most,
 // The same walk over exactly the words Index..., with the number words kNumberWords known when
 // this is compiled: each word's step is its own code, which stores straight into its place.
 template <std::uint32_t kNumberWords, typename Sink, std::int32_t... Index>
-std::int32_t WalkFixedWords(const char* at, const char* const end, Sink& sink,
+std::int32_t WalkFixedWords(const char*& at, const char* const end, Sink& sink,
                             std::integer_sequence<std::int32_t, Index...>) {
     std::int32_t count = 0;
     WalkStep step = WalkStep::Word;
     static_cast<void>(
-        ((step = WalkWord<true>(at, end, Index, ((kNumberWords >> Index) & 1) != 0, sink),
+        ((step = WalkWord(at, end, Index, ((kNumberWords >> Index) & 1) != 0, sink),
           step == WalkStep::Word && (++count, true)) &&
          ...));
     return step == WalkStep::Zero ? -1 : count;

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "text/word_walk.h"
 #include "text/text.h"
+#include "text/word_walk.h"
 
 namespace pelmory {
 namespace {
 
-using text_detail::IsWordSeparator;
 
 // The count is taken from the rewritten bytes, not from the walk: it is the number of zero
 // bytes that end a non-zero byte, up to the first two zero bytes in a row. A zero byte inside
@@ -48,43 +47,19 @@ std::int32_t SplitWords(std::string& text) {
     return CountWords(text);
 }
 
-// SplitWords writes every maximal run of bytes other than separators, each followed by one zero
-// byte, and counts them; without zero bytes in the text those runs are its words, in order, and
-// their number is its count. The runs are found here where they stand; number words are read in
-// a copy followed by a zero byte (see word_walk.h), whose words are given back as the same
-// bytes of the text itself.
-namespace {
-
-template <bool Numbers>
-struct WordArray {
-    static constexpr bool kReadsNumbers = Numbers;
-    std::string_view* words;
-    double* numbers;
-    const char* walked;  // the start of the text walked
-    const char* text;    // the start of the text whose words are given
-
-    std::string_view At(const char* first, const char* last) const {
-        return std::string_view(text + (first - walked), static_cast<std::size_t>(last - first));
+std::int32_t FirstWords(std::string_view text, std::string_view* words, std::int32_t most) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    std::int32_t count = 0;
+    while (count < most) {
+        while (at != end && IsWordSeparator(*at)) ++at;
+        if (at == end) break;
+        const char* const first = at;
+        at = text_detail::WordEnd(at, end);
+        if (at != end && *at == '\0') return -1;
+        words[count++] = std::string_view(first, static_cast<std::size_t>(at - first));
     }
-    void Word(std::int32_t index, const char* first, const char* last) { words[index] = At(first, last); }
-    void Number(std::int32_t index, const char* first, const char* last,
-                const text_detail::NumberWord& number) {
-        words[index] = At(first, last);
-        numbers[index] = number.Value();
-    }
-};
-
-}  // namespace
-
-std::int32_t FirstWords(std::string_view text, std::string_view* words, std::int32_t most,
-                        std::uint32_t numberWords, double* numbers) {
-    if (numberWords == 0 || numbers == nullptr) {
-        WordArray<false> sink{words, numbers, text.data(), text.data()};
-        return text_detail::WalkWords<false>(text.data(), text.data() + text.size(), most, 0, sink);
-    }
-    const text_detail::ZeroEndedText copy(text);
-    WordArray<true> sink{words, numbers, copy.begin(), text.data()};
-    return text_detail::WalkWords<true>(copy.begin(), copy.end(), most, numberWords, sink);
+    return count;
 }
 
 std::string_view WordCursor::Next() {

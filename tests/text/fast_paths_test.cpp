@@ -582,8 +582,9 @@ std::vector<std::string> ReferenceWords(std::string_view text, std::int32_t most
 }
 
 TEST(FirstWords, FindsTheWordsOfSplitWordsInPlace) {
-    // Separators, the zero byte, bytes just below and above the byte the walk looks for first
-    // ("*"), other control and high bytes, ordinary word bytes, and the pieces of numbers.
+    // Separators, the zero byte, bytes just below and above the byte the word end search looks
+    // for first ("*"), other control and high bytes, ordinary word bytes, and the pieces of
+    // numbers.
     static constexpr std::string_view kBytes[] = {
         " ",    "\t",   "(", ")", "\0"sv, "*", ")",      "&",  "!",   "\x01", "\r",
         "\x7F", "\xFF", "a", "7", "-",    "+", "e1u1/x", "  ", " ( ", " ) ( ",
@@ -593,15 +594,12 @@ TEST(FirstWords, FindsTheWordsOfSplitWordsInPlace) {
     std::uniform_int_distribution<int> length(0, 60);
     std::uniform_int_distribution<int> mostWords(0, 24);
     std::string_view words[32];
-    double numbers[32];
     for (int i = 0; i < 300000; ++i) {
         std::string text;
         const int pieces = i % 1000 == 0 ? 2000 : length(random);
         for (int n = 0; n < pieces; ++n) text += kBytes[piece(random)];
         const std::int32_t most = mostWords(random);
-        // Two texts in three are walked with a random mask of number words, long ones too.
-        const auto numberWords = i % 3 == 0 ? 0u : static_cast<std::uint32_t>(random());
-        const std::int32_t found = FirstWords(text, words, most, numberWords, numbers);
+        const std::int32_t found = FirstWords(text, words, most);
         const std::vector<std::string> expected = ReferenceWords(text, most);
         if (found < 0) {
             ASSERT_NE(text.find('\0'), std::string::npos) << Escaped(text);
@@ -611,11 +609,6 @@ TEST(FirstWords, FindsTheWordsOfSplitWordsInPlace) {
         for (std::int32_t w = 0; w < found; ++w) {
             const std::string& word = expected[static_cast<std::size_t>(w)];
             ASSERT_EQ(words[w], word) << Escaped(text);
-            if (((numberWords >> w) & 1) != 0) {
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(numbers[w]),
-                          std::bit_cast<std::uint64_t>(ParseNumber(word)))
-                    << Escaped(word) << " in " << Escaped(text);
-            }
         }
     }
 }
