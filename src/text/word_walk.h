@@ -48,8 +48,8 @@ inline ByteKind KindOf(char c) { return kWordByteKinds[static_cast<unsigned char
 // below 42 (the "*" that some texture names begin with), so eight bytes at a time are searched
 // for the first byte below 42, and only that byte is looked up; it can also be a rarer byte of
 // a word ("&", "!", a control character), after which the search goes on. Against a byte at a
-// time it takes 0.57 M of the 1.86 M instructions FirstWords costs loading bench/'s 20,000-name
-// material file; FirstWords.FindsTheWordsOfSplitWordsInPlace holds it to SplitWords.
+// time it takes bench/'s largest map with its 20,000-name material file from 113.1 M
+// instructions to 109.4 M. FirstWords.FindsTheWordsOfSplitWordsInPlace holds it to SplitWords.
 inline const char* WordEnd(const char* at, const char* end) {
     constexpr std::uint8_t kAboveEnds = 42;
     if constexpr (byte_scan::kLittleEndian) {
