@@ -3,11 +3,12 @@
 // The rule (see ExpandDefines in material.h), step by step: a pass visits the entries in table
 // order; each replaces the first occurrence of its name by its value and searches again from
 // the first character until its name occurs nowhere; passes repeat until one changes nothing,
-// or a bound ends the line. The three shortcuts of DefineShortcuts change only which entries
+// or a bound ends the line. The five shortcuts of DefineShortcuts change only which entries
 // are visited, where a search looks and how the text is held, never what is replaced.
 #include <string>
 #include <string_view>
 
+#include "material/define_bytes.h"
 #include "material/define_candidates.h"
 #include "material/define_changes.h"
 #include "material/define_table.h"
@@ -16,6 +17,7 @@
 
 namespace pelmory {
 
+using define_detail::ByteCounts;
 using define_detail::Candidates;
 using define_detail::ChangeLog;
 using define_detail::ExpansionText;
@@ -36,6 +38,29 @@ std::size_t Find(ExpansionText& text, const DefineTable& table, std::uint32_t na
     if (from >= to || from + bytes.size() > end) return kNowhere;
     const std::size_t at = material_detail::FindName(text.Bytes(from, end), bytes, table.borders[name]);
     return at == std::string_view::npos ? kNowhere : from + at;
+}
+
+// The first occurrence of the entry's name that starts in `starts`, just after the entry put its
+// value in at byte `at`. With knownValues the value's own bytes are not searched again: an
+// occurrence that starts in them and ends in them is where the value holds the name, known
+// when the entry was added; only those that start before the value (and may run into it) and
+// those that start in its last bytes or after it are searched for. Held to the plain steps by
+// DefineShortcuts.KnownValuesAloneGiveThePlainText.
+std::size_t FindAfterOwnValue(ExpansionText& text, const DefineTable& table, std::uint32_t entry, std::size_t at,
+                              Span starts, bool knownValues) {
+    const DefineTable::Entry& replaced = table.entries[entry];
+    if (!knownValues) return Find(text, table, replaced.name, starts.from, starts.to);
+    const std::size_t nameSize = table.names[replaced.name].size();
+    const std::size_t valueSize = replaced.value.size();
+    // Occurrences that lie wholly in the value start in [at, insideTo).
+    const std::size_t insideTo = valueSize >= nameSize ? at + valueSize - nameSize + 1 : at;
+    const std::size_t before = Find(text, table, replaced.name, starts.from, std::min(at, starts.to));
+    if (before != kNowhere) return before;
+    if (replaced.nameInValue != std::string_view::npos) {
+        const std::size_t inside = at + replaced.nameInValue;
+        if (inside >= starts.from && inside < starts.to) return inside;
+    }
+    return Find(text, table, replaced.name, std::max(insideTo, starts.from), starts.to);
 }
 
 // What one line's expansion knows of each entry's last search: lent the table's room and leaves
@@ -89,19 +114,27 @@ bool DefineTable::Expand(std::string& text) {
         ChangeLog changes;
         Searches searches(room, shortcuts.changedSpans);
         Candidates candidates(*this, room.marks, held);
+        ByteCounts bytes;
         int budget = kMaxReplacements;
-        for (bool changed = true; changed && !bounded;) {
+        for (bool changed = true, firstPass = true; changed && !bounded; firstPass = false) {
             changed = false;
+            // A line that the first pass leaves as it was, as nearly every line is, counts nothing.
+            if (shortcuts.byteCounts && !firstPass && !bytes.Counted()) bytes.Count(held.Bytes(0, held.size()));
             for (std::uint32_t e = candidates.Next(0); e != kNone && !bounded; e = candidates.Next(e + 1)) {
                 const std::uint32_t visitStart = changes.Count();
                 const std::string_view name = Name(e);
                 const std::string_view value = entries[e].value;
+                if (bytes.Counted() && !bytes.MayHold(name)) {
+                    searches.FoundNowhere(e, changes);
+                    candidates.Visited(e, held, nullptr);
+                    continue;
+                }
                 Span starts = searches.Starts(e, name.size(), changes, held.size());
-                const std::uint32_t nameId = entries[e].name;
-                for (std::size_t at = Find(held, *this, nameId, starts.from, starts.to); at != kNowhere;
-                     at = Find(held, *this, nameId, starts.from, starts.to)) {
+                for (std::size_t at = Find(held, *this, entries[e].name, starts.from, starts.to); at != kNowhere;
+                     at = FindAfterOwnValue(held, *this, e, at, starts, shortcuts.knownValues)) {
                     held.Replace(at, name.size(), value);
                     changes.Replaced(at, value.size(), held.size());
+                    if (bytes.Counted()) bytes.Replaced(name, value);
                     changed = true;
                     // A value that holds its own name, or names that lead back to each other,
                     // never stop producing a name again: the bounds end such a line.

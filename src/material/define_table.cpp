@@ -24,7 +24,8 @@ void DefineTable::Add(const DefineEntry& entry) {
         id = found->second;
     }
     const auto index = static_cast<std::uint32_t>(entries.size());
-    entries.push_back({id, std::string(Trim(ReadText(entry.value)))});
+    const std::string_view value = Trim(ReadText(entry.value));
+    entries.push_back({id, std::string(value), value.find(name)});
     entriesOf[id].push_back(index);
     room.cleanSince.push_back(0);
     if (room.marks.size() * 64 < entries.size()) room.marks.push_back(0);

@@ -36,6 +36,12 @@ struct DefineShortcuts {
     bool changedSpans = true;
     // Hold the text with a gap where it was last changed (define_text.h).
     bool gapText = true;
+    // After a replacement, search the value just put in only across its edges: where it holds
+    // the entry's own name is known when the entry is added.
+    bool knownValues = true;
+    // From a line's second pass on, pass over an entry whose name has a byte the text lacks
+    // (define_bytes.h).
+    bool byteCounts = true;
 };
 
 // The table of one file, with the given shortcuts (tests and benchmarks turn them off one by
@@ -46,6 +52,7 @@ struct DefineTable {
     struct Entry {
         std::uint32_t name = 0;  // in names
         std::string value;       // trimmed
+        std::size_t nameInValue = std::string_view::npos;  // the first occurrence of the name in it
     };
 
     // What one expansion keeps about an entry, in room lent to it and left as found: the

@@ -52,10 +52,12 @@ bool ExpandLiterally(std::string& text, const std::vector<DefineEntry>& defines)
 }
 
 // Each shortcut alone, and every shortcut with the candidates taken for any table.
-constexpr DefineShortcuts kCandidatesAlone{0, false, false};
-constexpr DefineShortcuts kChangedSpansAlone{DefineShortcuts::kNever, true, false};
-constexpr DefineShortcuts kGapTextAlone{DefineShortcuts::kNever, false, true};
-constexpr DefineShortcuts kEveryShortcut{0, true, true};
+constexpr DefineShortcuts kCandidatesAlone{0, false, false, false, false};
+constexpr DefineShortcuts kChangedSpansAlone{DefineShortcuts::kNever, true, false, false, false};
+constexpr DefineShortcuts kGapTextAlone{DefineShortcuts::kNever, false, true, false, false};
+constexpr DefineShortcuts kKnownValuesAlone{DefineShortcuts::kNever, false, false, true, false};
+constexpr DefineShortcuts kByteCountsAlone{DefineShortcuts::kNever, false, false, false, true};
+constexpr DefineShortcuts kEveryShortcut{0, true, true, true, true};
 
 bool ExpandWith(std::string& text, const std::vector<DefineEntry>& defines, const DefineShortcuts& shortcuts) {
     const DefineTablePointer table = NewDefineTable(shortcuts);
@@ -307,6 +309,10 @@ TEST(DefineShortcuts, CandidatesAloneGiveThePlainText) { ExpectEveryFamily(kCand
 TEST(DefineShortcuts, ChangedSpansAloneGiveThePlainText) { ExpectEveryFamily(kChangedSpansAlone); }
 
 TEST(DefineShortcuts, GapTextAloneGivesThePlainText) { ExpectEveryFamily(kGapTextAlone); }
+
+TEST(DefineShortcuts, KnownValuesAloneGiveThePlainText) { ExpectEveryFamily(kKnownValuesAlone); }
+
+TEST(DefineShortcuts, ByteCountsAloneGiveThePlainText) { ExpectEveryFamily(kByteCountsAlone); }
 
 TEST(DefineShortcuts, AllTogetherGiveThePlainText) {
     ExpectEveryFamily(kEveryShortcut);
