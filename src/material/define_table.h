@@ -37,10 +37,11 @@ struct DefineShortcuts {
     // Hold the text with a gap where it was last changed (define_text.h).
     bool gapText = true;
     // After a replacement, search the value just put in only across its edges: where it holds
-    // the entry's own name is known when the entry is added.
+    // the entry's own name is known when the entry is added. On bench/'s file of a cycle at the
+    // end of a growing text (with small.map) the run takes 88.8 M instructions, 101.2 M without.
     bool knownValues = true;
     // From a line's second pass on, pass over an entry whose name has a byte the text lacks
-    // (define_bytes.h).
+    // (define_bytes.h). On the same file, 108.1 M instructions without.
     bool byteCounts = true;
 };
 
