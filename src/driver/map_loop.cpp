@@ -367,6 +367,42 @@ bool MakeAnew(MapStores& stores, bool keepText) {
 
 // One worker: maps until none is left, each in the worker's stores, which keep their room from
 // one map to the next.
+// What one map gave: how it ended, its console lines and warnings, and its outcome.
+struct MapRun {
+    Completion completion = Completion::Done;
+    std::string lines;
+    std::string warnings;
+    MapOutcome outcome;
+};
+
+// Runs the work of one map with its lines gathered. The lines printed before an allocation
+// failed stay, as they would on a console. A line that cannot get room in its buffer ends the
+// map there as out of memory, so that no map is written whose lines were lost.
+MapRun RunOneMap(const MapWork& work, std::size_t map, MapStores& stores) {
+    MapRun ran;
+    std::optional<std::ostringstream> stream;
+    std::optional<std::ostringstream> errorStream;
+    ran.completion = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        stream.emplace();
+        stream->exceptions(std::ios::badbit);
+        errorStream.emplace();
+        errorStream->exceptions(std::ios::badbit);
+        try {
+            return work(map, stores, *stream, *errorStream, ran.outcome);
+        } catch (const std::ios_base::failure&) {
+            return Completion::OutOfMemory;  // a buffer at its longest
+        }
+    });
+    if (stream) ran.lines = UnlessOutOfMemory(std::string(), [&] { return std::move(*stream).str(); });
+    if (errorStream) ran.warnings = UnlessOutOfMemory(std::string(), [&] { return std::move(*errorStream).str(); });
+    if (ran.completion == Completion::OutOfMemory) {
+        // A line cut off where its buffer could not grow is left out whole.
+        ran.lines.resize(ran.lines.find_last_of('\n') + 1);
+        ran.warnings.resize(ran.warnings.find_last_of('\n') + 1);
+    }
+    return ran;
+}
+
 void WorkOn(MapSchedule& schedule, MapStores& stores, bool keepText, const MapWork& work) {
     // The stores are emptied before each map but the first, not after each: after the last map
     // of the run they are released whole, and emptying them would only touch their pages again.
@@ -378,32 +414,8 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, bool keepText, const MapWo
         if (!map) return;
         if (filled) ResetMapData(stores.map);
         filled = false;
-        // The lines printed before an allocation failed stay, as they would on a console. A
-        // line that cannot get room in its buffer ends the map there as out of memory, so that
-        // no map is written whose lines were lost.
-        std::optional<std::ostringstream> stream;
-        std::optional<std::ostringstream> errorStream;
-        MapOutcome outcome;
-        const Completion completion = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
-            stream.emplace();
-            stream->exceptions(std::ios::badbit);
-            errorStream.emplace();
-            errorStream->exceptions(std::ios::badbit);
-            try {
-                return work(*map, stores, *stream, *errorStream, outcome);
-            } catch (const std::ios_base::failure&) {
-                return Completion::OutOfMemory;  // a buffer at its longest
-            }
-        });
-        std::string lines;
-        std::string warnings;
-        if (stream) lines = UnlessOutOfMemory(std::string(), [&] { return std::move(*stream).str(); });
-        if (errorStream) warnings = UnlessOutOfMemory(std::string(), [&] { return std::move(*errorStream).str(); });
-        if (completion == Completion::OutOfMemory) {
-            // A line cut off where its buffer could not grow is left out whole.
-            lines.resize(lines.find_last_of('\n') + 1);
-            warnings.resize(warnings.find_last_of('\n') + 1);
-        }
+        MapRun ran = RunOneMap(work, *map, stores);
+        const Completion completion = ran.completion;
         // Before a map that ran out of memory can be tried again its worker's room goes back,
         // so that the next try, by whichever worker, has it.
         const bool renamed = HasRenamedSinceHandOver();
@@ -418,8 +430,8 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, bool keepText, const MapWo
         }
         bool keepRoom = true;
         const MapSchedule::Next next =
-            schedule.Finish(*map, std::move(lines), std::move(warnings), std::move(outcome), completion, renamed,
-                            giveBack, stores.Usable(), keptBefore, kept, keepRoom);
+            schedule.Finish(*map, std::move(ran.lines), std::move(ran.warnings), std::move(ran.outcome), completion,
+                            renamed, giveBack, stores.Usable(), keptBefore, kept, keepRoom);
         HandOverRenamed();
         if (next == MapSchedule::Next::Stop) return;
         const bool anew = next == MapSchedule::Next::GoOnWithNewStores || !keepRoom;
