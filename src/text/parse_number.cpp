@@ -36,11 +36,8 @@ unsigned HexDigitValue(char c) {
     return 16;
 }
 
+// From 2^53 up in magnitude the conversion rounds, and it must round to nearest.
 double Int64ToDouble(std::int64_t value) {
-    // Every integer up to 2^53 in magnitude is a double, so this conversion is exact whatever
-    // the rounding direction; only larger values round, and they must round to nearest.
-    constexpr std::int64_t kExact = std::int64_t{1} << 53;
-    if (value >= -kExact && value <= kExact) return static_cast<double>(value);
     RoundToNearestScope nearest;
     return Pin(static_cast<double>(Pin(value)));
 }
