@@ -107,6 +107,33 @@ BENCHMARK_CAPTURE(BM_ParseNumber, LongAndExponent, NumberForm::LongAndExponent);
 BENCHMARK_CAPTURE(BM_ParseNumber, Radix, NumberForm::Radix);
 BENCHMARK_CAPTURE(BM_ParseNumber, MapFractions, NumberForm::MapFractions);
 
+// The values number words give, whole numbers and the fractions of plane lines, converted to
+// the integers of offsets and flags and to the singles of rotations and scales.
+std::vector<double> WordValues() {
+    std::vector<double> values;
+    for (const NumberForm form : {NumberForm::Integers, NumberForm::MapFractions}) {
+        for (const std::string& word : NumberWords(form)) values.push_back(ParseNumber(word));
+    }
+    return values;
+}
+
+template <class Convert>
+void ConvertAll(benchmark::State& state, Convert convert) {
+    const std::vector<double> values = WordValues();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const double value : values) sum += static_cast<double>(convert(value));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+void BM_RoundToInt32(benchmark::State& state) { ConvertAll(state, RoundToInt32); }
+BENCHMARK(BM_RoundToInt32);
+
+void BM_ToSingle(benchmark::State& state) { ConvertAll(state, ToSingle); }
+BENCHMARK(BM_ToSingle);
+
 // Values of the kinds written: whole-degree and fractional rotations, scales, and quotients
 // that need all seven or sixteen digits.
 template <class Number>
