@@ -22,11 +22,13 @@ std::string Digits(Random& random, int count) {
     return digits;
 }
 
-enum class NumberForm { Integers, ShortDecimals, LongAndExponent, Radix };
+enum class NumberForm { Integers, ShortDecimals, LongAndExponent, Radix, MapFractions };
 
 // Words as they stand in map and material files: coordinates and flags, short fractions of
 // rotations and scales, exporters' six-decimal and exponent forms, and the "&H" and "0x" forms
-// of material operands.
+// of material operands. MapFractions are the words of plane lines that are not whole numbers,
+// about as often in each form as in the public maps: eighths and other short fractions, the ten
+// decimals of exporters, six decimals, a few three to five, and tiny exponent forms.
 std::vector<std::string> NumberWords(NumberForm form) {
     Random random(static_cast<std::uint64_t>(form) + 51);
     std::vector<std::string> words;
@@ -50,6 +52,26 @@ std::vector<std::string> NumberWords(NumberForm form) {
                     AppendIntegerText(word, random.Between(-320, 310));
                 }
                 break;
+            case NumberForm::MapFractions: {
+                static const char* const kEighths[] = {".5", ".25", ".125", ".75", ".375", ".875"};
+                const std::int32_t kind = random.Between(0, 99);
+                if (kind < 98) AppendIntegerText(word, random.Between(-4096, 4096));
+                if (kind < 40) {
+                    word += kEighths[random.Between(0, 5)];
+                } else if (kind < 65) {
+                    word += '.' + Digits(random, random.Between(1, 2));
+                } else if (kind < 85) {
+                    word += '.' + Digits(random, 10);
+                } else if (kind < 93) {
+                    word += random.Percent(25) ? ".000000" : '.' + Digits(random, 6);
+                } else if (kind < 98) {
+                    word += '.' + Digits(random, random.Between(3, 5));
+                } else {
+                    word = (random.Percent(50) ? "-" : "") + Digits(random, 1) + '.' + Digits(random, 5) +
+                           "e-" + std::to_string(random.Between(15, 17));
+                }
+                break;
+            }
             case NumberForm::Radix: {
                 static const char* const kPrefixes[] = {"&H", "&h", "&O", "&B", "&", "0x"};
                 const int prefix = random.Between(0, 5);
@@ -83,6 +105,34 @@ BENCHMARK_CAPTURE(BM_ParseNumber, Integers, NumberForm::Integers);
 BENCHMARK_CAPTURE(BM_ParseNumber, ShortDecimals, NumberForm::ShortDecimals);
 BENCHMARK_CAPTURE(BM_ParseNumber, LongAndExponent, NumberForm::LongAndExponent);
 BENCHMARK_CAPTURE(BM_ParseNumber, Radix, NumberForm::Radix);
+BENCHMARK_CAPTURE(BM_ParseNumber, MapFractions, NumberForm::MapFractions);
+
+// The values number words give, whole numbers and the fractions of plane lines, converted to
+// the integers of offsets and flags and to the singles of rotations and scales.
+std::vector<double> WordValues() {
+    std::vector<double> values;
+    for (const NumberForm form : {NumberForm::Integers, NumberForm::MapFractions}) {
+        for (const std::string& word : NumberWords(form)) values.push_back(ParseNumber(word));
+    }
+    return values;
+}
+
+template <class Convert>
+void ConvertAll(benchmark::State& state, Convert convert) {
+    const std::vector<double> values = WordValues();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const double value : values) sum += static_cast<double>(convert(value));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+void BM_RoundToInt32(benchmark::State& state) { ConvertAll(state, RoundToInt32); }
+BENCHMARK(BM_RoundToInt32);
+
+void BM_ToSingle(benchmark::State& state) { ConvertAll(state, ToSingle); }
+BENCHMARK(BM_ToSingle);
 
 // Values of the kinds written: whole-degree and fractional rotations, scales, and quotients
 // that need all seven or sixteen digits.

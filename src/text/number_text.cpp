@@ -68,6 +68,7 @@ char* WriteGeneral(char* out, double value, int precision) {
 // A short path: a whole number below 10^precision has at most precision digits and a decimal
 // exponent below precision, so "%g" writes all its digits in fixed notation, without a point:
 // the same text as the integer's, with "-" also for negative zero.
+// DoubleText.WholeNumbersAgreeWithPrintf holds it to printf.
 bool IsShortWhole(double value, double wholeLimit) {
     return std::fabs(value) < wholeLimit && value == std::trunc(value);
 }
@@ -78,7 +79,10 @@ char* WriteShortWhole(char* out, double value) {
 }
 
 // The same for a single below 10^7: converting it to an integer truncates, exactly, and it was
-// whole when the integer converts back to it.
+// whole when the integer converts back to it. Most values a map writes are whole (scales of 1,
+// rotations of 0): on those of the maximum map this path takes a twentieth of the rule's
+// instructions, and a sixth of those of the fraction path below, which would take them too.
+// SingleText.ShortDecimalsAndWholeNumbersAgreeWithPrintf holds it to printf.
 bool WriteShortWholeSingle(char*& out, float value) {
     if (!(std::fabs(value) < 1e7f)) return false;
     const auto whole = static_cast<std::int32_t>(value);
@@ -98,7 +102,10 @@ bool WriteShortWholeSingle(char*& out, float value) {
 // the seven leading digits with the rest as an exact fraction, which is rounded half to even
 // as printf rounds; the digits are then placed around the point as "%.7g" places them and its
 // trailing zeros are dropped. A value below 10^-4 (more than ten scalings), and one whose
-// digits round up to 10^7 at a decimal exponent of 6, are left to the rule.
+// digits round up to 10^7 at a decimal exponent of 6, are left to the rule. On the fractions of
+// the maximum map it takes about a quarter of the rule's instructions.
+// SingleText.ShortDecimalsAndWholeNumbersAgreeWithPrintf and
+// SingleText.TiesBoundariesAndEveryBinadeAgreeWithPrintf hold it to printf.
 bool WriteShortSingleFraction(char*& out, float value) {
     constexpr double kSevenDigits = 1e6;
     constexpr int kMostScalings = 10;

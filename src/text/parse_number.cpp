@@ -1,4 +1,5 @@
-// Text to number: the radix forms and the decimal form.
+// Text to number: leading spaces, the radix forms, then what strtod reads with D taken as E.
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -6,9 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "text/float_pin.h"
-#include "text/short_number.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -35,87 +36,147 @@ unsigned HexDigitValue(char c) {
     return 16;
 }
 
+// From 2^53 up in magnitude the conversion rounds, and it must round to nearest.
 double Int64ToDouble(std::int64_t value) {
-    // Every integer up to 2^53 in magnitude is a double, so this conversion is exact whatever
-    // the rounding direction; only larger values round, and they must round to nearest.
-    constexpr std::int64_t kExact = std::int64_t{1} << 53;
-    if (value >= -kExact && value <= kExact) return static_cast<double>(value);
     RoundToNearestScope nearest;
     return Pin(static_cast<double>(Pin(value)));
 }
 
 // Digits of the radix up to the first other character. The sum wraps at 2^64 (so only the
-// last 16 hexadecimal digits count) and is then read as a signed 64-bit integer. used is set to
-// the number of digits read.
-double ReadRadixDigits(std::string_view digits, unsigned radix, bool& holdsNumber, std::size_t& used) {
-    std::uint64_t value = 0;
-    used = 0;
+// last 16 hexadecimal digits count) and is then read as a signed 64-bit integer. Returns the
+// number of digits read.
+std::size_t ReadRadixDigits(std::string_view digits, unsigned radix, double& value) {
+    std::uint64_t sum = 0;
+    std::size_t used = 0;
     for (const char c : digits) {
         const unsigned digit = HexDigitValue(c);
         if (digit >= radix) break;
-        value = value * radix + digit;
-        holdsNumber = true;
+        sum = sum * radix + digit;
         ++used;
     }
-    return Int64ToDouble(static_cast<std::int64_t>(value));
+    value = Int64ToDouble(static_cast<std::int64_t>(sum));
+    return used;
 }
 
-// The text after "&": a radix letter, or octal digits starting right there ("&17" is 15). used
-// is set to the characters read after the "&", the radix letter included.
-double ReadRadixForm(std::string_view afterAmpersand, bool& holdsNumber, std::size_t& used) {
+// The text after "&": a radix letter, or octal digits starting right there ("&17" is 15).
+// Returns the characters read after the "&", the radix letter included, or 0 without a digit.
+std::size_t ReadRadixForm(std::string_view afterAmpersand, double& value) {
     const std::string_view rest = afterAmpersand.substr(1);
-    double value = 0.0;
+    std::size_t used = 0;
     switch (afterAmpersand.front()) {
         case 'H':
-        case 'h': value = ReadRadixDigits(rest, 16, holdsNumber, used); break;
+        case 'h': used = ReadRadixDigits(rest, 16, value); break;
         case 'O':
-        case 'o': value = ReadRadixDigits(rest, 8, holdsNumber, used); break;
+        case 'o': used = ReadRadixDigits(rest, 8, value); break;
         case 'B':
-        case 'b': value = ReadRadixDigits(rest, 2, holdsNumber, used); break;
-        default: return ReadRadixDigits(afterAmpersand, 8, holdsNumber, used);
+        case 'b': used = ReadRadixDigits(rest, 2, value); break;
+        default: return ReadRadixDigits(afterAmpersand, 8, value);
     }
-    ++used;
-    return value;
+    return used == 0 ? 0 : used + 1;
 }
 
-// ---- Short numbers -------------------------------------------------------------------------
+// ---- Short decimals --------------------------------------------------------------------------
 
+// A shortcut for the decimal words that maps are full of ("0.125", "-12.25", "45.7",
+// "-2464.000000", "-1.3853344917", "8.5e+9"): the strtod form below copies the word and calls
+// from_chars, which costs more than twice as much for them.
+//
+// It takes only the form [-]digits[.digits][(e|E|d|D)[sign]digits], with at most 19 digits and
+// one to three exponent digits, read as a whole number m and a power of ten p (the exponent
+// less the number of fraction digits). strtod reads that form the same way and stops right
+// after it. When m is at most 2^53 and p lies within [-22, 22], m and 10^|p| are both exact
+// doubles, so the correctly rounded m * 10^p that strtod gives is one correctly rounded
+// multiplication or division (Clinger's fast path), made rounding to nearest. Two cases need
+// no rounding at all, and so no change of direction: p = 0, and m / 10^k where 5^k divides m,
+// which is the whole number m / 5^k times 2^-k (".5", ".25", ".875": the fractions of eighths
+// that coordinates and scales have). Every other text is left to the strtod form.
+// ParseNumber.ShortDecimalsAgreeWithStrtod holds this to strtod.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-}  // namespace
+constexpr std::array<std::uint64_t, 23> PowersOfFive() {
+    std::array<std::uint64_t, 23> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;  // 5^22 < 2^52
+    return powers;
+}
 
-// The one rounding step of the short forms (see short_number.h). Out of line: most words need
-// neither it nor the rounding scope.
-double text_detail::ScaledByPowerOfTen(double mantissa, int power) {
+constexpr std::array<std::uint64_t, 23> kPowersOfFive = PowersOfFive();
+constexpr double kPowersOfTwo[] = {0x1p0,   0x1p-1,  0x1p-2,  0x1p-3,  0x1p-4,  0x1p-5,
+                                   0x1p-6,  0x1p-7,  0x1p-8,  0x1p-9,  0x1p-10, 0x1p-11,
+                                   0x1p-12, 0x1p-13, 0x1p-14, 0x1p-15, 0x1p-16, 0x1p-17,
+                                   0x1p-18, 0x1p-19, 0x1p-20, 0x1p-21, 0x1p-22};
+
+// Adds the digits at the start of [at, end) to value, which wraps when there are too many (the
+// caller counts them).
+const char* TakeDigits(const char* at, const char* end, std::uint64_t& value) {
+    for (; at != end && IsDigit(*at); ++at) value = value * 10 + static_cast<unsigned>(*at - '0');
+    return at;
+}
+
+// The one rounding step. Out of line: most words need neither it nor the rounding scope.
+[[gnu::noinline]] double ScaledByPowerOfTen(double mantissa, int power) {
     RoundToNearestScope nearest;
     const double scale = kPowersOfTen[power < 0 ? -power : power];
     return power < 0 ? Pin(Pin(mantissa) / scale) : Pin(Pin(mantissa) * scale);
 }
 
-namespace {
-
-// ---- The general reading ---------------------------------------------------------------------
-
-// Every character that strtod in the POSIX locale can take anywhere in a number: white space,
-// signs, digits, ".", letters (exponents, hexadecimal digits, INF, INFINITY, NAN and the
-// characters of "NAN(...)"), "_" and the parentheses. strtod stops at any other character,
-// and at a zero byte, exactly as it stops at the end of the text, so the prefix made of these
-// characters is all it needs to see.
-bool MayBelongToNumber(char c) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return letter || IsSpace(c) || IsDigit(c) || c == '+' || c == '-' || c == '.' || c == '_' ||
-           c == '(' || c == ')';
+// Returns the characters read, or 0 for a text of any other form or beyond the bounds.
+std::size_t ReadShortDecimal(std::string_view text, double& value) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    std::uint64_t mantissa = 0;
+    const char* const integer = at;
+    at = TakeDigits(at, end, mantissa);
+    std::ptrdiff_t digits = at - integer;
+    long power = 0;
+    if (at != end && *at == '.') {
+        const char* const fraction = ++at;
+        at = TakeDigits(at, end, mantissa);
+        digits += at - fraction;
+        power = fraction - at;
+    } else if (at != end && (*at | 0x20) == 'x') {
+        return 0;  // perhaps a hexadecimal number
+    }
+    if (digits == 0 || digits > 19) return 0;
+    if (at != end && ((*at | 0x20) == 'e' || (*at | 0x20) == 'd')) {
+        ++at;
+        const bool negativeExponent = at != end && *at == '-';
+        if (at != end && (*at == '-' || *at == '+')) ++at;
+        std::uint64_t exponent = 0;
+        const char* const exponentDigits = at;
+        at = TakeDigits(at, end, exponent);
+        if (at == exponentDigits || at - exponentDigits > 3) return 0;
+        power += negativeExponent ? -static_cast<long>(exponent) : static_cast<long>(exponent);
+    }
+    if (mantissa > std::uint64_t{1} << 53 || power < -22 || power > 22) return 0;
+    double magnitude = static_cast<double>(mantissa);  // exact
+    if (power < 0 && mantissa % kPowersOfFive[-power] == 0) {
+        magnitude = static_cast<double>(mantissa / kPowersOfFive[-power]) * kPowersOfTwo[-power];
+    } else if (power != 0 && mantissa != 0) {
+        magnitude = ScaledByPowerOfTen(magnitude, static_cast<int>(power));
+    }
+    value = negative ? -magnitude : magnitude;
+    return static_cast<std::size_t>(at - text.data());
 }
 
+// ---- The strtod form -------------------------------------------------------------------------
+
+// The text is read as strtod reads it with every D taken as E. A D can only matter where an E
+// does: as the exponent letter of a decimal number and as a hexadecimal digit; the letters of
+// INF and NAN hold none, and those of "NAN(...)" are letters either way.
 char DAsExponent(char c) {
     if (c == 'D') return 'E';
     if (c == 'd') return 'e';
     return c;
 }
 
-bool IsHexDigit(char c) { return HexDigitValue(c) < 16; }
+unsigned HexDigitWithDAsE(char c) { return HexDigitValue(DAsExponent(c)); }
+
+bool IsHexDigit(char c) { return HexDigitValue(c) < 16; }  // D and E are both digits
 
 bool StartsWithLetters(std::string_view text, std::string_view lowerCase) {
     if (text.size() < lowerCase.size()) return false;
@@ -164,9 +225,13 @@ bool IsOverflow(std::string_view digits) {
     return power >= 0;
 }
 
-// Reads a decimal number as strtod does, rounded to nearest. from_chars leaves the value alone
-// when it is out of range; strtod then gives an infinity or zero.
-std::size_t ReadDecimalDigits(std::string_view digits, double& value) {
+// A copy of a decimal number's characters with D taken as E, read by from_chars, which reads
+// what strtod reads (without its leading white space and sign). Rounded to nearest: from_chars
+// takes a shortcut through floating-point arithmetic for short numbers, which follows the
+// caller's rounding direction. from_chars leaves the value alone when it is out of range;
+// strtod then gives an infinity or zero.
+std::size_t ReadDecimalCopy(std::string_view digits, double& value) {
+    RoundToNearestScope nearest;
     const std::from_chars_result read =
         std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
     if (read.ec == std::errc::result_out_of_range) {
@@ -177,6 +242,44 @@ std::size_t ReadDecimalDigits(std::string_view digits, double& value) {
         return 0;
     }
     return static_cast<std::size_t>(read.ptr - digits.data());
+}
+
+// The characters a decimal number is written with, each as it is copied (D as E), and 0 for
+// every other character. The first other character ends the number for strtod as for
+// from_chars, so the copy needs no more.
+constexpr std::array<char, 256> DecimalCopyTable() {
+    std::array<char, 256> table{};
+    for (const char c : std::string_view("0123456789.+-eE")) table[static_cast<unsigned char>(c)] = c;
+    table['d'] = 'e';
+    table['D'] = 'E';
+    return table;
+}
+
+constexpr std::array<char, 256> kDecimalCopy = DecimalCopyTable();
+
+char DecimalCopy(char c) { return kDecimalCopy[static_cast<unsigned char>(c)]; }
+
+[[gnu::noinline]] std::size_t ReadLongDecimal(std::string_view text, double& value) {
+    std::string copy;
+    for (std::size_t at = 0; at < text.size() && DecimalCopy(text[at]) != 0; ++at) {
+        copy += DecimalCopy(text[at]);
+    }
+    return ReadDecimalCopy(copy, value);
+}
+
+// Reads a decimal number as strtod does with D taken as E, rounded to nearest. Numbers of up to
+// 64 characters, which is nearly all of them, are copied on the stack.
+std::size_t ReadDecimalDigits(std::string_view text, double& value) {
+    constexpr std::size_t kShort = 64;
+    char copy[kShort];
+    std::size_t length = 0;
+    for (; length < text.size(); ++length) {
+        const char c = DecimalCopy(text[length]);
+        if (c == 0) break;
+        if (length == kShort) return ReadLongDecimal(text, value);
+        copy[length] = c;
+    }
+    return ReadDecimalCopy(std::string_view(copy, length), value);
 }
 
 // mantissa * 2^exponent rounded once to a double, to nearest with ties to even, subnormal
@@ -200,9 +303,10 @@ double ComposeBinary(std::uint64_t mantissa, bool sticky, long long exponent) {
     return std::ldexp(static_cast<double>(kept + (up ? 1 : 0)), static_cast<int>(exponent + shift));
 }
 
-// Reads the digits after "0x" as strtod does, rounded to nearest: hexadecimal digits with an
-// optional point, then an optional binary exponent "p" with decimal digits. Sixteen significant
-// digits are kept; any non-zero digit after them only matters as more than nothing.
+// Reads the digits after "0x" as strtod does, rounded to nearest: hexadecimal digits (D taken
+// as E) with an optional point, then an optional binary exponent "p" with decimal digits.
+// Sixteen significant digits are kept; any non-zero digit after them only matters as more than
+// nothing. Rounding to nearest: ldexp's step past the largest double follows the direction.
 std::size_t ReadHexadecimalDigits(std::string_view digits, double& value) {
     std::uint64_t mantissa = 0;
     long long exponent = 0;
@@ -215,7 +319,7 @@ std::size_t ReadHexadecimalDigits(std::string_view digits, double& value) {
             seenPoint = true;
             continue;
         }
-        const unsigned digit = HexDigitValue(c);
+        const unsigned digit = HexDigitWithDAsE(c);
         if (digit >= 16) break;
         if (mantissa >> 60 == 0) {
             mantissa = mantissa * 16 + digit;
@@ -234,7 +338,8 @@ std::size_t ReadHexadecimalDigits(std::string_view digits, double& value) {
             while (at < digits.size() && IsDigit(digits[at])) ++at;
         }
     }
-    value = ComposeBinary(mantissa, sticky, exponent);
+    RoundToNearestScope nearest;
+    value = Pin(ComposeBinary(mantissa, sticky, exponent));
     return at;
 }
 
@@ -244,11 +349,11 @@ bool StartsDigits(std::string_view text, std::size_t at, bool hexadecimal) {
     return at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1]);
 }
 
-// What strtod in the "C" locale reads from the start of text: white space, a sign, then an
-// infinity, a NaN (with an optional "(...)" of letters, digits and "_"), a hexadecimal number
-// after "0x", or a decimal number. Returns the number of characters read, 0 when there is no
-// number. The value does not depend on the process locale, nor, within a rounding scope, on
-// the caller's rounding direction.
+// What strtod in the "C" locale reads from the start of text with every D taken as E: white
+// space, a sign, then a hexadecimal number after "0x", a decimal number, an infinity or a NaN
+// (with an optional "(...)" of letters, digits and "_"). Returns the number of characters read,
+// 0 when there is no number. The value depends neither on the process locale nor on the
+// caller's rounding direction.
 std::size_t ReadLikeStrtod(std::string_view text, double& value) {
     std::size_t at = 0;
     while (at < text.size() && IsSpace(text[at])) ++at;
@@ -257,7 +362,12 @@ std::size_t ReadLikeStrtod(std::string_view text, double& value) {
     const std::string_view rest = text.substr(at);
 
     std::size_t used = 0;
-    if (StartsWithLetters(rest, "inf")) {
+    if (rest.size() >= 2 && rest[0] == '0' && (rest[1] | 0x20) == 'x' && StartsDigits(rest, 2, true)) {
+        used = 2 + ReadHexadecimalDigits(rest.substr(2), value);
+    } else if (StartsDigits(rest, 0, false)) {
+        // This also reads "0x" without a hexadecimal digit after it: the number 0, then an "x".
+        used = ReadDecimalDigits(rest, value);
+    } else if (StartsWithLetters(rest, "inf")) {
         value = std::numeric_limits<double>::infinity();
         used = StartsWithLetters(rest, "infinity") ? 8 : 3;
     } else if (StartsWithLetters(rest, "nan")) {
@@ -268,12 +378,6 @@ std::size_t ReadLikeStrtod(std::string_view text, double& value) {
             while (close < rest.size() && IsNanCharacter(rest[close])) ++close;
             if (close < rest.size() && rest[close] == ')') used = close + 1;
         }
-    } else if (rest.size() >= 2 && rest[0] == '0' && (rest[1] | 0x20) == 'x') {
-        // "0x" without a hexadecimal digit after it is the number 0 followed by an "x".
-        value = 0.0;
-        used = StartsDigits(rest, 2, true) ? 2 + ReadHexadecimalDigits(rest.substr(2), value) : 1;
-    } else if (StartsDigits(rest, 0, false)) {
-        used = ReadDecimalDigits(rest, value);
     }
     if (used == 0) {
         value = 0.0;
@@ -283,67 +387,37 @@ std::size_t ReadLikeStrtod(std::string_view text, double& value) {
     return at + used;
 }
 
-// A copy of the number's part of the text, with D taken as E, read as strtod reads it. Kept out
-// of line, so that its large frame is not set up for the short decimals.
-[[gnu::noinline]] double ReadGeneralDecimal(std::string_view text, bool& holdsNumber, std::size_t& used) {
-    std::size_t length = 0;
-    while (length < text.size() && MayBelongToNumber(text[length])) ++length;
-
-    constexpr std::size_t kShort = 64;
-    char shortCopy[kShort];
-    std::string longCopy;
-    char* copy = shortCopy;
-    if (length > kShort) {
-        longCopy.resize(length);
-        copy = longCopy.data();
-    }
-    for (std::size_t i = 0; i < length; ++i) copy[i] = DAsExponent(text[i]);
-
-    RoundToNearestScope nearest;
-    double value = 0.0;
-    used = ReadLikeStrtod(std::string_view(copy, length), value);
-    holdsNumber = used != 0;
-    return value;
-}
-
-// Every form but the short ones: leading spaces, the radix forms and whatever strtod reads.
-// Only the space is skipped before the radix test: a tab before "&" leaves a decimal text,
-// which strtod then reads as no number. Kept out of line, so that the short forms do not pay
-// for setting it up. used is set to the characters read, the leading spaces included.
-[[gnu::noinline]] double ReadOtherForms(std::string_view text, bool& holdsNumber, std::size_t& used) {
+// The whole rule: leading spaces, then a radix form or whatever strtod reads. Only the space is
+// skipped before the radix test: a tab before "&" leaves a decimal text, which strtod then
+// reads as no number. Returns the characters read, 0 for no number. Out of line, so that the
+// short decimals do not set up its frame.
+[[gnu::noinline]] std::size_t ReadAnyForm(std::string_view text, double& value) {
     std::size_t start = 0;
     while (start < text.size() && text[start] == ' ') ++start;
-    text.remove_prefix(start);
-    double value = 0.0;
-    used = 0;
-    if (text.size() >= 2 && text.front() == '&') {
-        value = ReadRadixForm(text.substr(1), holdsNumber, used);
-        ++used;
-    } else if (!text.empty()) {
-        value = ReadGeneralDecimal(text, holdsNumber, used);
+    const std::string_view rest = text.substr(start);
+    std::size_t read = 0;
+    if (rest.size() >= 2 && rest.front() == '&') {
+        read = ReadRadixForm(rest.substr(1), value);
+        if (read != 0) ++read;  // the "&"
+    } else {
+        read = ReadLikeStrtod(rest, value);
     }
-    if (holdsNumber) used += start;
-    else used = 0;
-    return value;
+    return read == 0 ? 0 : start + read;
 }
 
 }  // namespace
 
+double ParseNumber(std::string_view text, bool& holdsNumber, std::size_t& used) {
+    double value = 0.0;
+    used = ReadShortDecimal(text, value);
+    if (used == 0) used = ReadAnyForm(text, value);
+    holdsNumber = used != 0;
+    return holdsNumber ? value : 0.0;
+}
+
 double ParseNumber(std::string_view text, bool& holdsNumber) {
     std::size_t used = 0;
     return ParseNumber(text, holdsNumber, used);
-}
-
-double ParseNumber(std::string_view text, bool& holdsNumber, std::size_t& used) {
-    double value = 0.0;
-    const char* const end = text.data() + text.size();
-    const char* const numberEnd = text_detail::ReadShortNumber(text.data(), end, value);
-    holdsNumber = numberEnd != nullptr;
-    if (holdsNumber) {
-        used = static_cast<std::size_t>(numberEnd - text.data());
-        return value;
-    }
-    return ReadOtherForms(text, holdsNumber, used);
 }
 
 double ParseNumber(std::string_view text) {

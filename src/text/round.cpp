@@ -35,7 +35,8 @@ Integer RoundToInteger(double value) {
     // A short path for the commonest case, a whole number within the range: the conversion
     // truncates, which is exact, and the value was whole exactly when converting back gives
     // it again (a whole value is an exact double, and so is every integer below it in
-    // magnitude that a fraction could truncate to).
+    // magnitude that a fraction could truncate to). It and the next one are held to nearest
+    // rounding by RoundToInteger.WholeNumbersAndEveryOtherValueAgreeWithNearestRounding.
     if (value >= kLow && value < -kLow) {
         const auto whole = static_cast<Integer>(value);
         if (static_cast<double>(whole) == value) return whole;
@@ -65,7 +66,9 @@ Integer RoundToInteger(double value) {
 // to even, which is done here on the bits themselves. A carry out of the fraction raises the
 // exponent, as it must. The result is a double that is exactly a single, so the final
 // conversion is exact in any rounding direction. Results below the smallest normal single, the
-// non-finite values and values that round beyond the largest single are left to the rule.
+// non-finite values and values that round beyond the largest single are left to the rule, which
+// changes the rounding direction. ToSingle.EveryValueAgreesWithNearestRounding holds it to
+// nearest rounding.
 bool RoundToNormalSingle(double value, float& single) {
     constexpr double kSmallestNormal = 0x1p-126;
     constexpr int kDroppedBits = 52 - 23;

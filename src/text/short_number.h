@@ -25,6 +25,8 @@
 #include <cstdint>
 
 #include "text/byte_scan.h"
+#include "text/float_pin.h"
+#include "text/text.h"
 
 namespace pelmory::text_detail {
 
@@ -34,8 +36,16 @@ inline constexpr std::ptrdiff_t kMostExponentDigits = 3;
 inline constexpr int kMostPower = 22;
 inline constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 
-// m * 10^power, correctly rounded to nearest in any caller direction; power is -22 to 22.
-double ScaledByPowerOfTen(double mantissa, int power);
+// m * 10^power, correctly rounded to nearest in any caller direction; power is -22 to 22. Out
+// of line: most words need neither it nor the rounding scope.
+[[gnu::noinline]] inline double ScaledByPowerOfTen(double mantissa, int power) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    RoundToNearestScope nearest;
+    const double scale = kPowersOfTen[power < 0 ? -power : power];
+    return power < 0 ? Pin(Pin(mantissa) / scale) : Pin(Pin(mantissa) * scale);
+}
 
 inline bool IsExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 

@@ -182,7 +182,7 @@ TEST(ParseNumber, PlainIntegersAgreeWithStrtod) {
 
 // Short decimals in every form the short path takes and next to its bounds: mantissas up to
 // 20 digits (many near 2^53), fractions, exponents with e, E, d and D up to four digits, and
-// the followers above.
+// the followers above; fractions that are exact in binary, which skip the rounding step.
 std::string GeneratedDecimal(std::mt19937_64& random) {
     std::uniform_int_distribution<int> digitCount(1, 20);
     std::uniform_int_distribution<int> exponent(-30, 30);
@@ -226,6 +226,28 @@ TEST(ParseNumber, ShortDecimalsAgreeWithStrtod) {
     std::mt19937_64 random(53);
     std::vector<std::string> texts;
     for (int i = 0; i < 500000; ++i) texts.push_back(GeneratedDecimal(random));
+    // Odd multiples of 2^-k (k from 1 to 22) whose digits fit the short path, written with all
+    // k fraction digits, with trailing zeros and with an exponent; and beside each a number one
+    // unit of its last digit away, which is not exact.
+    std::uniform_int_distribution<std::uint64_t> any;
+    for (int k = 1; k <= 22; ++k) {
+        std::uint64_t five = 1;
+        for (int i = 0; i < k; ++i) five *= 5;
+        const std::uint64_t most = (std::uint64_t{1} << 53) / five;
+        const auto fractionDigits = static_cast<std::size_t>(k);
+        for (int n = 0; n < 3000; ++n) {
+            const std::uint64_t scaled = ((any(random) % most) | 1) * five;  // odd / 2^k, times 10^k
+            std::string digits = Decimal(scaled);
+            if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
+            const std::string_view whole = std::string_view(digits).substr(0, digits.size() - fractionDigits);
+            const std::string_view fraction = std::string_view(digits).substr(digits.size() - fractionDigits);
+            const std::string power = Decimal(fractionDigits);
+            texts.push_back(Joined({"-", whole, ".", fraction}));
+            texts.push_back(Joined({whole, ".", fraction, "000"}));
+            texts.push_back(Joined({Decimal(scaled), "e-", power}));
+            texts.push_back(Joined({Decimal(scaled + 1), "D-", power}));
+        }
+    }
     // Exact ties of the correctly rounded multiplication: q * 10^p = (q * 5^p) * 2^p where
     // q * 5^p is an odd number of 54 bits, so the value lies halfway between two doubles.
     for (int power = 1; power <= 22; ++power) {
