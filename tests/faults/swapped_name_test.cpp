@@ -22,10 +22,12 @@ namespace {
 
 constexpr int kNamings = 400;  // each name this many times on the command line
 
-// Puts the regular file and the FIFO in turn at the name, each by one atomic rename.
+// Puts the regular file and the FIFO in turn at the name, each by one atomic rename. The file
+// is at every name before the run starts, so that a name is never absent.
 class Swapper {
 public:
     Swapper(std::string folder, std::vector<std::string> names) : folder_(std::move(folder)), names_(std::move(names)) {
+        Place(false);
         thread_ = std::thread([this] { Run(); });
     }
     ~Swapper() {
@@ -34,14 +36,15 @@ public:
     }
 
 private:
-    void Run() {
+    void Place(bool fifo) {
         const std::string spare = folder_ + "/swap-spare";
-        for (bool fifo = false; !stop_; fifo = !fifo) {
-            for (const std::string& name : names_) {
-                const std::string source = folder_ + "/" + name + (fifo ? ".fifo" : ".file");
-                if (link(source.c_str(), spare.c_str()) == 0) std::rename(spare.c_str(), (folder_ + "/" + name).c_str());
-            }
+        for (const std::string& name : names_) {
+            const std::string source = folder_ + "/" + name + (fifo ? ".fifo" : ".file");
+            if (link(source.c_str(), spare.c_str()) == 0) std::rename(spare.c_str(), (folder_ + "/" + name).c_str());
         }
+    }
+    void Run() {
+        for (bool fifo = true; !stop_; fifo = !fifo) Place(fifo);
     }
 
     std::string folder_;
