@@ -1,8 +1,8 @@
 // The fast paths of the map layer against plain references written straight from the format's
 // rules, on generated inputs: the item reader's block scan, in-place items and end test against
 // a byte-by-byte cutter (from memory, and from a file read in chunks), the plane line's in-place
-// word walk against SplitWords and ParseNumber word by word, and the writer's line buffers
-// against appending every piece to a text.
+// word walk against SplitWords and ParseNumber word by word, and the writer's line buffers and
+// texture copy against appending every piece to a text.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -566,6 +566,40 @@ TEST(MapFormatFastPaths, LineBuffersGiveTheTextOfEveryPieceAppended) {
         std::string expected = "kept ";
         expected += ReferenceLayout(map);
         ASSERT_EQ(text, expected) << "store " << store;
+    }
+}
+
+// The texture is copied a block at a time up to its first zero byte: textures of every length
+// up to the whole field, with blanks where Trim takes them off or keeps them, and with bytes
+// after a zero byte that must not be written.
+TEST(MapFormatFastPaths, TextureCopyGivesTheTrimmedTextOfEveryLength) {
+    const std::size_t width = sizeof(PlaneRecord::texture);
+    MapData map;
+    for (std::size_t length = 0; length <= width; ++length) {
+        const std::string letters = testing::Repeat("base/wall_", 9).substr(0, length);
+        std::string blanks(length, ' ');
+        std::string zeroInside = letters;
+        if (length > 2) zeroInside[length / 2] = '\0';
+        std::string blankFirst = letters;
+        std::string blankLast = letters;
+        std::string blankInside = letters;
+        if (length > 0) {
+            blankFirst.front() = ' ';
+            blankLast.back() = ' ';
+            blankInside[length / 2] = ' ';
+        }
+        for (const std::string& texture : {letters, blanks, zeroInside, blankFirst, blankLast, blankInside}) {
+            ResetMapData(map);
+            map.numEntities = 1;
+            map.entities[0].brushCount = 1;
+            map.numBrushes = 1;
+            map.brushes[0].planeCount = 1;
+            map.numPlanes = 1;
+            StoreText(map.planes[0].texture, texture);
+            std::string text;
+            FormatMap(map, text);
+            ASSERT_EQ(text, ReferenceLayout(map)) << Escaped(texture);
+        }
     }
 }
 
