@@ -224,15 +224,22 @@ TEST(ItemReaderFastPaths, ItemsAcrossTheReadChunksAgreeWithTheByteRules) {
 // that stops a run and of the control characters that the block scan must step over: tabs, the
 // other item's end character, the bytes just below and at the blank, and bytes with the top bit.
 TEST(ItemReaderFastPaths, BlockScanFindsEveryStopInEveryPlaceOfABlock) {
-    static constexpr char kFillers[] = {'a', '7', '\t', '\x01', '\x1F', ' ', '!', '"', ',', '\x80', '\xE9', '\xFF'};
-    static constexpr std::string_view kStops[] = {",", "\"", "\r", "\n", "\r\n", "\0"sv, "\x1A", ""};
+    static constexpr char kFillers[] = {'a', '7', '\t', '\x01', '\x1F', ' ',
+                                        '!', '"', ',',  '\x80', '\xE9', '\xFF'};
+    static constexpr std::string_view kStops[] = {",",    "\"",   "\r",   "\n",
+                                                  "\r\n", "\0"sv, "\x1A", ""};
     std::mt19937_64 random(8);
     for (const bool quoted : {false, true}) {
         for (const std::string_view stop : kStops) {
             for (std::size_t length = 0; length <= 40; ++length) {
                 for (int draw = 0; draw < 24; ++draw) {
                     std::string bytes = quoted ? "\"a" : "a";
-                    for (std::size_t n = 0; n < length; ++n) bytes += kFillers[random() % std::size(kFillers)];
+                    for (std::size_t n = 0; n < length; ++n) {
+                        const char filler = kFillers[random() % std::size(kFillers)];
+                        // Half the runs reach the stop placed after them.
+                        const bool endsItem = filler == (quoted ? '"' : ',');
+                        bytes += endsItem && draw % 4 < 2 ? '\t' : filler;
+                    }
                     bytes += stop;
                     bytes += draw % 2 ? "b,c" : "";
                     ItemReader reader(bytes);
@@ -588,7 +595,8 @@ TEST(MapFormatFastPaths, TextureCopyGivesTheTrimmedTextOfEveryLength) {
             blankLast.back() = ' ';
             blankInside[length / 2] = ' ';
         }
-        for (const std::string& texture : {letters, blanks, zeroInside, blankFirst, blankLast, blankInside}) {
+        for (const std::string& texture :
+             {letters, blanks, zeroInside, blankFirst, blankLast, blankInside}) {
             ResetMapData(map);
             map.numEntities = 1;
             map.entities[0].brushCount = 1;
