@@ -24,7 +24,8 @@ inline int DecimalLength(std::uint32_t value) {
 
 // The digits without leading zeros, two at a time from the last pair to the first, in place:
 // the length is known first. Up to four digits, the commonest, are written straight. Inlined
-// into every writer: it is most of their work. On the maximum map std::to_chars costs about
+// into every writer, as it is most of their work (left to the compiler, the fixed layout of the
+// maximum map takes about 0.75 M instructions more). On that map std::to_chars costs about
 // 13 M instructions more, and the pair loop alone, without the short cases, about 3 M
 // (BM_FormatMap_MaxSize, BM_IntegerText).
 // IntegerText.DigitsAgreeWithPrintf holds the digits to printf.
