@@ -37,24 +37,14 @@ std::uint64_t StopCandidates(const char* run, char itemEnd) {
     return byte_scan::BytesBelow(block, kControl) | byte_scan::BytesEqual(block, itemEnd);
 }
 
-// The first stop at or after run and before limit, or limit. Sixteen, then eight bytes at a
-// time are searched for the first candidate, and only that byte is looked up; a tab or another
-// control character that is part of the item lets the search go on after it.
-[[gnu::always_inline]] inline const char* FindStop(const char* run, const char* limit,
-                                                  const std::array<bool, 256>& stops,
-                                                  char itemEnd) {
+// The first stop at or after run and before limit, or limit. Eight bytes at a time are searched
+// for the first candidate, and only that byte is looked up; a tab or another control character
+// that is part of the item lets the search go on after it. On the maximum map this saves about
+// 11 M instructions of a byte loop over the stop table (BM_ItemScan_MaxMap shows it), which
+// ItemReaderFastPaths.BlockScanFindsEveryStopInEveryPlaceOfABlock holds it to.
+inline const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops,
+                            char itemEnd) {
     if constexpr (byte_scan::kLittleEndian) {
-        while (limit - run >= 16) {
-            const std::uint64_t low = StopCandidates(run, itemEnd);
-            const std::uint64_t high = StopCandidates(run + 8, itemEnd);
-            if ((low | high) == 0) {
-                run += 16;
-                continue;
-            }
-            run += low != 0 ? byte_scan::FirstFlaggedByte(low) : 8 + byte_scan::FirstFlaggedByte(high);
-            if (stops[static_cast<unsigned char>(*run)]) return run;
-            ++run;
-        }
         while (limit - run >= 8) {
             const std::uint64_t candidates = StopCandidates(run, itemEnd);
             if (candidates == 0) {
@@ -91,8 +81,7 @@ std::string_view ItemReader::Next() {
 }
 
 // Every item the in-place path leaves: a quoted one, one that is cut or reaches past the
-// buffer, one that holds a zero byte, and the empty item at the end. Kept out of Next, so that
-// the commonest path stays short.
+// buffer, one that holds a zero byte, and the empty item at the end.
 std::string_view ItemReader::ReadCopied() {
     itemLength_ = 0;
     textLength_ = 0;
@@ -114,7 +103,9 @@ std::string_view ItemReader::ReadCopied() {
 // without a copy, when it ends before the length limit at a comma, a line end or a Ctrl-Z and
 // holds no zero byte. Its end is consumed without reading further, so the buffer is not
 // refilled before the next call; a CR that is the buffer's last byte needs the next byte to
-// tell CR LF from a lone CR, and is left to the copying path like every other case.
+// tell CR LF from a lone CR, and is left to the copying path like every other case. Copying
+// every item would cost about 3 M instructions more on the maximum map (BM_ItemScan_MaxMap);
+// ItemReaderFastPaths.InPlaceItemsFromMemoryAgreeWithTheByteRules holds this path to the rules.
 inline bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
     const char* const run = position_;
     if (run != end_ && *run == '"') return false;

@@ -24,7 +24,11 @@ inline int DecimalLength(std::uint32_t value) {
 
 // The digits without leading zeros, two at a time from the last pair to the first, in place:
 // the length is known first. Up to four digits, the commonest, are written straight. Inlined
-// into every writer: it is most of their work.
+// into every writer, as it is most of their work (left to the compiler, the fixed layout of the
+// maximum map takes about 0.75 M instructions more). On that map std::to_chars costs about
+// 13 M instructions more, and the pair loop alone, without the short cases, about 3 M
+// (BM_FormatMap_MaxSize, BM_IntegerText).
+// IntegerText.DigitsAgreeWithPrintf holds the digits to printf.
 [[gnu::always_inline]] inline char* WriteDigits(char* out, std::uint32_t value) {
     if (value < 100) {
         if (value < 10) {

@@ -1,8 +1,8 @@
 // The fast paths of the map layer against plain references written straight from the format's
-// rules, on generated inputs: the item reader's block scan and in-place items against a
-// byte-by-byte cutter (from memory, and from a file read in chunks), the plane line's in-place
-// word walk against SplitWords and ParseNumber word by word, and the writer's line buffers
-// against appending every piece to a text.
+// rules, on generated inputs: the item reader's block scan, in-place items and end test against
+// a byte-by-byte cutter (from memory, and from a file read in chunks), the plane line's in-place
+// word walk against SplitWords and ParseNumber word by word, and the writer's line buffers and
+// texture copy against appending every piece to a text.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -48,40 +48,12 @@ public:
         std::vector<Item> items;
         do {
             items.push_back(Next());
-        } while (position_ != bytes_.size());
+        } while (More());
         return items;
     }
 
-private:
-    static constexpr std::size_t kLimit = 4096;
-
+    // Whether a character is left to read.
     bool More() const { return position_ != bytes_.size(); }
-    char Byte() const { return bytes_[position_]; }
-
-    void SkipBlanks() {
-        while (More() && (Byte() == ' ' || Byte() == '\t')) ++position_;
-    }
-
-    void ConsumeLineEnd() {
-        const char first = Byte();
-        ++position_;
-        if (first == '\r' && More() && Byte() == '\n') ++position_;
-    }
-
-    // Blanks, then one comma or line end; true when another character stays.
-    bool FinishAfterItem() {
-        SkipBlanks();
-        if (!More()) return false;
-        if (Byte() == ',') {
-            ++position_;
-            return false;
-        }
-        if (Byte() == '\r' || Byte() == '\n') {
-            ConsumeLineEnd();
-            return false;
-        }
-        return true;
-    }
 
     Item Next() {
         Item item;
@@ -116,6 +88,36 @@ private:
             }
         }
         return item;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 4096;
+
+    char Byte() const { return bytes_[position_]; }
+
+    void SkipBlanks() {
+        while (More() && (Byte() == ' ' || Byte() == '\t')) ++position_;
+    }
+
+    void ConsumeLineEnd() {
+        const char first = Byte();
+        ++position_;
+        if (first == '\r' && More() && Byte() == '\n') ++position_;
+    }
+
+    // Blanks, then one comma or line end; true when another character stays.
+    bool FinishAfterItem() {
+        SkipBlanks();
+        if (!More()) return false;
+        if (Byte() == ',') {
+            ++position_;
+            return false;
+        }
+        if (Byte() == '\r' || Byte() == '\n') {
+            ConsumeLineEnd();
+            return false;
+        }
+        return true;
     }
 
     std::string_view bytes_;
@@ -214,6 +216,72 @@ TEST(ItemReaderFastPaths, ItemsAcrossTheReadChunksAgreeWithTheByteRules) {
         ASSERT_EQ(items.size(), expected.size()) << "file " << file;
         for (std::size_t n = 0; n < items.size(); ++n) {
             ASSERT_EQ(items[n], expected[n]) << "file " << file << ", item " << n;
+        }
+    }
+}
+
+// Items that end at every place of the first blocks and after them, in front of every character
+// that stops a run and of the control characters that the block scan must step over: tabs, the
+// other item's end character, the bytes just below and at the blank, and bytes with the top bit.
+TEST(ItemReaderFastPaths, BlockScanFindsEveryStopInEveryPlaceOfABlock) {
+    static constexpr char kFillers[] = {'a', '7', '\t', '\x01', '\x1F', ' ',
+                                        '!', '"', ',',  '\x80', '\xE9', '\xFF'};
+    static constexpr std::string_view kStops[] = {",",    "\"",   "\r",   "\n",
+                                                  "\r\n", "\0"sv, "\x1A", ""};
+    std::mt19937_64 random(8);
+    for (const bool quoted : {false, true}) {
+        for (const std::string_view stop : kStops) {
+            for (std::size_t length = 0; length <= 40; ++length) {
+                for (int draw = 0; draw < 24; ++draw) {
+                    std::string bytes = quoted ? "\"a" : "a";
+                    for (std::size_t n = 0; n < length; ++n) {
+                        const char filler = kFillers[random() % std::size(kFillers)];
+                        // Half the runs reach the stop placed after them.
+                        const bool endsItem = filler == (quoted ? '"' : ',');
+                        bytes += endsItem && draw % 4 < 2 ? '\t' : filler;
+                    }
+                    bytes += stop;
+                    bytes += draw % 2 ? "b,c" : "";
+                    ItemReader reader(bytes);
+                    ASSERT_EQ(CutItems(reader), ReferenceItems(bytes).All()) << Escaped(bytes);
+                }
+            }
+        }
+    }
+}
+
+// AtEnd looks at the character at hand before it peeks; what it says after every item is what
+// is left by the byte rules, from memory and from a file whose read chunk ends in that place.
+TEST(ItemReaderFastPaths, AtEndAgreesWithWhatIsLeftToRead) {
+    static constexpr std::string_view kTexts[] = {
+        "",          "a",          "a,",        "a\r",       "a\r\n",      "a\n",         "a\x1A",
+        "a,\x1A",    "a\r\n\x1A",  "a \x1A",    "\x1A",      " ",          "\t\x1A",      "\"q\"",
+        "\"q\"  ",   "\"q\" ,",    "\"q\"\x1A", "\"q\" \x1A", "\"q\",\x1A", "\"q",         "a,b",
+        "a\0b"sv,    "a\0\x1A"sv,  "a,,",       "\"q\"x",    "\"q\" \r\n",  "{\r\n}\r\n",
+    };
+    const auto check = [](ItemReader& reader, std::string_view bytes) {
+        ReferenceItems reference(bytes);
+        do {
+            const Item item = reference.Next();
+            ASSERT_EQ(std::string(reader.Next()), item.text);
+            ASSERT_EQ(reader.AtEnd(), !reference.More());
+        } while (reference.More());
+    };
+    testing::ScratchFolder dir;
+    const std::string path = dir.File("at_end.map");
+    for (const std::string_view text : kTexts) {
+        SCOPED_TRACE(Escaped(text));
+        ItemReader fromMemory(text);
+        check(fromMemory, text);
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            std::string bytes = testing::Repeat("abc,\r\n", ItemReader::kChunkSize / 6);
+            bytes.resize(ItemReader::kChunkSize - shift, ',');
+            bytes += text;
+            testing::WriteBytes(path, bytes);
+            const ReadableFile opened(path);
+            ASSERT_TRUE(opened.IsOpen());
+            ItemReader fromFile(opened);
+            check(fromFile, bytes);
         }
     }
 }
@@ -505,6 +573,41 @@ TEST(MapFormatFastPaths, LineBuffersGiveTheTextOfEveryPieceAppended) {
         std::string expected = "kept ";
         expected += ReferenceLayout(map);
         ASSERT_EQ(text, expected) << "store " << store;
+    }
+}
+
+// The texture is copied a block at a time up to its first zero byte: textures of every length
+// up to the whole field, with blanks where Trim takes them off or keeps them, and with bytes
+// after a zero byte that must not be written.
+TEST(MapFormatFastPaths, TextureCopyGivesTheTrimmedTextOfEveryLength) {
+    const std::size_t width = sizeof(PlaneRecord::texture);
+    MapData map;
+    for (std::size_t length = 0; length <= width; ++length) {
+        const std::string letters = testing::Repeat("base/wall_", 9).substr(0, length);
+        std::string blanks(length, ' ');
+        std::string zeroInside = letters;
+        if (length > 2) zeroInside[length / 2] = '\0';
+        std::string blankFirst = letters;
+        std::string blankLast = letters;
+        std::string blankInside = letters;
+        if (length > 0) {
+            blankFirst.front() = ' ';
+            blankLast.back() = ' ';
+            blankInside[length / 2] = ' ';
+        }
+        for (const std::string& texture :
+             {letters, blanks, zeroInside, blankFirst, blankLast, blankInside}) {
+            ResetMapData(map);
+            map.numEntities = 1;
+            map.entities[0].brushCount = 1;
+            map.numBrushes = 1;
+            map.brushes[0].planeCount = 1;
+            map.numPlanes = 1;
+            StoreText(map.planes[0].texture, texture);
+            std::string text;
+            FormatMap(map, text);
+            ASSERT_EQ(text, ReferenceLayout(map)) << Escaped(texture);
+        }
     }
 }
 
