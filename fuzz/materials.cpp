@@ -15,6 +15,7 @@
 #include "map_checks.h"
 #include "material_bounds.h"
 #include "material/material.h"
+#include "plain_match.h"
 #include "support.h"
 
 using namespace pelmory;
@@ -60,17 +61,18 @@ void RequireSoundSet(const MaterialSet& materials, std::size_t groupLines) {
     Require(names == materials.names.size(), "names outside every group's range");
 }
 
-// The material rules walked literally: every group whose prefix is the texture's directory and
-// which lists its base name applies its operations, in table order.
+// The material rules walked literally: every group whose prefix matches the texture's directory
+// and which lists a name that matches its base name applies its operations, in table order (a
+// prefix or name without "*" or "?" matches only itself).
 void ApplyLiterally(PlaneRecord& plane, const MaterialSet& materials) {
     const std::string_view texture = Trim(ReadText(plane.texture));
     const std::size_t slash = texture.rfind('/');
     const std::string_view directory = slash == std::string_view::npos ? std::string_view() : texture.substr(0, slash + 1);
     const std::string_view base = slash == std::string_view::npos ? texture : texture.substr(slash + 1);
     for (const MaterialGroup& group : materials.groups) {
-        if (ReadText(group.prefix) != directory) continue;
+        if (!PatternMatchesPlainly(ReadText(group.prefix), directory)) continue;
         for (std::uint32_t n = group.firstName; n < group.firstName + group.nameCount; ++n) {
-            if (Trim(ReadText(materials.names[n].name)) != base) continue;
+            if (!PatternMatchesPlainly(Trim(ReadText(materials.names[n].name)), base)) continue;
             for (int op = 0; op < group.operationCount; ++op) {
                 const std::uint8_t* operation = group.operations + op * kOperationBytes;
                 std::uint32_t& target = (operation[0] & kTargetContents) ? plane.contents : plane.surfaceFlags;

@@ -1,8 +1,5 @@
-// Fuzzes the patterns of material rules against a plain recursive reading of the rule: "*"
-// tries every run of characters other than "/", "?" takes one such character, anything else
-// must be the same byte. The recursion remembers what it has worked out for each place in the
-// pattern and the text, so that it stays fast on the patterns that make a walk backtrack; it
-// shares nothing with the matcher.
+// Fuzzes the patterns of material rules against a plain recursive reading of the rule
+// (plain_match.h).
 //
 // The input is a material file, then (after the part separator) textures, one a line. Its first
 // two lines, taken as a pattern and a text whatever they hold, are matched directly. The file is
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "material/material.h"
+#include "plain_match.h"
 #include "support.h"
 #include "text/text.h"
 
@@ -23,36 +21,6 @@ using namespace pelmory::fuzz;
 
 namespace {
 
-class PlainMatch {
-public:
-    PlainMatch(std::string_view pattern, std::string_view text)
-        : pattern_(pattern), text_(text), known_((pattern.size() + 1) * (text.size() + 1), kUnknown) {}
-    bool Result() { return From(0, 0); }
-
-private:
-    static constexpr std::int8_t kUnknown = -1;
-
-    bool From(std::size_t p, std::size_t t) {
-        std::int8_t& known = known_[p * (text_.size() + 1) + t];
-        if (known == kUnknown) known = Work(p, t) ? 1 : 0;
-        return known == 1;
-    }
-
-    bool Work(std::size_t p, std::size_t t) {
-        if (p == pattern_.size()) return t == text_.size();
-        const char c = pattern_[p];
-        if (c == '*') return From(p + 1, t) || (t < text_.size() && text_[t] != '/' && From(p, t + 1));
-        if (t == text_.size()) return false;
-        if (c == '?' ? text_[t] == '/' : c != text_[t]) return false;
-        return From(p + 1, t + 1);
-    }
-
-    std::string_view pattern_;
-    std::string_view text_;
-    std::vector<std::int8_t> known_;
-};
-
-bool Plain(std::string_view pattern, std::string_view text) { return PlainMatch(pattern, text).Result(); }
 
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -66,7 +34,8 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 void CheckPair(std::string_view pattern, std::string_view text) {
-    Require(MatchesPattern(pattern, text) == Plain(pattern, text), "the matcher differs from the plain reading");
+    Require(MatchesPattern(pattern, text) == PatternMatchesPlainly(pattern, text),
+            "the matcher differs from the plain reading");
 }
 
 }  // namespace
@@ -94,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             if (!HoldsPattern(prefix) && !HoldsPattern(name)) continue;
             CheckPair(prefix, directory);
             CheckPair(name, base);
-            if (Plain(prefix, directory) && Plain(name, base)) expected.push_back(record);
+            if (PatternMatchesPlainly(prefix, directory) && PatternMatchesPlainly(name, base)) expected.push_back(record);
         }
         Require(found == expected, "the pattern listings found differ from a walk over every listing");
     }

@@ -273,7 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ResetMapData(back);
             RemoveFile(output);
         } else {
-            Require(reason.find("item length limit") != std::string::npos, "an unexpected refusal: " + reason);
+            // The refusals of kept text: a face that would pass the item length limit, a key or
+            // value holding a quote (which only odd input gives), brackets inside a face's words.
+            const bool known = reason.find("item length limit") != std::string::npos ||
+                               reason.ends_with("would not read back as written") ||
+                               reason.ends_with("holds brackets that are not texture axes of the form [ x y z offset ]");
+            Require(known, "an unexpected refusal: " + reason);
         }
         ResetMapData(read);
     }
