@@ -222,8 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < materialPaths.size(); ++i) expectedFiles.push_back(MaterialFileName(i));
     std::sort(expectedFiles.begin(), expectedFiles.end());
 
+    // The warnings go to a stream of their own, as standard error is apart from standard output.
     std::ostringstream console;
-    Require(Run(Arguments(c, mapPath, materialPaths), console, console) == 0, "the run's status is not 0");
+    std::ostringstream errors;
+    Require(Run(Arguments(c, mapPath, materialPaths), console, errors) == 0, "the run's status is not 0");
     RequireRunConsole(console.str(), c.report, refusals);
     Require(ReadFile(mapPath) == expectedMap, c.replace ? "the replaced map is not what the run should write"
                                                         : "the map changed without /REPLACE");
