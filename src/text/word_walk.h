@@ -81,42 +81,53 @@ struct NumberWord {
     double Value() const { return isWhole ? static_cast<double>(whole) : value; }
 };
 
-// A plain whole number at at, in a text followed by a zero byte at end: [-]digits, one to 15 of
-// them (10^15 - 1 is below 2^53, so the number is exact as a double), other than -0 (whose sign
-// a double keeps), ended by a separator or a zero byte. Gives the end of its digits with number
-// set, or nullptr for every other word, which the walk leaves to ParseNumber. The digits are
-// taken two at a time, which costs less than an eight-at-once read for the one to five digits
-// that map numbers have; the zero byte at end stops them as any other byte that is not a digit.
-// PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule holds the walk and this read to
-// SplitWords and ParseNumber word by word.
-[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, NumberWord& number) {
+// The digits of a plain whole number at at: one to 15 of them (10^15 - 1 is below 2^53, so the
+// number is exact as a double), ended by a separator or a zero byte. Gives the end of the digits
+// with their value, or nullptr. The digits are taken two at a time, which costs less than an
+// eight-at-once read for the one to five digits that map numbers have; the zero byte at the end
+// of the text stops them as any other byte that is not a digit.
+[[gnu::always_inline]] inline const char* ReadPlainDigits(const char* at, std::int64_t& value) {
     constexpr std::size_t kMostPlainDigits = 15;
-    const bool negative = *at == '-';
-    at += negative ? 1 : 0;
-    const char* const integerDigits = at;
+    const char* const first = at;
     std::uint64_t mantissa = 0;
-    // The byte after a digit is there to read, the zero byte at end at the latest. The
+    // The byte after a digit is there to read, the zero byte at the end at the latest. The
     // mantissa wraps past 19 digits, which are too many anyway.
     for (;;) {
-        const unsigned first = static_cast<unsigned char>(at[0]) - unsigned{'0'};
-        if (first > 9) break;
-        const unsigned second = static_cast<unsigned char>(at[1]) - unsigned{'0'};
-        if (second > 9) {
-            mantissa = mantissa * 10 + first;
+        const unsigned high = static_cast<unsigned char>(at[0]) - unsigned{'0'};
+        if (high > 9) break;
+        const unsigned low = static_cast<unsigned char>(at[1]) - unsigned{'0'};
+        if (low > 9) {
+            mantissa = mantissa * 10 + high;
             ++at;
             break;
         }
-        mantissa = mantissa * 100 + (first * 10 + second);
+        mantissa = mantissa * 100 + (high * 10 + low);
         at += 2;
     }
-    const std::ptrdiff_t digits = at - integerDigits;
     // One to kMostPlainDigits digits, in one unsigned comparison.
-    const bool plainCount = static_cast<std::size_t>(digits - 1) < kMostPlainDigits;
-    if (!plainCount || KindOf(*at) == ByteKind::Word) return nullptr;
-    const auto whole = static_cast<std::int64_t>(mantissa);
-    if (negative && whole == 0) return nullptr;
-    number = {true, negative ? -whole : whole, 0.0};
+    if (static_cast<std::size_t>(at - first - 1) >= kMostPlainDigits || KindOf(*at) == ByteKind::Word) return nullptr;
+    value = static_cast<std::int64_t>(mantissa);
     return at;
+}
+
+// A plain whole number at at, in a text followed by a zero byte: [-]digits as ReadPlainDigits
+// takes them, other than -0 (whose sign a double keeps). Gives the end of its digits with number
+// set, or nullptr for every other word, which the walk leaves to ParseNumber. The two signs have
+// a read each, so that neither pays for the other.
+// PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule holds the walk and this read to
+// SplitWords and ParseNumber word by word.
+[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, NumberWord& number) {
+    std::int64_t whole = 0;
+    if (*at == '-') {
+        const char* const end = ReadPlainDigits(at + 1, whole);
+        if (end == nullptr || whole == 0) return nullptr;
+        number = {true, -whole, 0.0};
+        return end;
+    }
+    const char* const end = ReadPlainDigits(at, whole);
+    if (end == nullptr) return nullptr;
+    number = {true, whole, 0.0};
+    return end;
 }
 
 // A copy of a text followed by a zero byte, on the stack when it is short (plane lines are),
