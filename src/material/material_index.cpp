@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "material/material.h"
+#include "material/material_index.h"
+#include "material/pattern_rules.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
 
-namespace pelmory {
-
-using material_detail::kNoItem;
+namespace pelmory::material_detail {
 
 namespace {
 
@@ -79,7 +79,7 @@ bool SameText(const char (&held)[Width], std::uint8_t heldSize, std::string_view
 
 }  // namespace
 
-material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view prefix, std::uint64_t hash) const {
+HashSlots::Place MaterialIndex::LookPrefix(std::string_view prefix, std::uint64_t hash) const {
     return prefixSlots_.Look(hash, [&](std::uint32_t number) {
         const Prefix& held = prefixes_[number];
         return held.hash == static_cast<std::uint32_t>(hash) && SameText(held.text, held.size, prefix);
@@ -89,7 +89,7 @@ material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view pre
 // A key's name is read from its last record, as it was stored there (so trimmed again). The
 // name's first byte rules out nearly every other record before anything else is read: a stored
 // name begins with its record's first byte unless that byte is a blank that trimming removes.
-material_detail::MarkedHashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
+MarkedHashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
                                                                std::uint64_t hash,
                                                                const std::vector<MaterialName>& names) const {
     return keySlots_.Look(hash, [&](std::uint32_t record) {
@@ -116,7 +116,7 @@ void MaterialIndex::RebuildKeySlots(std::size_t keys, const std::vector<Material
 void MaterialIndex::AddGroup(std::string_view prefix) {
     prefix = prefix.substr(0, kPrefixBytes);
     const std::uint64_t hash = byte_scan::HashBytes(prefix);
-    const material_detail::HashSlots::Place place = LookPrefix(prefix, hash);
+    const HashSlots::Place place = LookPrefix(prefix, hash);
     std::uint32_t number = place.item;
     if (number == kNoItem) {
         number = static_cast<std::uint32_t>(prefixes_.size());
@@ -143,7 +143,7 @@ bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, std::uin
     name = name.substr(0, kNameBytes);
     const std::uint32_t prefix = groupPrefixes_[group];
     if (!keySlots_.HasRoom(1)) RebuildKeySlots(keySlots_.Count() + 1, names);
-    const material_detail::MarkedHashSlots::Place place = LookKey(prefix, name, hash, names);
+    const MarkedHashSlots::Place place = LookKey(prefix, name, hash, names);
     const auto record = static_cast<std::uint32_t>(next_.size());  // the one appended next
     if (place.item == kNoItem) {
         next_.push_back(record);  // a ring of one
@@ -184,15 +184,42 @@ std::uint32_t MaterialIndex::PrefixNumber(std::string_view prefix) const {
     return LookPrefix(prefix, byte_scan::HashBytes(prefix)).item;
 }
 
+void Release::operator()(MaterialIndex* index) const { delete index; }
+
+MaterialIndex& IndexOf(MaterialSet& materials) {
+    if (!materials.index) materials.index.reset(new MaterialIndex);
+    return *materials.index;
+}
+
+MaterialIndex::Groups FindGroups(const MaterialSet& materials, MaterialKey key) {
+    if (!materials.index) return MaterialIndex::Groups(nullptr, nullptr, kNoItem);
+    return materials.index->Find(key, materials.names);
+}
+
+std::uint32_t PrefixNumberOf(const MaterialSet& materials, std::string_view prefix) {
+    return materials.index ? materials.index->PrefixNumber(prefix) : kNoItem;
+}
+
+}  // namespace pelmory::material_detail
+
+namespace pelmory {
+
+using material_detail::kStoredNameBytes;
+
 // ---- The set -------------------------------------------------------------------------------
 
 void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     MaterialGroup& added = materials.groups.emplace_back(group);
     added.firstName = static_cast<std::uint32_t>(materials.names.size());
     added.nameCount = 0;
-    materials.index.AddGroup(ReadText(added.prefix));
+    const std::string_view prefix = ReadText(added.prefix);
+    material_detail::MaterialIndex& index = material_detail::IndexOf(materials);
+    index.AddGroup(prefix);
     const auto number = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    materials.patterns.AddGroup(ReadText(added.prefix), materials.index.GroupPrefix(number));
+    // The pattern listings are made with the first group or name that holds a pattern.
+    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns.rules;
+    if (!rules && HoldsPattern(prefix)) rules.reset(new material_detail::PatternRules);
+    if (rules) rules->AddGroup(prefix, index.GroupPrefix(number));
 }
 
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added) {
@@ -200,6 +227,7 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
         std::fill(added, added + count, NameAdded::WithoutGroup);
         return;
     }
+    material_detail::MaterialIndex& index = *materials.index;
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
     const auto firstRecord = static_cast<std::uint32_t>(materials.names.size());
     // Enough names at a time for their slots' cache misses to overlap, few enough for the slots
@@ -212,14 +240,14 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     for (std::size_t start = 0; start < count; start += kAtATime) {
         const std::size_t size = std::min(kAtATime, count - start);
         for (std::size_t i = 0; i < size; ++i) {
-            const std::string_view stored = StoredName(names[start + i]);
+            const std::string_view stored = material_detail::StoredName(names[start + i]);
             storedBytes[i] = stored.data();
             storedSizes[i] = stored.size();
-            hashes[i] = materials.index.NameHash(group, stored);
+            hashes[i] = index.NameHash(group, stored);
         }
         for (std::size_t i = 0; i < size; ++i) {
             const std::string_view stored(storedBytes[i], storedSizes[i]);
-            if (!materials.index.AddName(group, stored, hashes[i], materials.names)) {
+            if (!index.AddName(group, stored, hashes[i], materials.names)) {
                 added[start + i] = NameAdded::AlreadyListed;
                 continue;
             }
@@ -228,7 +256,7 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
             // every name.
             const std::string_view name = names[start + i];
             MaterialName record;
-            CopyShort(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
+            material_detail::CopyShort(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
             record.groupIndex = group;
             materials.names.push_back(record);
             ++materials.groups.back().nameCount;
@@ -237,13 +265,16 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     }
     // The pattern listings among the new records, in a pass of their own over the records: the
     // loop above is the one every name of a large file goes through.
-    const std::uint32_t prefix = materials.index.GroupPrefix(group);
-    const bool patternPrefix = materials.patterns.IsPatternPrefix(prefix);
+    const std::uint32_t prefix = index.GroupPrefix(group);
+    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns.rules;
+    const bool patternPrefix = rules && rules->IsPatternPrefix(prefix);
     const auto records = static_cast<std::uint32_t>(materials.names.size());
     for (std::uint32_t record = firstRecord; record < records; ++record) {
-        if (!patternPrefix && !RecordMayHoldPattern(materials.names[record])) continue;
-        const std::string_view stored = StoredName(ReadText(materials.names[record].name));
-        if (materials.patterns.AddName(record, prefix, patternPrefix, stored) && !materials.effects)
+        if (!patternPrefix && !material_detail::RecordMayHoldPattern(materials.names[record])) continue;
+        const std::string_view stored = material_detail::StoredName(ReadText(materials.names[record].name));
+        if (!patternPrefix && !HoldsPattern(stored)) continue;
+        if (!rules) rules.reset(new material_detail::PatternRules);
+        if (rules->AddName(record, prefix, patternPrefix, stored) && !materials.effects)
             materials.effects.reset(NewTextureEffectCache());
     }
 }
