@@ -144,7 +144,10 @@ FlagEffect EffectOfTexture(std::string_view texture, const MaterialSet& material
 // A face's texture field read as 8-byte words, up to and including the first word that holds a
 // zero byte. Two fields with the same such words hold the same text (the text ends at that zero
 // byte), so the words can stand for the text; fields that hold one text with different bytes
-// after its end merely take two entries with the same effect.
+// after its end merely take two entries with the same effect. Keyed by its text instead (found
+// up to the zero byte, then hashed a byte at a time), the maximum map costs 3 million
+// instructions more (BM_ApplyMaterials_20000Names); ApplyMaterialsQuickly.FacesWithOneTextAreOneTexture
+// holds the words to the text.
 constexpr std::size_t kTextureWords = sizeof(PlaneRecord::texture) / 8;
 static_assert(sizeof(PlaneRecord::texture) % 8 == 0, "the texture field is read in whole words");
 

@@ -18,48 +18,14 @@ std::uint64_t KeyHash(std::uint32_t prefix, std::string_view name) {
     return byte_scan::HashBytes(name, prefix + 1);
 }
 
-// Copies a text of at most 32 bytes with two overlapping moves of a fixed size: a name is
-// stored 20,000 times in a large file, and a call that copies any size costs more than the copy.
-inline void CopyShort(char* to, const char* from, std::size_t size) {
-    if (size >= 16) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + size - 16, from + size - 16, 16);
-    } else if (size >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + size - 4, from + size - 4, 4);
-    } else if (size > 0) {
-        to[0] = from[0];
-        to[size / 2] = from[size / 2];
-        to[size - 1] = from[size - 1];
-    }
-}
-
-constexpr std::size_t kStoredNameBytes = sizeof(MaterialName::name);
-
-// Whether the 30 bytes of a name record may hold "*" or "?", in four loads of eight bytes (the
-// last overlapping the one before), where a look at the name's own bytes would need a load of
-// its size. "*" (0x2A) and "?" (0x3F) are both 0x3F once the bits of 0x15 are set, so one test
-// a block finds both, and six other bytes ("+", ".", "/", ":", ";", ">") as well; the zero bytes
-// after a name are none of them. PatternRules::AddName then asks the name itself. The test
-// MatchingPatternListings.GivesTheListingsALiteralWalkGives holds the set to the plain rule.
-static_assert(kStoredNameBytes == 30, "the record is read in four blocks");
-inline bool RecordMayHoldPattern(const MaterialName& record) {
-    const char* const bytes = record.name.bytes;
-    constexpr std::uint64_t kBits = byte_scan::kOnes * 0x15;
-    const auto block = [&](std::size_t at) { return byte_scan::LoadBlock(bytes + at) | kBits; };
-    return byte_scan::BytesEqual(block(0), '?') | byte_scan::BytesEqual(block(8), '?') |
-           byte_scan::BytesEqual(block(16), '?') | byte_scan::BytesEqual(block(22), '?');
-}
-
-
 // The name as its record would hold it, trimmed: the first 30 bytes, up to a zero byte among
 // them. A word of a names line holds no blank and no zero byte, so this is nearly always those
-// bytes themselves.
+// bytes themselves, and a look at both ends and a test for a zero byte eight bytes at a time
+// tell; looking for the zero byte and trimming every name costs loading the 20,000-name file
+// 0.65 million instructions more (BM_LoadMaterialFile_20000Names).
+// MaterialIndexQuickly.StoresAndKeysEachNameAsTheFieldRulesGive holds it to the field rules.
 inline std::string_view StoredName(std::string_view name) {
-    name = name.substr(0, kStoredNameBytes);
+    name = name.substr(0, sizeof(MaterialName::name));
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ' || byte_scan::HasZeroByte(name))) {
         name = Trim(name.substr(0, std::min(name.find('\0'), name.size())));
     }
@@ -89,7 +55,7 @@ HashSlots::Place MaterialIndex::LookPrefix(std::string_view prefix, std::uint64_
 // A key's name is read from its last record, as it was stored there (so trimmed again). The
 // name's first byte rules out nearly every other record before anything else is read: a stored
 // name begins with its record's first byte unless that byte is a blank that trimming removes.
-MarkedHashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
+HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
                                                                std::uint64_t hash,
                                                                const std::vector<MaterialName>& names) const {
     return keySlots_.Look(hash, [&](std::uint32_t record) {
@@ -123,7 +89,7 @@ void MaterialIndex::AddGroup(std::string_view prefix) {
         Prefix& added = prefixes_.emplace_back();
         added.hash = static_cast<std::uint32_t>(hash);
         added.size = static_cast<std::uint8_t>(prefix.size());
-        CopyShort(added.text, prefix.data(), prefix.size());
+        std::memcpy(added.text, prefix.data(), prefix.size());
         prefixSlots_.Insert(place, hash, number, [&](std::uint32_t held) { return prefixes_[held].hash; });
     }
     groupPrefixes_.push_back(number);
@@ -143,11 +109,11 @@ bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, std::uin
     name = name.substr(0, kNameBytes);
     const std::uint32_t prefix = groupPrefixes_[group];
     if (!keySlots_.HasRoom(1)) RebuildKeySlots(keySlots_.Count() + 1, names);
-    const MarkedHashSlots::Place place = LookKey(prefix, name, hash, names);
+    const HashSlots::Place place = LookKey(prefix, name, hash, names);
     const auto record = static_cast<std::uint32_t>(next_.size());  // the one appended next
     if (place.item == kNoItem) {
         next_.push_back(record);  // a ring of one
-        keySlots_.Put(place, record, hash);
+        keySlots_.Put(place, record);
         return true;
     }
     if (names[place.item].groupIndex == group) return false;
@@ -204,7 +170,7 @@ std::uint32_t PrefixNumberOf(const MaterialSet& materials, std::string_view pref
 
 namespace pelmory {
 
-using material_detail::kStoredNameBytes;
+constexpr std::size_t kStoredNameBytes = sizeof(MaterialName::name);
 
 // ---- The set -------------------------------------------------------------------------------
 
@@ -256,7 +222,7 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
             // every name.
             const std::string_view name = names[start + i];
             MaterialName record;
-            material_detail::CopyShort(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
+            std::memcpy(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
             record.groupIndex = group;
             materials.names.push_back(record);
             ++materials.groups.back().nameCount;

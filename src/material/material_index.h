@@ -9,6 +9,7 @@
 
 #include "material/hash_slots.h"
 #include "material/material.h"
+#include "text/byte_scan.h"
 
 namespace pelmory::material_detail {
 
@@ -27,7 +28,10 @@ struct MaterialKey {
 // key's last exactly when its next record is not a later one). The slots hold each key's last
 // record, so one more group costs one listing whatever the key holds already. The index holds
 // no copy of a name nor its hash: it reads names and groups from the records, which the caller
-// passes, and that costs it 4 bytes a record and 10 to 20 a key.
+// passes, and that costs it 4 bytes a record and 8 to 16 a key. A vector of records for each key
+// instead costs loading the 20,000-name file 7 million instructions more
+// (BM_LoadMaterialFile_20000Names); MaterialIndexQuickly.FindsTheGroupsALiteralWalkFinds holds
+// the rings to a walk over the tables.
 class MaterialIndex {
 public:
     // The groups that list one key, in table order, each once; valid until the set changes.
@@ -94,7 +98,7 @@ private:
         char text[kPrefixBytes] = {};
     };
     HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
-    MarkedHashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
+    HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
                                                     std::uint64_t hash,
                                                     const std::vector<MaterialName>& names) const;
     // Sizes the key slots for that many keys and puts each key's last record back in.
@@ -104,8 +108,25 @@ private:
     HashSlots prefixSlots_{16};
     std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
     std::vector<std::uint32_t> next_;           // for every name record, its key's next record
-    MarkedHashSlots keySlots_{64};  // the last record of each key
+    HashSlots keySlots_{64};  // the last record of each key
 };
+
+// Whether the 30 bytes of a name record may hold "*" or "?", in four loads of eight bytes (the
+// last overlapping the one before), where a look at the name's own bytes would need a load of
+// its size. "*" (0x2A) and "?" (0x3F) are both 0x3F once the bits of 0x15 are set, so one test
+// a block finds both, and six other bytes ("+", ".", "/", ":", ";", ">") as well; the zero bytes
+// after a name are none of them, so only a record that may hold one has its name read and
+// tested. Without it, loading the 20,000-name file costs 0.9 million instructions more
+// (BM_LoadMaterialFile_20000Names). MaterialIndexQuickly.RecordsThatHoldAWildcardAreNeverPassedOver
+// holds it to the plain test of the stored name.
+static_assert(sizeof(MaterialName::name) == 30, "the record is read in four blocks");
+inline bool RecordMayHoldPattern(const MaterialName& record) {
+    const char* const bytes = record.name.bytes;
+    constexpr std::uint64_t kBits = byte_scan::kOnes * 0x15;
+    const auto block = [&](std::size_t at) { return byte_scan::LoadBlock(bytes + at) | kBits; };
+    return byte_scan::BytesEqual(block(0), '?') | byte_scan::BytesEqual(block(8), '?') |
+           byte_scan::BytesEqual(block(16), '?') | byte_scan::BytesEqual(block(22), '?');
+}
 
 // The set's index, made with the first group or the first room asked for.
 MaterialIndex& IndexOf(MaterialSet& materials);

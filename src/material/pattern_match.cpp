@@ -43,18 +43,10 @@ bool PieceMatches(std::string_view pattern, std::string_view text) {
 
 }  // namespace
 
-// Asked of every group's prefix and of every name that may hold a wildcard, so it looks at eight
-// bytes at a time, the last eight (or the bytes below eight) overlapping those before.
 bool HoldsPattern(std::string_view text) {
-    const auto wildcard = [](std::uint64_t block) {
-        return (byte_scan::BytesEqual(block, '*') | byte_scan::BytesEqual(block, '?')) != 0;
-    };
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    if (size < 8) return wildcard(byte_scan::LoadShortBlock(data, size));
-    for (std::size_t at = 0; at + 8 < size; at += 8)
-        if (wildcard(byte_scan::LoadBlock(data + at))) return true;
-    return wildcard(byte_scan::LoadBlock(data + size - 8));
+    for (const char c : text)
+        if (c == '*' || c == '?') return true;
+    return false;
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view text) {
