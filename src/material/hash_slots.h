@@ -1,5 +1,5 @@
 // Used only inside src/material: the one open-addressing table behind its indexes (material
-// names by prefix and name, definition names, the textures of a map).
+// prefixes and names, the pattern lists, the textures of a map).
 //
 // The items live in a vector of their owner; a slot holds an item's position + 1, and 0 marks a
 // free slot. A key's slot is the low bits of its hash, and a taken slot that holds another key
@@ -11,7 +11,8 @@
 // Insert grows the slots by moving what the old ones hold, asking the owner for each item's
 // hash. An owner that can list its items in its own order instead (cheaper when their hashes
 // are not kept, since the items are then read in order rather than as the slots scatter them)
-// grows them with Rebuild and adds with Put.
+// grows them with Rebuild and adds with Put. A table larger than the cache can have the slots of
+// the next few keys asked for ahead (Prefetch), so that their cache misses overlap.
 #pragma once
 
 #include <cstddef>
