@@ -55,9 +55,8 @@ HashSlots::Place MaterialIndex::LookPrefix(std::string_view prefix, std::uint64_
 // A key's name is read from its last record, as it was stored there (so trimmed again). The
 // name's first byte rules out nearly every other record before anything else is read: a stored
 // name begins with its record's first byte unless that byte is a blank that trimming removes.
-HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
-                                                               std::uint64_t hash,
-                                                               const std::vector<MaterialName>& names) const {
+HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name, std::uint64_t hash,
+                                        const std::vector<MaterialName>& names) const {
     return keySlots_.Look(hash, [&](std::uint32_t record) {
         const MaterialName& held = names[record];
         const char first = held.name.bytes[0];

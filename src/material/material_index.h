@@ -98,9 +98,8 @@ private:
         char text[kPrefixBytes] = {};
     };
     HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
-    HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
-                                                    std::uint64_t hash,
-                                                    const std::vector<MaterialName>& names) const;
+    HashSlots::Place LookKey(std::uint32_t prefix, std::string_view name, std::uint64_t hash,
+                             const std::vector<MaterialName>& names) const;
     // Sizes the key slots for that many keys and puts each key's last record back in.
     void RebuildKeySlots(std::size_t keys, const std::vector<MaterialName>& names);
 
@@ -108,7 +107,7 @@ private:
     HashSlots prefixSlots_{16};
     std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
     std::vector<std::uint32_t> next_;           // for every name record, its key's next record
-    HashSlots keySlots_{64};  // the last record of each key
+    HashSlots keySlots_{64};                    // the last record of each key
 };
 
 // Whether the 30 bytes of a name record may hold "*" or "?", in four loads of eight bytes (the
@@ -116,7 +115,7 @@ private:
 // its size. "*" (0x2A) and "?" (0x3F) are both 0x3F once the bits of 0x15 are set, so one test
 // a block finds both, and six other bytes ("+", ".", "/", ":", ";", ">") as well; the zero bytes
 // after a name are none of them, so only a record that may hold one has its name read and
-// tested. Without it, loading the 20,000-name file costs 0.9 million instructions more
+// tested. Without it, loading the 20,000-name file costs 1 million instructions more
 // (BM_LoadMaterialFile_20000Names). MaterialIndexQuickly.RecordsThatHoldAWildcardAreNeverPassedOver
 // holds it to the plain test of the stored name.
 static_assert(sizeof(MaterialName::name) == 30, "the record is read in four blocks");
