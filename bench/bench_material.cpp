@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "fixture.h"
 #include "material/material.h"
+#include "text/text.h"
 
 namespace pelmory::bench {
 
@@ -46,6 +48,28 @@ void BM_ApplyMaterials_20000Names(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * map.numPlanes);
 }
 BENCHMARK(BM_ApplyMaterials_20000Names)->Unit(benchmark::kMillisecond);
+
+// A million distinct names under one group, ten to a line: the index then outgrows the cache,
+// and every name's slot is a cache miss unless it was asked for ahead.
+void BM_LoadMaterialText_1000000DistinctNames(benchmark::State& state) {
+    std::string file = "#DEFAULT d/ |1\n";
+    for (std::int64_t n = 0; n < 1000000; ++n) {
+        file += "name";
+        file += IntegerText(n * 7919 % 1000003);
+        file += n % 10 == 9 ? '\n' : ' ';
+    }
+    for (auto _ : state) {
+        MaterialSet materials;
+        LoadMaterialText(file, materials);
+        if (materials.names.size() != 1000000) {
+            state.SkipWithError("names not read in full");
+            break;
+        }
+        benchmark::DoNotOptimize(materials.names.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_LoadMaterialText_1000000DistinctNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,11 +7,18 @@
 #include "map/map_records.h"
 #include "material/hash_slots.h"
 #include "material/material.h"
+#include "material/material_index.h"
+#include "material/pattern_rules.h"
 #include "text/byte_scan.h"
 #include "text/results.h"
 #include "text/text.h"
 
 namespace pelmory {
+
+using material_detail::FindGroups;
+using material_detail::MaterialIndex;
+using material_detail::MaterialKey;
+using material_detail::PrefixNumberOf;
 
 namespace {
 
@@ -91,9 +98,9 @@ FlagEffect EffectOf(const Groups& groups, const MaterialSet& materials) {
 FlagEffect EffectWithPatterns(std::string_view texture, const MaterialSet& materials) {
     const MaterialKey split = SplitTexture(texture);
     std::vector<std::uint32_t> records;
-    materials.patterns.Matching(split.prefix, split.name, materials.index.PrefixNumber(split.prefix), records);
+    materials.patterns.rules->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
     std::vector<std::uint32_t> groups;
-    const MaterialIndex::Groups exact = materials.index.Find(split, materials.names);
+    const MaterialIndex::Groups exact = FindGroups(materials, split);
     auto next = exact.begin();
     for (const std::uint32_t record : records) {
         const std::uint32_t group = materials.names[record].groupIndex;
@@ -116,14 +123,14 @@ struct TextureEffectCache {
     std::unordered_map<std::string, FlagEffect> effects;
 };
 
-void TextureEffectCacheDeleter::operator()(TextureEffectCache* cache) const { delete cache; }
+void material_detail::Release::operator()(TextureEffectCache* cache) const { delete cache; }
 
 TextureEffectCache* NewTextureEffectCache() { return new TextureEffectCache; }
 
 namespace {
 
 FlagEffect EffectOfTexture(std::string_view texture, const MaterialSet& materials) {
-    if (!materials.effects) return EffectOf(materials.index.Find(SplitTexture(texture), materials.names), materials);
+    if (!materials.effects) return EffectOf(FindGroups(materials, SplitTexture(texture)), materials);
     TextureEffectCache& cache = *materials.effects;
     const std::lock_guard<std::mutex> held(cache.lock);
     const std::string key(texture);
@@ -137,7 +144,10 @@ FlagEffect EffectOfTexture(std::string_view texture, const MaterialSet& material
 // A face's texture field read as 8-byte words, up to and including the first word that holds a
 // zero byte. Two fields with the same such words hold the same text (the text ends at that zero
 // byte), so the words can stand for the text; fields that hold one text with different bytes
-// after its end merely take two entries with the same effect.
+// after its end merely take two entries with the same effect. Keyed by its text instead (found
+// up to the zero byte, then hashed a byte at a time), the maximum map costs 3 million
+// instructions more (BM_ApplyMaterials_20000Names); ApplyMaterialsQuickly.FacesWithOneTextAreOneTexture
+// holds the words to the text.
 constexpr std::size_t kTextureWords = sizeof(PlaneRecord::texture) / 8;
 static_assert(sizeof(PlaneRecord::texture) % 8 == 0, "the texture field is read in whole words");
 
@@ -259,8 +269,9 @@ void ApplyToEveryPlane(MapData& map, const MaterialSet& materials, MaterialStats
 
 void MatchingPatternListings(const MaterialSet& materials, std::string_view texture,
                              std::vector<std::uint32_t>& records) {
+    if (materials.patterns.Empty()) return;
     const MaterialKey split = SplitTexture(Trim(texture));
-    materials.patterns.Matching(split.prefix, split.name, materials.index.PrefixNumber(split.prefix), records);
+    materials.patterns.rules->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
 }
 
 Completion ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {

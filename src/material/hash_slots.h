@@ -1,24 +1,18 @@
 // Used only inside src/material: the one open-addressing table behind its indexes (material
-// names by prefix and name, definition names, the textures of a map).
+// prefixes and names, the pattern lists, the textures of a map).
 //
 // The items live in a vector of their owner; a slot holds an item's position + 1, and 0 marks a
 // free slot. A key's slot is the low bits of its hash, and a taken slot that holds another key
 // sends the probe on to the next one (linear probing). The slots are kept at most half full, so
 // a probe for a key that is not there ends soon, and grow twofold, so they are at least a
-// quarter full once they have grown (they cost 8 to 16 bytes an item, with marks 10 to 20) and a
-// table that grows to a million items moves each of them about twice in all.
-//
-// A marked table (MarkedHashSlots) keeps a mark byte beside every slot: 0 for a free slot, else
-// seven bits of its item's hash and a top bit. A probe goes over the marks and asks its owner
-// about an item only when the marks agree, so nearly every item of another key is passed over
-// without being read: in a table larger than the cache, reading it would cost a miss. The marks
-// of 64 slots share a cache line, so a probe for a key that is not there usually reads one line
-// of them. A table that stays in the cache (HashSlots) is faster without them.
+// quarter full once they have grown (they cost 8 to 16 bytes an item) and a table that grows to
+// a million items moves each of them about twice in all.
 //
 // Insert grows the slots by moving what the old ones hold, asking the owner for each item's
 // hash. An owner that can list its items in its own order instead (cheaper when their hashes
 // are not kept, since the items are then read in order rather than as the slots scatter them)
-// grows them with Rebuild and adds with Put.
+// grows them with Rebuild and adds with Put. A table larger than the cache can have the slots of
+// the next few keys asked for ahead (Prefetch), so that their cache misses overlap.
 #pragma once
 
 #include <cstddef>
@@ -40,11 +34,10 @@ inline void PrefetchAddress(const void* address) {
 #endif
 }
 
-template <bool Marked>
-class BasicHashSlots {
+class HashSlots {
 public:
     // firstSlots: a power of two, the size when the first item comes.
-    explicit BasicHashSlots(std::size_t firstSlots) : firstSlots_(firstSlots) {}
+    explicit HashSlots(std::size_t firstSlots) : firstSlots_(firstSlots) {}
 
     // Where a probe for a key ended: the item that holds it, or kNoItem and the free slot where
     // it goes.
@@ -58,19 +51,10 @@ public:
     Place Look(std::uint64_t hash, Same same) const {
         if (slots_.empty()) return {};
         const std::size_t mask = slots_.size() - 1;
-        if constexpr (Marked) {
-            const std::uint8_t mark = MarkOf(hash);
-            for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
-                const std::uint8_t held = marks_[slot];
-                if (held == 0) return {kNoItem, slot};
-                if (held == mark && same(slots_[slot] - 1)) return {slots_[slot] - 1, slot};
-            }
-        } else {
-            for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
-                const std::uint32_t held = slots_[slot];
-                if (held == 0) return {kNoItem, slot};
-                if (same(held - 1)) return {held - 1, slot};
-            }
+        for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = slots_[slot];
+            if (held == 0) return {kNoItem, slot};
+            if (same(held - 1)) return {held - 1, slot};
         }
     }
 
@@ -83,7 +67,7 @@ public:
             Grow(count_ + 1, hashOf);
             slot = FreeSlot(hash);
         }
-        Fill(slot, item, hash);
+        Fill(slot, item);
     }
 
     // Puts another item in the slot where Look found one, for the same key.
@@ -107,7 +91,7 @@ public:
         std::uint32_t waiting[kAhead];
         std::uint64_t hashes[kAhead];
         std::size_t given = 0;
-        const auto place = [&](std::size_t at) { Fill(FreeSlot(hashes[at]), waiting[at], hashes[at]); };
+        const auto place = [&](std::size_t at) { Fill(FreeSlot(hashes[at]), waiting[at]); };
         eachItem([&](std::uint32_t item, std::uint64_t hash) {
             const std::size_t at = given % kAhead;
             if (given >= kAhead) place(at);
@@ -121,50 +105,37 @@ public:
 
     // Adds the item at the free slot that Look found for its key, with no item added since, when
     // HasRoom(1) holds.
-    void Put(const Place& place, std::uint32_t item, std::uint64_t hash) { Fill(place.slot, item, hash); }
+    void Put(const Place& place, std::uint32_t item) { Fill(place.slot, item); }
 
-    // Asks for the mark and the slot where a probe for this hash starts to be brought into the
-    // cache, so that a probe made soon after finds them there: a batch of keys is hashed and
-    // their slots asked for before the first is probed, and the cache misses overlap instead of
-    // coming one by one.
+    // Asks for the slot where a probe for this hash starts to be brought into the cache, so
+    // that a probe made soon after finds it there: a batch of keys is hashed and their slots
+    // asked for before the first is probed, and the cache misses overlap instead of coming one
+    // by one. A hint only: HashSlots.FindsEveryItemAsTheSlotsGrow holds tables large enough to
+    // use it to the plain rule, and BM_LoadMaterialText_1000000DistinctNames shows what it buys.
     void Prefetch(std::uint64_t hash) const {
         if (slots_.size() < kPrefetchedSlots) return;  // fewer stay in a core's own cache
-        const std::size_t slot = static_cast<std::size_t>(hash) & (slots_.size() - 1);
-        if constexpr (Marked) PrefetchAddress(marks_.data() + slot);
-        PrefetchAddress(slots_.data() + slot);
+        PrefetchAddress(slots_.data() + (static_cast<std::size_t>(hash) & (slots_.size() - 1)));
     }
 
 private:
     static constexpr std::size_t kPrefetchedSlots = std::size_t{1} << 17;  // 512 KiB and more
 
-    // Bits 24 to 30 and a top bit that keeps it from 0: owners that keep a hash beside their
-    // items keep its low 32 bits, and a table needs 2^24 slots before its slot numbers use any
-    // of them. One item of another key in 128 gets past the marks.
-    static std::uint8_t MarkOf(std::uint64_t hash) { return static_cast<std::uint8_t>(hash >> 24 | 0x80); }
-
-    void Fill(std::size_t slot, std::uint32_t item, std::uint64_t hash) {
+    void Fill(std::size_t slot, std::uint32_t item) {
         slots_[slot] = item + 1;
-        if constexpr (Marked) marks_[slot] = MarkOf(hash);
         ++count_;
     }
 
     // Releases the slots, then makes that many free ones.
     void Empty(std::size_t size) {
         slots_ = std::vector<std::uint32_t>();
-        marks_ = std::vector<std::uint8_t>();
         slots_ = std::vector<std::uint32_t>(size);
-        if constexpr (Marked) marks_ = std::vector<std::uint8_t>(size);
         count_ = 0;
     }
 
     std::size_t FreeSlot(std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = static_cast<std::size_t>(hash) & mask;
-        if constexpr (Marked) {
-            while (marks_[slot] != 0) slot = (slot + 1) & mask;
-        } else {
-            while (slots_[slot] != 0) slot = (slot + 1) & mask;
-        }
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
         return slot;
     }
 
@@ -178,7 +149,7 @@ private:
         for (const std::uint32_t item : held) {
             if (item != 0) {
                 const std::uint64_t hash = hashOf(item - 1);
-                Fill(FreeSlot(hash), item - 1, hash);
+                Fill(FreeSlot(hash), item - 1);
             }
         }
     }
@@ -186,10 +157,6 @@ private:
     std::size_t firstSlots_;
     std::size_t count_ = 0;
     std::vector<std::uint32_t> slots_;
-    std::vector<std::uint8_t> marks_;  // when marked, beside each slot: 0 if free, else its item's mark
 };
-
-using HashSlots = BasicHashSlots<false>;
-using MarkedHashSlots = BasicHashSlots<true>;
 
 }  // namespace pelmory::material_detail

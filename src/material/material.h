@@ -28,9 +28,6 @@
 #include <vector>
 
 #include "map/map_records.h"
-#include "material/hash_slots.h"
-#include "material/pattern_rules.h"
-#include "text/byte_scan.h"
 #include "text/results.h"
 #include "text/text.h"
 
@@ -67,134 +64,45 @@ struct DefineEntry {
     bool operator==(const DefineEntry&) const = default;
 };
 
-// ---- The index -----------------------------------------------------------------------------
-
-// A texture's directory part (up to and including its last "/") and its base name.
-struct MaterialKey {
-    std::string_view prefix;
-    std::string_view name;
-};
-
-// The groups that list each (prefix, trimmed name), kept beside the tables: every group is added
-// with its prefix and every name with its group, in table order, so that applying the set costs
-// one lookup per texture however many groups and names it holds. Each distinct prefix gets a
-// number once. A name record is one listing of a key (the record's group lists the record's
-// name), and the records of one key form a ring in table order: beside each record the index
-// keeps the key's next record, and the last one leads back to the first (so a record is its
-// key's last exactly when its next record is not a later one). The slots hold each key's last
-// record, so one more group costs one listing whatever the key holds already. The index holds
-// no copy of a name nor its hash: it reads names and groups from the records, which the caller
-// passes, and that costs it 4 bytes a record and 10 to 20 a key.
-class MaterialIndex {
-public:
-    // The groups that list one key, in table order, each once; valid until the set changes.
-    class Groups {
-    public:
-        class Iterator {
-        public:
-            Iterator(const MaterialName* names, const std::uint32_t* next, std::uint32_t at, std::uint32_t last)
-                : names_(names), next_(next), at_(at), last_(last) {}
-            std::uint32_t operator*() const { return names_[at_].groupIndex; }
-            Iterator& operator++() {
-                at_ = at_ == last_ ? material_detail::kNoItem : next_[at_];
-                return *this;
-            }
-            bool operator==(const Iterator& other) const { return at_ == other.at_; }
-
-        private:
-            const MaterialName* names_;
-            const std::uint32_t* next_;
-            std::uint32_t at_;    // a record, or kNoItem past the last
-            std::uint32_t last_;  // the key's last record
-        };
-        Groups(const MaterialName* names, const std::uint32_t* next, std::uint32_t last)
-            : names_(names), next_(next), last_(last) {}
-        Iterator begin() const { return {names_, next_, empty() ? last_ : next_[last_], last_}; }
-        Iterator end() const { return {names_, next_, material_detail::kNoItem, last_}; }
-        bool empty() const { return last_ == material_detail::kNoItem; }
-
-    private:
-        const MaterialName* names_;
-        const std::uint32_t* next_;
-        std::uint32_t last_;  // the key's last record, or kNoItem when no group lists it
-    };
-
-    void AddGroup(std::string_view prefix);
-    // The hash under which AddName takes the name (trimmed, at most the 30 bytes that are
-    // stored) for the group; it also asks for the name's slot to be brought into the cache, so
-    // that hashing a few names before adding the first lets their cache misses overlap.
-    std::uint64_t NameHash(std::uint32_t group, std::string_view name) const;
-    // Whether the group, the newest one added, should get a record for the name, given with its
-    // NameHash: false when it lists the name already, since a second listing in one group
-    // changes nothing. When true, the index counts on that record being appended to names next,
-    // with that group and those bytes.
-    bool AddName(std::uint32_t group, std::string_view name, std::uint64_t hash,
-                 const std::vector<MaterialName>& names);
-    // Makes room for that many more keys and records, so that adding them moves no slot or
-    // listing; room for records grows the listings at least twofold.
-    void Reserve(std::size_t moreKeys, std::size_t moreRecords, const std::vector<MaterialName>& names);
-    // Gives back the room for listings that records do not fill, when they fill less than half.
-    void GiveBackRoom();
-    // The groups that list the key, read from the set's names; none when a part is longer than
-    // its field.
-    Groups Find(MaterialKey key, const std::vector<MaterialName>& names) const;
-    // The number of the prefix text equal to the given one, or kNoItem; and that of a group.
-    std::uint32_t PrefixNumber(std::string_view prefix) const;
-    std::uint32_t GroupPrefix(std::uint32_t group) const { return groupPrefixes_[group]; }
-
-private:
-    static constexpr std::size_t kPrefixBytes = sizeof(MaterialGroup::prefix);
-    static constexpr std::size_t kNameBytes = sizeof(MaterialName::name);
-    struct Prefix {
-        std::uint32_t hash = 0;  // the low bits of the text's hash
-        std::uint8_t size = 0;
-        char text[kPrefixBytes] = {};
-    };
-    material_detail::HashSlots::Place LookPrefix(std::string_view prefix, std::uint64_t hash) const;
-    material_detail::MarkedHashSlots::Place LookKey(std::uint32_t prefix, std::string_view name,
-                                                    std::uint64_t hash,
-                                                    const std::vector<MaterialName>& names) const;
-    // Sizes the key slots for that many keys and puts each key's last record back in.
-    void RebuildKeySlots(std::size_t keys, const std::vector<MaterialName>& names);
-
-    std::vector<Prefix> prefixes_;  // by prefix number
-    material_detail::HashSlots prefixSlots_{16};
-    std::vector<std::uint32_t> groupPrefixes_;  // the prefix number of every group
-    std::vector<std::uint32_t> next_;           // for every name record, its key's next record
-    material_detail::MarkedHashSlots keySlots_{64};  // the last record of each key
-};
+// ---- The set -------------------------------------------------------------------------------
 
 // What applying a set with pattern listings worked out for each texture, kept for the whole run
 // and shared by the threads that apply the set (it locks itself).
 struct TextureEffectCache;
-struct TextureEffectCacheDeleter {
+TextureEffectCache* NewTextureEffectCache();
+
+namespace material_detail {
+class MaterialIndex;  // material_index.h
+class PatternRules;   // pattern_rules.h
+// Releases what a set owns, where its type is known.
+struct Release {
+    void operator()(MaterialIndex* index) const;
+    void operator()(PatternRules* rules) const;
     void operator()(TextureEffectCache* cache) const;
 };
-TextureEffectCache* NewTextureEffectCache();
+}  // namespace material_detail
+
+// The listings whose group's prefix or whose name holds a pattern, kept beside the index.
+struct PatternListings {
+    // Whether no listing holds a pattern.
+    bool Empty() const;
+    // Made with the first group or name that holds a pattern.
+    std::unique_ptr<material_detail::PatternRules, material_detail::Release> rules;
+};
 
 struct MaterialSet {
     std::vector<MaterialGroup> groups;
     std::vector<MaterialName> names;
-    MaterialIndex index;  // kept by AddMaterialGroup and AddMaterialNames
-    material_detail::PatternRules patterns;  // the same, for the listings with a pattern
+    // Kept by AddMaterialGroup and AddMaterialNames: the index from (prefix, name) to the groups
+    // that list the name, made with the first group, and the pattern listings.
+    std::unique_ptr<material_detail::MaterialIndex, material_detail::Release> index;
+    PatternListings patterns;
     // Made with the first pattern listing; a set without one has none and applies as before.
-    std::unique_ptr<TextureEffectCache, TextureEffectCacheDeleter> effects;
+    std::unique_ptr<TextureEffectCache, material_detail::Release> effects;
 };
 
-// Whether a prefix or name holds "*" or "?", and so is matched as a pattern. Asked of every
-// name a file adds, so it looks at eight bytes at a time, the last eight (or the bytes below
-// eight) overlapping those before.
-inline bool HoldsPattern(std::string_view text) {
-    const auto wildcard = [](std::uint64_t block) {
-        return (byte_scan::BytesEqual(block, '*') | byte_scan::BytesEqual(block, '?')) != 0;
-    };
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    if (size < 8) return wildcard(byte_scan::LoadShortBlock(data, size));
-    for (std::size_t at = 0; at + 8 < size; at += 8)
-        if (wildcard(byte_scan::LoadBlock(data + at))) return true;
-    return wildcard(byte_scan::LoadBlock(data + size - 8));
-}
+// Whether a prefix or name holds "*" or "?", and so is matched as a pattern.
+bool HoldsPattern(std::string_view text);
 // Whether the pattern matches the whole text. Each "/" of the text must meet one of the
 // pattern, since neither wildcard stands for it; a match costs at most the product of the two
 // lengths, whatever the pattern.

@@ -6,6 +6,7 @@
 #include "material/group_line.h"
 #include "material/line_words.h"
 #include "material/material.h"
+#include "material/material_index.h"
 #include "platform/files.h"
 #include "text/byte_scan.h"
 #include "text/results.h"
@@ -110,7 +111,7 @@ void ReserveRecords(MaterialSet& materials, std::size_t moreRecords, std::size_t
     if (names.size() + moreRecords > names.capacity()) {
         names.reserve(std::max(names.size() + moreRecords, 2 * names.capacity()));
     }
-    materials.index.Reserve(moreKeys, moreRecords, names);
+    material_detail::IndexOf(materials).Reserve(moreKeys, moreRecords, names);
 }
 
 // A large file is nearly all names lines, a name and its separator every nine bytes or so. Room
@@ -181,7 +182,7 @@ void GiveBackUnusedRoom(MaterialSet& materials) {
     UnlessOutOfMemory(Completion::OutOfMemory, [&] {
         std::vector<MaterialName>& names = materials.names;
         if (names.size() < names.capacity() / 2) names.shrink_to_fit();
-        materials.index.GiveBackRoom();
+        if (materials.index) materials.index->GiveBackRoom();
         return Completion::Done;
     });
 }

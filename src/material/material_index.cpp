@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "material/material.h"
+#include "material/material_index.h"
+#include "material/pattern_rules.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
 
-namespace pelmory {
-
-using material_detail::kNoItem;
+namespace pelmory::material_detail {
 
 namespace {
 
@@ -18,48 +18,14 @@ std::uint64_t KeyHash(std::uint32_t prefix, std::string_view name) {
     return byte_scan::HashBytes(name, prefix + 1);
 }
 
-// Copies a text of at most 32 bytes with two overlapping moves of a fixed size: a name is
-// stored 20,000 times in a large file, and a call that copies any size costs more than the copy.
-inline void CopyShort(char* to, const char* from, std::size_t size) {
-    if (size >= 16) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + size - 16, from + size - 16, 16);
-    } else if (size >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + size - 4, from + size - 4, 4);
-    } else if (size > 0) {
-        to[0] = from[0];
-        to[size / 2] = from[size / 2];
-        to[size - 1] = from[size - 1];
-    }
-}
-
-constexpr std::size_t kStoredNameBytes = sizeof(MaterialName::name);
-
-// Whether the 30 bytes of a name record may hold "*" or "?", in four loads of eight bytes (the
-// last overlapping the one before), where a look at the name's own bytes would need a load of
-// its size. "*" (0x2A) and "?" (0x3F) are both 0x3F once the bits of 0x15 are set, so one test
-// a block finds both, and six other bytes ("+", ".", "/", ":", ";", ">") as well; the zero bytes
-// after a name are none of them. PatternRules::AddName then asks the name itself. The test
-// MatchingPatternListings.GivesTheListingsALiteralWalkGives holds the set to the plain rule.
-static_assert(kStoredNameBytes == 30, "the record is read in four blocks");
-inline bool RecordMayHoldPattern(const MaterialName& record) {
-    const char* const bytes = record.name.bytes;
-    constexpr std::uint64_t kBits = byte_scan::kOnes * 0x15;
-    const auto block = [&](std::size_t at) { return byte_scan::LoadBlock(bytes + at) | kBits; };
-    return byte_scan::BytesEqual(block(0), '?') | byte_scan::BytesEqual(block(8), '?') |
-           byte_scan::BytesEqual(block(16), '?') | byte_scan::BytesEqual(block(22), '?');
-}
-
-
 // The name as its record would hold it, trimmed: the first 30 bytes, up to a zero byte among
 // them. A word of a names line holds no blank and no zero byte, so this is nearly always those
-// bytes themselves.
+// bytes themselves, and a look at both ends and a test for a zero byte eight bytes at a time
+// tell; looking for the zero byte and trimming every name costs loading the 20,000-name file
+// 0.65 million instructions more (BM_LoadMaterialFile_20000Names).
+// MaterialIndexQuickly.StoresAndKeysEachNameAsTheFieldRulesGive holds it to the field rules.
 inline std::string_view StoredName(std::string_view name) {
-    name = name.substr(0, kStoredNameBytes);
+    name = name.substr(0, sizeof(MaterialName::name));
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ' || byte_scan::HasZeroByte(name))) {
         name = Trim(name.substr(0, std::min(name.find('\0'), name.size())));
     }
@@ -79,7 +45,7 @@ bool SameText(const char (&held)[Width], std::uint8_t heldSize, std::string_view
 
 }  // namespace
 
-material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view prefix, std::uint64_t hash) const {
+HashSlots::Place MaterialIndex::LookPrefix(std::string_view prefix, std::uint64_t hash) const {
     return prefixSlots_.Look(hash, [&](std::uint32_t number) {
         const Prefix& held = prefixes_[number];
         return held.hash == static_cast<std::uint32_t>(hash) && SameText(held.text, held.size, prefix);
@@ -89,9 +55,8 @@ material_detail::HashSlots::Place MaterialIndex::LookPrefix(std::string_view pre
 // A key's name is read from its last record, as it was stored there (so trimmed again). The
 // name's first byte rules out nearly every other record before anything else is read: a stored
 // name begins with its record's first byte unless that byte is a blank that trimming removes.
-material_detail::MarkedHashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name,
-                                                               std::uint64_t hash,
-                                                               const std::vector<MaterialName>& names) const {
+HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view name, std::uint64_t hash,
+                                        const std::vector<MaterialName>& names) const {
     return keySlots_.Look(hash, [&](std::uint32_t record) {
         const MaterialName& held = names[record];
         const char first = held.name.bytes[0];
@@ -116,14 +81,14 @@ void MaterialIndex::RebuildKeySlots(std::size_t keys, const std::vector<Material
 void MaterialIndex::AddGroup(std::string_view prefix) {
     prefix = prefix.substr(0, kPrefixBytes);
     const std::uint64_t hash = byte_scan::HashBytes(prefix);
-    const material_detail::HashSlots::Place place = LookPrefix(prefix, hash);
+    const HashSlots::Place place = LookPrefix(prefix, hash);
     std::uint32_t number = place.item;
     if (number == kNoItem) {
         number = static_cast<std::uint32_t>(prefixes_.size());
         Prefix& added = prefixes_.emplace_back();
         added.hash = static_cast<std::uint32_t>(hash);
         added.size = static_cast<std::uint8_t>(prefix.size());
-        CopyShort(added.text, prefix.data(), prefix.size());
+        std::memcpy(added.text, prefix.data(), prefix.size());
         prefixSlots_.Insert(place, hash, number, [&](std::uint32_t held) { return prefixes_[held].hash; });
     }
     groupPrefixes_.push_back(number);
@@ -143,11 +108,11 @@ bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, std::uin
     name = name.substr(0, kNameBytes);
     const std::uint32_t prefix = groupPrefixes_[group];
     if (!keySlots_.HasRoom(1)) RebuildKeySlots(keySlots_.Count() + 1, names);
-    const material_detail::MarkedHashSlots::Place place = LookKey(prefix, name, hash, names);
+    const HashSlots::Place place = LookKey(prefix, name, hash, names);
     const auto record = static_cast<std::uint32_t>(next_.size());  // the one appended next
     if (place.item == kNoItem) {
         next_.push_back(record);  // a ring of one
-        keySlots_.Put(place, record, hash);
+        keySlots_.Put(place, record);
         return true;
     }
     if (names[place.item].groupIndex == group) return false;
@@ -184,15 +149,42 @@ std::uint32_t MaterialIndex::PrefixNumber(std::string_view prefix) const {
     return LookPrefix(prefix, byte_scan::HashBytes(prefix)).item;
 }
 
+void Release::operator()(MaterialIndex* index) const { delete index; }
+
+MaterialIndex& IndexOf(MaterialSet& materials) {
+    if (!materials.index) materials.index.reset(new MaterialIndex);
+    return *materials.index;
+}
+
+MaterialIndex::Groups FindGroups(const MaterialSet& materials, MaterialKey key) {
+    if (!materials.index) return MaterialIndex::Groups(nullptr, nullptr, kNoItem);
+    return materials.index->Find(key, materials.names);
+}
+
+std::uint32_t PrefixNumberOf(const MaterialSet& materials, std::string_view prefix) {
+    return materials.index ? materials.index->PrefixNumber(prefix) : kNoItem;
+}
+
+}  // namespace pelmory::material_detail
+
+namespace pelmory {
+
+constexpr std::size_t kStoredNameBytes = sizeof(MaterialName::name);
+
 // ---- The set -------------------------------------------------------------------------------
 
 void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     MaterialGroup& added = materials.groups.emplace_back(group);
     added.firstName = static_cast<std::uint32_t>(materials.names.size());
     added.nameCount = 0;
-    materials.index.AddGroup(ReadText(added.prefix));
+    const std::string_view prefix = ReadText(added.prefix);
+    material_detail::MaterialIndex& index = material_detail::IndexOf(materials);
+    index.AddGroup(prefix);
     const auto number = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    materials.patterns.AddGroup(ReadText(added.prefix), materials.index.GroupPrefix(number));
+    // The pattern listings are made with the first group or name that holds a pattern.
+    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns.rules;
+    if (!rules && HoldsPattern(prefix)) rules.reset(new material_detail::PatternRules);
+    if (rules) rules->AddGroup(prefix, index.GroupPrefix(number));
 }
 
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added) {
@@ -200,6 +192,7 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
         std::fill(added, added + count, NameAdded::WithoutGroup);
         return;
     }
+    material_detail::MaterialIndex& index = *materials.index;
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
     const auto firstRecord = static_cast<std::uint32_t>(materials.names.size());
     // Enough names at a time for their slots' cache misses to overlap, few enough for the slots
@@ -212,14 +205,14 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     for (std::size_t start = 0; start < count; start += kAtATime) {
         const std::size_t size = std::min(kAtATime, count - start);
         for (std::size_t i = 0; i < size; ++i) {
-            const std::string_view stored = StoredName(names[start + i]);
+            const std::string_view stored = material_detail::StoredName(names[start + i]);
             storedBytes[i] = stored.data();
             storedSizes[i] = stored.size();
-            hashes[i] = materials.index.NameHash(group, stored);
+            hashes[i] = index.NameHash(group, stored);
         }
         for (std::size_t i = 0; i < size; ++i) {
             const std::string_view stored(storedBytes[i], storedSizes[i]);
-            if (!materials.index.AddName(group, stored, hashes[i], materials.names)) {
+            if (!index.AddName(group, stored, hashes[i], materials.names)) {
                 added[start + i] = NameAdded::AlreadyListed;
                 continue;
             }
@@ -228,7 +221,7 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
             // every name.
             const std::string_view name = names[start + i];
             MaterialName record;
-            CopyShort(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
+            std::memcpy(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
             record.groupIndex = group;
             materials.names.push_back(record);
             ++materials.groups.back().nameCount;
@@ -237,13 +230,16 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     }
     // The pattern listings among the new records, in a pass of their own over the records: the
     // loop above is the one every name of a large file goes through.
-    const std::uint32_t prefix = materials.index.GroupPrefix(group);
-    const bool patternPrefix = materials.patterns.IsPatternPrefix(prefix);
+    const std::uint32_t prefix = index.GroupPrefix(group);
+    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns.rules;
+    const bool patternPrefix = rules && rules->IsPatternPrefix(prefix);
     const auto records = static_cast<std::uint32_t>(materials.names.size());
     for (std::uint32_t record = firstRecord; record < records; ++record) {
-        if (!patternPrefix && !RecordMayHoldPattern(materials.names[record])) continue;
-        const std::string_view stored = StoredName(ReadText(materials.names[record].name));
-        if (materials.patterns.AddName(record, prefix, patternPrefix, stored) && !materials.effects)
+        if (!patternPrefix && !material_detail::RecordMayHoldPattern(materials.names[record])) continue;
+        const std::string_view stored = material_detail::StoredName(ReadText(materials.names[record].name));
+        if (!patternPrefix && !HoldsPattern(stored)) continue;
+        if (!rules) rules.reset(new material_detail::PatternRules);
+        if (rules->AddName(record, prefix, patternPrefix, stored) && !materials.effects)
             materials.effects.reset(NewTextureEffectCache());
     }
 }

@@ -43,6 +43,12 @@ bool PieceMatches(std::string_view pattern, std::string_view text) {
 
 }  // namespace
 
+bool HoldsPattern(std::string_view text) {
+    for (const char c : text)
+        if (c == '*' || c == '?') return true;
+    return false;
+}
+
 bool MatchesPattern(std::string_view pattern, std::string_view text) {
     for (;;) {
         const std::size_t patternSlash = pattern.find('/');

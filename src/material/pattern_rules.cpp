@@ -138,4 +138,12 @@ void PatternRules::Matching(std::string_view directory, std::string_view base, s
     std::sort(records.begin() + static_cast<std::ptrdiff_t>(first), records.end());
 }
 
+void Release::operator()(PatternRules* rules) const { delete rules; }
+
 }  // namespace pelmory::material_detail
+
+namespace pelmory {
+
+bool PatternListings::Empty() const { return !rules || rules->Empty(); }
+
+}  // namespace pelmory

@@ -12,17 +12,15 @@ namespace {
 
 using material_detail::HashSlots;
 using material_detail::kNoItem;
-using material_detail::MarkedHashSlots;
 
 // Grows its slots as Insert does, or (rebuilding) by giving its items back in its own order.
-template <typename Slots>
 struct Table {
     std::vector<std::uint64_t> keys;
     std::vector<std::uint64_t> hashes;
-    Slots slots{4};
+    HashSlots slots{4};
     bool rebuilding = false;
 
-    typename Slots::Place Look(std::uint64_t key, std::uint64_t hash) const {
+    HashSlots::Place Look(std::uint64_t key, std::uint64_t hash) const {
         return slots.Look(hash, [&](std::uint32_t item) { return keys[item] == key; });
     }
     void Rebuild(std::size_t items) {
@@ -33,13 +31,13 @@ struct Table {
     // Adds the key unless it is there; gives its item.
     std::uint32_t Add(std::uint64_t key, std::uint64_t hash) {
         if (rebuilding && !slots.HasRoom(1)) Rebuild(slots.Count() + 1);
-        const typename Slots::Place place = Look(key, hash);
+        const HashSlots::Place place = Look(key, hash);
         if (place.item != kNoItem) return place.item;
         keys.push_back(key);
         hashes.push_back(hash);
         const auto item = static_cast<std::uint32_t>(keys.size() - 1);
         if (rebuilding) {
-            slots.Put(place, item, hash);
+            slots.Put(place, item);
         } else {
             slots.Insert(place, hash, item, [&](std::uint32_t held) { return hashes[held]; });
         }
@@ -47,33 +45,32 @@ struct Table {
     }
 };
 
-template <typename Slots>
-void ExpectEveryItemFoundAsTheSlotsGrow() {
+// Every key added is found as the item it was added as, and no other key is found, whatever
+// the hashes share: the plain rule of a table. The table of 70,000 keys grows past the size from
+// which the slots of a batch of keys are asked for ahead (Prefetch).
+TEST(HashSlots, FindsEveryItemAsTheSlotsGrow) {
     struct Row {
         const char* label;
+        std::uint64_t keys;
         std::uint64_t (*hash)(std::uint64_t key);
     };
     const Row rows[] = {
-        {"spread hashes", [](std::uint64_t key) { return key * 0x9E3779B97F4A7C15u; }},
-        {"one hash for all", [](std::uint64_t) { return std::uint64_t{12345}; }},
-        {"hashes in a run", [](std::uint64_t key) { return key / 3; }},
-        {"low bits all zero", [](std::uint64_t key) { return key << 40; }},
-        // A marked table's marks come from bits 24 to 30: keys that differ only there, and
-        // keys that share them but differ in every other bit.
-        {"only the mark bits differ", [](std::uint64_t key) { return (key % 128) << 24; }},
-        {"one mark for all",
-         [](std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u) & ~(std::uint64_t{0x7f} << 24); }},
+        {"spread hashes", 2000, [](std::uint64_t key) { return key * 0x9E3779B97F4A7C15u; }},
+        {"one hash for all", 2000, [](std::uint64_t) { return std::uint64_t{12345}; }},
+        {"hashes in a run", 2000, [](std::uint64_t key) { return key / 3; }},
+        {"low bits all zero", 2000, [](std::uint64_t key) { return key << 40; }},
+        {"slots asked for ahead", 70000, [](std::uint64_t key) { return key * 0x9E3779B97F4A7C15u; }},
     };
     for (const Row& row : rows) {
         for (const bool rebuilding : {false, true}) {
             SCOPED_TRACE(row.label);
             SCOPED_TRACE(rebuilding ? "rebuilt from the items" : "grown from the slots");
-            Table<Slots> table;
+            Table table;
             table.rebuilding = rebuilding;
-            for (std::uint64_t key = 0; key < 2000; ++key) {
+            for (std::uint64_t key = 0; key < row.keys; ++key) {
                 ASSERT_EQ(table.Add(key * 7, row.hash(key * 7)), key);
             }
-            for (std::uint64_t key = 0; key < 2000; ++key) {
+            for (std::uint64_t key = 0; key < row.keys; ++key) {
                 ASSERT_EQ(table.Add(key * 7, row.hash(key * 7)), key) << "added again";
                 ASSERT_EQ(table.Look(key * 7, row.hash(key * 7)).item, key);
                 ASSERT_EQ(table.Look(key * 7 + 1, row.hash(key * 7 + 1)).item, kNoItem);
@@ -82,21 +79,12 @@ void ExpectEveryItemFoundAsTheSlotsGrow() {
     }
 }
 
-TEST(HashSlots, FindsEveryItemAsTheSlotsGrow) {
-    {
-        SCOPED_TRACE("without marks");
-        ExpectEveryItemFoundAsTheSlotsGrow<HashSlots>();
-    }
-    SCOPED_TRACE("with marks");
-    ExpectEveryItemFoundAsTheSlotsGrow<MarkedHashSlots>();
-}
-
 TEST(HashSlots, FindsNothingBeforeTheFirstItem) {
     EXPECT_EQ(HashSlots(4).Look(1, [](std::uint32_t) { return true; }).item, kNoItem);  // no slots yet
 }
 
 TEST(HashSlots, RebuildKeepsTheItemsGivenAndDropsTheRest) {
-    Table<MarkedHashSlots> table;
+    Table table;
     table.rebuilding = true;
     for (std::uint64_t key = 0; key < 100; ++key) table.Add(key, key * 0x9E3779B97F4A7C15u);
     // Given back: the even items only. Sized for 1000, so the next 900 keys need no rebuild.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "material/material.h"
+#include "material/material_index.h"
 #include "support/scratch_folder.h"
 #include "text/text.h"
 
@@ -115,7 +116,7 @@ inline MaterialSet LoadTexts(const std::vector<std::string>& files) {
 inline std::vector<std::uint32_t> GroupsOf(const MaterialSet& materials, std::string_view prefix,
                                            std::string_view name) {
     std::vector<std::uint32_t> groups;
-    for (const std::uint32_t group : materials.index.Find({prefix, name}, materials.names)) groups.push_back(group);
+    for (const std::uint32_t group : material_detail::FindGroups(materials, {prefix, name})) groups.push_back(group);
     return groups;
 }
 
