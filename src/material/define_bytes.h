@@ -9,8 +9,32 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace pelmory::define_detail {
+
+// What replacing an entry's name by its value does to the counts: each byte value whose count
+// changes, and by how much. Worked out once for an entry, the first time a counted line needs it.
+struct ByteChange {
+    unsigned char byte = 0;
+    std::int32_t by = 0;
+};
+
+inline std::vector<ByteChange> ByteChangesOf(std::string_view name, std::string_view value) {
+    std::array<std::int32_t, 256> by{};
+    for (const char c : value) ++by[static_cast<unsigned char>(c)];
+    for (const char c : name) --by[static_cast<unsigned char>(c)];
+    std::vector<ByteChange> changes;
+    for (const std::string_view part : {value, name}) {
+        for (const char c : part) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (by[byte] == 0) continue;
+            changes.push_back({byte, by[byte]});
+            by[byte] = 0;
+        }
+    }
+    return changes;
+}
 
 class ByteCounts {
 public:
@@ -23,10 +47,9 @@ public:
         counted_ = true;
     }
 
-    // The bytes of name were replaced by those of value.
-    void Replaced(std::string_view name, std::string_view value) {
-        for (const char c : name) --counts_[static_cast<unsigned char>(c)];
-        for (const char c : value) ++counts_[static_cast<unsigned char>(c)];
+    // A name was replaced by a value, whose ByteChangesOf are given.
+    void Replaced(const std::vector<ByteChange>& changes) {
+        for (const ByteChange& change : changes) counts_[change.byte] += static_cast<std::uint32_t>(change.by);
     }
 
     // False when the text lacks a byte of name, which then occurs nowhere in it.

@@ -134,7 +134,14 @@ bool DefineTable::Expand(std::string& text) {
                      at = FindAfterOwnValue(held, *this, e, at, starts, shortcuts.knownValues)) {
                     held.Replace(at, name.size(), value);
                     changes.Replaced(at, value.size(), held.size());
-                    if (bytes.Counted()) bytes.Replaced(name, value);
+                    if (bytes.Counted()) {
+                        Entry& replaced = entries[e];
+                        if (!replaced.byteChangesKnown) {
+                            replaced.byteChanges = define_detail::ByteChangesOf(name, value);
+                            replaced.byteChangesKnown = true;
+                        }
+                        bytes.Replaced(replaced.byteChanges);
+                    }
                     changed = true;
                     // A value that holds its own name, or names that lead back to each other,
                     // never stop producing a name again: the bounds end such a line.

@@ -25,7 +25,7 @@ void DefineTable::Add(const DefineEntry& entry) {
     }
     const auto index = static_cast<std::uint32_t>(entries.size());
     const std::string_view value = Trim(ReadText(entry.value));
-    entries.push_back({id, std::string(value), value.find(name)});
+    entries.push_back({id, std::string(value), value.find(name), {}, false});
     entriesOf[id].push_back(index);
     room.cleanSince.push_back(0);
     if (room.marks.size() * 64 < entries.size()) room.marks.push_back(0);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "material/define_bytes.h"
 #include "material/material.h"
 #include "material/name_search.h"
 
@@ -54,6 +55,8 @@ struct DefineTable {
         std::uint32_t name = 0;  // in names
         std::string value;       // trimmed
         std::size_t nameInValue = std::string_view::npos;  // the first occurrence of the name in it
+        std::vector<define_detail::ByteChange> byteChanges;  // once byteChangesKnown
+        bool byteChangesKnown = false;
     };
 
     // What one expansion keeps about an entry, in room lent to it and left as found: the
