@@ -39,10 +39,10 @@ struct DefineShortcuts {
     bool gapText = true;
     // After a replacement, search the value just put in only across its edges: where it holds
     // the entry's own name is known when the entry is added. On bench/'s file of a cycle at the
-    // end of a growing text (with small.map) the run takes 88.8 M instructions, 101.2 M without.
+    // end of a growing text (with small.map) the run takes 84.3 M instructions, 96.8 M without.
     bool knownValues = true;
     // From a line's second pass on, pass over an entry whose name has a byte the text lacks
-    // (define_bytes.h). On the same file, 108.1 M instructions without.
+    // (define_bytes.h). On the same file, 110.2 M instructions without.
     bool byteCounts = true;
 };
 
