@@ -86,10 +86,11 @@ std::size_t ReadRadixForm(std::string_view afterAmpersand, double& value) {
 // less the number of fraction digits). strtod reads that form the same way and stops right
 // after it. When m is at most 2^53 and p lies within [-22, 22], m and 10^|p| are both exact
 // doubles, so the correctly rounded m * 10^p that strtod gives is one correctly rounded
-// multiplication or division (Clinger's fast path), made rounding to nearest. Two cases need
-// no rounding at all, and so no change of direction: p = 0, and m / 10^k where 5^k divides m,
+// multiplication or division (Clinger's fast path), made rounding to nearest. Three cases need
+// no rounding at all, and so no change of direction: p = 0; m / 10^k where 5^k divides m,
 // which is the whole number m / 5^k times 2^-k (".5", ".25", ".875": the fractions of eighths
-// that coordinates and scales have). Every other text is left to the strtod form.
+// that coordinates and scales have); and m * 10^k that is a whole number up to 2^53 ("8.5e+9",
+// "-8e9": the rotations some editors write). Every other text is left to the strtod form.
 // ParseNumber.ShortDecimalsAgreeWithStrtod holds this to strtod.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -156,6 +157,8 @@ std::size_t ReadShortDecimal(std::string_view text, double& value) {
     double magnitude = static_cast<double>(mantissa);  // exact
     if (power < 0 && mantissa % kPowersOfFive[-power] == 0) {
         magnitude = static_cast<double>(mantissa / kPowersOfFive[-power]) * kPowersOfTwo[-power];
+    } else if (power > 0 && power <= 15 && mantissa <= (std::uint64_t{1} << 53) / kPowersOfFive[power] >> power) {
+        magnitude = static_cast<double>((mantissa * kPowersOfFive[power]) << power);  // a whole number below 2^53
     } else if (power != 0 && mantissa != 0) {
         magnitude = ScaledByPowerOfTen(magnitude, static_cast<int>(power));
     }
