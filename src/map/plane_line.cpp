@@ -45,8 +45,8 @@ constexpr std::uint32_t kChangeableNumbers = (1u << 12) | (7u << kContentsWord) 
     }
 }
 
-// Stores a word into the member of its meaning (its index in a line without texture axes).
-[[gnu::always_inline]] inline void StoreWord(std::int32_t meaning, std::string_view word, const NumberWord& number, PlaneRecord& plane) {
+// Stores a number word into the member of its meaning (its index in a line without texture axes).
+[[gnu::always_inline]] inline void StoreNumber(std::int32_t meaning, const NumberWord& number, PlaneRecord& plane) {
     switch (meaning) {
         case 0: plane.points[0].x = WordToInt16(number); break;
         case 1: plane.points[0].y = WordToInt16(number); break;
@@ -57,7 +57,6 @@ constexpr std::uint32_t kChangeableNumbers = (1u << 12) | (7u << kContentsWord) 
         case 6: plane.points[2].x = WordToInt16(number); break;
         case 7: plane.points[2].y = WordToInt16(number); break;
         case 8: plane.points[2].z = WordToInt16(number); break;
-        case kTextureWord: StoreLowerCase(plane.texture, word); break;
         case 10: plane.xOffset = WordToInt16(number); break;
         case 11: plane.yOffset = WordToInt16(number); break;
         case 12: plane.rotation = RotationAtLeastZero(WordToSingle(number)); break;
@@ -178,7 +177,7 @@ struct LineWords {
             Word(index, wordFirst, wordLast);
         }
         if (index < kPlaneWords) {
-            StoreWord(index, std::string_view(), number, plane);
+            StoreNumber(index, number, plane);
         } else if (index >= kAxesWords) {
             behindAxes[index - kAxesWords] = number;
         }
@@ -203,8 +202,7 @@ std::int32_t WalkLine(const text_detail::ZeroEndedText& copy, Words& words, bool
         at, copy.end(), words, std::make_integer_sequence<std::int32_t, kAxesPlaneWords>());
     if (used == kAxesPlaneWords) {
         LaterWords later;
-        if (text_detail::WalkWords(at, copy.end(), std::numeric_limits<std::int32_t>::max(), 0, later) < 0)
-            return -1;
+        if (!text_detail::WalkEveryWord(at, copy.end(), later)) return -1;
         laterStrayBracket = later.strayBracket;
     }
     return used;
@@ -285,7 +283,7 @@ PlaneLineShape ReadLine(std::string_view line, PlaneRecord& plane, ReadNotes* no
         plane.texture = standard.texture;
         for (std::int32_t index = kAxesWords; index < used && index < kAxesPlaneWords; ++index) {
             if (((kNumberMask >> index) & 1) != 0)
-                StoreWord(StandardIndex(index, true), word(index), found.behindAxes[index - kAxesWords], plane);
+                StoreNumber(StandardIndex(index, true), found.behindAxes[index - kAxesWords], plane);
         }
     }
     if (notes) {

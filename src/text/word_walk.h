@@ -234,22 +234,17 @@ template <typename Sink>
     return WalkStep::Word;
 }
 
-// Walks the first words of [at, end), up to most of them, word i a number word when bit i of
-// numberWords is set. Returns the number of words, or -1 at a zero byte inside the text met
-// before the end of the last word walked; the sink has then been given the words before it.
+// Walks every word of [at, end) as a word that is no number, each given to the sink with index
+// 0. False at a zero byte inside the text; the sink has then been given the words before it.
 template <typename Sink>
-std::int32_t WalkWords(const char* at, const char* const end, std::int32_t most,
-                       std::uint32_t numberWords, Sink& sink) {
-    std::int32_t count = 0;
-    for (std::uint32_t wanted = numberWords; count < most; ++count, wanted >>= 1) {
-        const WalkStep step = WalkWord(at, end, count, (wanted & 1) != 0, sink);
-        if (step == WalkStep::Zero) return -1;
-        if (step == WalkStep::End) break;
+bool WalkEveryWord(const char* at, const char* const end, Sink& sink) {
+    for (;;) {
+        const WalkStep step = WalkWord(at, end, 0, false, sink);
+        if (step != WalkStep::Word) return step == WalkStep::End;
     }
-    return count;
 }
 
-// The same walk over exactly the words Index..., with the number words kNumberWords known when
+// A walk over exactly the words Index..., with the number words kNumberWords known when
 // this is compiled: each word's step is its own code, which stores straight into its place.
 template <std::uint32_t kNumberWords, typename Sink, std::int32_t... Index>
 std::int32_t WalkFixedWords(const char*& at, const char* const end, Sink& sink,
