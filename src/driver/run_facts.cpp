@@ -218,7 +218,7 @@ RuleUse RuleUseOf(const MaterialSet& materials, const std::vector<MaterialSource
     std::unordered_set<std::string> used;
     std::unordered_set<std::string> covered;
     // For every pattern listing, the textures of the run it matched; each texture is matched once.
-    std::vector<std::uint64_t> matched(materials.patterns.Empty() ? 0 : materials.names.size());
+    std::vector<std::uint64_t> matched(HoldsPatternListings(materials) ? materials.names.size() : 0);
     std::vector<std::uint32_t> records;
     for (const auto& [texture, faces] : textures) {
         const auto [prefix, name] = Split(texture);

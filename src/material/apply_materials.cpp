@@ -98,7 +98,7 @@ FlagEffect EffectOf(const Groups& groups, const MaterialSet& materials) {
 FlagEffect EffectWithPatterns(std::string_view texture, const MaterialSet& materials) {
     const MaterialKey split = SplitTexture(texture);
     std::vector<std::uint32_t> records;
-    materials.patterns.rules->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
+    materials.patterns->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
     std::vector<std::uint32_t> groups;
     const MaterialIndex::Groups exact = FindGroups(materials, split);
     auto next = exact.begin();
@@ -269,9 +269,9 @@ void ApplyToEveryPlane(MapData& map, const MaterialSet& materials, MaterialStats
 
 void MatchingPatternListings(const MaterialSet& materials, std::string_view texture,
                              std::vector<std::uint32_t>& records) {
-    if (materials.patterns.Empty()) return;
+    if (!HoldsPatternListings(materials)) return;
     const MaterialKey split = SplitTexture(Trim(texture));
-    materials.patterns.rules->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
+    materials.patterns->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
 }
 
 Completion ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {

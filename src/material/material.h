@@ -82,25 +82,21 @@ struct Release {
 };
 }  // namespace material_detail
 
-// The listings whose group's prefix or whose name holds a pattern, kept beside the index.
-struct PatternListings {
-    // Whether no listing holds a pattern.
-    bool Empty() const;
-    // Made with the first group or name that holds a pattern.
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release> rules;
-};
-
 struct MaterialSet {
     std::vector<MaterialGroup> groups;
     std::vector<MaterialName> names;
     // Kept by AddMaterialGroup and AddMaterialNames: the index from (prefix, name) to the groups
     // that list the name, made with the first group, and the pattern listings.
     std::unique_ptr<material_detail::MaterialIndex, material_detail::Release> index;
-    PatternListings patterns;
+    // The listings whose group's prefix or whose name holds a pattern, kept beside the index:
+    // made with the first group or name that holds one.
+    std::unique_ptr<material_detail::PatternRules, material_detail::Release> patterns;
     // Made with the first pattern listing; a set without one has none and applies as before.
     std::unique_ptr<TextureEffectCache, material_detail::Release> effects;
 };
 
+// Whether some listing of the set holds a pattern.
+bool HoldsPatternListings(const MaterialSet& materials);
 // Whether a prefix or name holds "*" or "?", and so is matched as a pattern.
 bool HoldsPattern(std::string_view text);
 // Whether the pattern matches the whole text. Each "/" of the text must meet one of the

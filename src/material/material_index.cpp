@@ -182,7 +182,7 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     index.AddGroup(prefix);
     const auto number = static_cast<std::uint32_t>(materials.groups.size() - 1);
     // The pattern listings are made with the first group or name that holds a pattern.
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns.rules;
+    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns;
     if (!rules && HoldsPattern(prefix)) rules.reset(new material_detail::PatternRules);
     if (rules) rules->AddGroup(prefix, index.GroupPrefix(number));
 }
@@ -231,7 +231,7 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     // The pattern listings among the new records, in a pass of their own over the records: the
     // loop above is the one every name of a large file goes through.
     const std::uint32_t prefix = index.GroupPrefix(group);
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns.rules;
+    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns;
     const bool patternPrefix = rules && rules->IsPatternPrefix(prefix);
     const auto records = static_cast<std::uint32_t>(materials.names.size());
     for (std::uint32_t record = firstRecord; record < records; ++record) {

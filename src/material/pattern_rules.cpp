@@ -144,6 +144,8 @@ void Release::operator()(PatternRules* rules) const { delete rules; }
 
 namespace pelmory {
 
-bool PatternListings::Empty() const { return !rules || rules->Empty(); }
+bool HoldsPatternListings(const MaterialSet& materials) {
+    return materials.patterns && !materials.patterns->Empty();
+}
 
 }  // namespace pelmory
