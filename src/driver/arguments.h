@@ -12,6 +12,10 @@ namespace pelmory {
 
 inline constexpr const char* kBanner = "Pelmory 1.0 - map material flag tool";
 
+// How findings are written on standard error: "FILE:LINE: warning: ..." lines for people, one
+// JSON object a line, or GitHub workflow commands that annotate the line.
+enum class DiagnosticsFormat : std::uint8_t { Text, Json, Github };
+
 struct RunOptions {
     bool tidy = false;     // "/TIDY", "--tidy"
     bool replace = false;  // "/REPLACE", "--replace"
@@ -24,6 +28,8 @@ struct RunOptions {
     bool check = false;
     // "--textures=FOLDER": game folders searched for texture files after the map's own, in order.
     std::vector<std::string> textureFolders = {};
+    bool quiet = false;    // "--quiet", "-q", "/QUIET": no standard output but what fails
+    DiagnosticsFormat diagnosticsFormat = DiagnosticsFormat::Text;  // "--diagnostics-format=F"
     bool help = false;     // "-h", "--help", "/?"
     bool version = false;  // "--version"
     // "--jobs=N": how many maps are processed at once; 0 when not given (PELMORY_JOBS, or the

@@ -1,0 +1,146 @@
+#include "flags/flags.h"
+
+#include <iterator>
+
+#include "text/text.h"
+
+namespace pelmory {
+
+namespace {
+
+constexpr FlagTarget S = FlagTarget::Surface;
+constexpr FlagTarget C = FlagTarget::Contents;
+
+constexpr FlagName kNames[] = {
+    {"LIGHT", S, 0x1, false},
+    {"SLICK", S, 0x2, false},
+    {"SKY", S, 0x4, false},
+    {"WARP", S, 0x8, false},
+    {"TRANS33", S, 0x10, false},
+    {"TRANS66", S, 0x20, false},
+    {"FLOWING", S, 0x40, false},
+    {"NODRAW", S, 0x80, false},
+    {"HINT", S, 0x100, false},
+    {"SKIP", S, 0x200, false},
+    {"ALPHATEST", S, 0x2000000, false},
+    {"N64_UV", S, 0x10000000, false},
+    {"N64_SCROLL_X", S, 0x20000000, false},
+    {"SCROLLX", S, 0x20000000, true},
+    {"N64_SCROLL_Y", S, 0x40000000, false},
+    {"SCROLLY", S, 0x40000000, true},
+    {"N64_SCROLL_FLIP", S, 0x80000000, false},
+    {"SCROLLFLIP", S, 0x80000000, true},
+    {"SOLID", C, 0x1, false},
+    {"WINDOW", C, 0x2, false},
+    {"AUX", C, 0x4, false},
+    {"LAVA", C, 0x8, false},
+    {"SLIME", C, 0x10, false},
+    {"WATER", C, 0x20, false},
+    {"MIST", C, 0x40, false},
+    {"NO_WATERJUMP", C, 0x2000, false},
+    {"PROJECTILECLIP", C, 0x4000, false},
+    {"PROJCLIP", C, 0x4000, true},
+    {"AREAPORTAL", C, 0x8000, false},
+    {"PLAYERCLIP", C, 0x10000, false},
+    {"MONSTERCLIP", C, 0x20000, false},
+    {"CURRENT_0", C, 0x40000, false},
+    {"CURRENT_90", C, 0x80000, false},
+    {"CURRENT_180", C, 0x100000, false},
+    {"CURRENT_270", C, 0x200000, false},
+    {"CURRENT_UP", C, 0x400000, false},
+    {"CURRENT_DOWN", C, 0x800000, false},
+    {"CURRENT_DN", C, 0x800000, true},
+    {"ORIGIN", C, 0x1000000, false},
+    {"MONSTER", C, 0x2000000, false},
+    {"DEADMONSTER", C, 0x4000000, false},
+    {"CORPSE", C, 0x4000000, true},
+    {"DETAIL", C, 0x8000000, false},
+    {"TRANSLUCENT", C, 0x10000000, false},
+    {"LADDER", C, 0x20000000, false},
+    {"PLAYER", C, 0x40000000, false},
+    {"PROJECTILE", C, 0x80000000, false},
+};
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameLetters(std::string_view a, std::string_view upper) {
+    if (a.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != upper[i]) return false;
+    return true;
+}
+
+bool StartsWithLetters(std::string_view text, std::string_view upper) {
+    return text.size() >= upper.size() && SameLetters(text.substr(0, upper.size()), upper);
+}
+
+}  // namespace
+
+std::span<const FlagName> FlagNames() { return kNames; }
+
+std::string_view FlagPrefix(FlagTarget target) { return target == S ? "SURF_" : "CONTENTS_"; }
+
+std::string_view FlagTargetText(FlagTarget target) { return target == S ? "surface flags" : "contents"; }
+
+const FlagName* FindFlagName(std::string_view word, FlagTarget target, bool prefixAllowed) {
+    std::string_view bare = word;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const FlagName& name : kNames)
+            if (name.target == target && SameLetters(bare, name.name)) return &name;
+        if (!prefixAllowed || !StartsWithLetters(word, FlagPrefix(target))) break;
+        bare = word.substr(FlagPrefix(target).size());
+    }
+    return nullptr;
+}
+
+const FlagName* FindFlagNameOfAnyTarget(std::string_view word, FlagTarget first, bool prefixAllowed) {
+    if (const FlagName* name = FindFlagName(word, first, prefixAllowed)) return name;
+    return FindFlagName(word, first == S ? C : S, prefixAllowed);
+}
+
+std::string FlagNamesText(std::uint32_t value, FlagTarget target) {
+    std::string text;
+    for (int bit = 0; bit < 32; ++bit) {
+        const std::uint32_t mask = std::uint32_t{1} << bit;
+        if ((value & mask) == 0) continue;
+        if (!text.empty()) text += '|';
+        const FlagName* found = nullptr;
+        for (const FlagName& name : kNames)
+            if (name.target == target && name.value == mask && !name.alias) found = &name;
+        if (found) {
+            text += found->name;
+        } else {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            std::string hex;
+            for (std::uint32_t rest = mask; rest != 0; rest >>= 4) hex.insert(hex.begin(), kDigits[rest & 15]);
+            text += "0x" + hex;
+        }
+    }
+    return text;
+}
+
+std::string FlagValueText(std::uint32_t value, FlagTarget target) {
+    std::string text = UnsignedText(value);
+    if (value != 0) text += " (" + FlagNamesText(value, target) + ")";
+    return text;
+}
+
+std::string_view NearestFlagName(std::string_view word, FlagTarget target) {
+    std::string upper(word);
+    AsciiUpper(upper);
+    if (upper.starts_with(FlagPrefix(target))) upper.erase(0, FlagPrefix(target).size());
+    const FlagName* nearest = nullptr;
+    std::size_t nearestSlips = 0;
+    for (const FlagName& name : kNames) {
+        if (name.target != target) continue;
+        const std::size_t allowed = name.name.size() >= 6 ? 2 : 1;
+        const std::size_t slips = EditDistance(upper, name.name, allowed);
+        if (slips <= allowed && (!nearest || slips < nearestSlips)) {
+            nearest = &name;
+            nearestSlips = slips;
+        }
+    }
+    return nearest ? nearest->name : std::string_view();
+}
+
+}  // namespace pelmory
