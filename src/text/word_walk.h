@@ -1,14 +1,19 @@
-// The walk over the words of a text that also reads its number words, which the plane line
-// reader stores straight into their members, and WordEnd, which FirstWords also uses.
+// The one walk over the words of a text in place: the words of SplitWords (blanks, tabs and
+// parentheses separate them), found where they stand, without rewriting the text. FirstWords is
+// this walk; the plane line reader walks with it too, and has its number words read as it goes,
+// so that it can store them straight into their members. A number word that is a plain whole
+// number ([-]digits, the commonest form by far) is read while its end is found; every other
+// number word is read by ParseNumber once its end is known. Each number is exactly what
+// ParseNumber gives for the word alone.
 //
-// The words are those of SplitWords (blanks, tabs and parentheses separate them), found where
-// they stand. A number word that is a plain whole number ([-]digits, the commonest form by far)
-// is read while its end is found; every other number word is read by ParseNumber once its end
-// is known. Each number is exactly what ParseNumber gives for the word alone.
-//
-// The walk needs no end check inside a word: the text it is given is followed by a zero byte
-// (ZeroEndedText makes such a copy), which stops every byte loop of the walk exactly as a zero
-// byte inside the text does; only where a loop stops is the end told apart from such a byte.
+// The plane line reader walks a copy of its line that a zero byte ends (ZeroEndedText). The zero
+// byte stops every byte loop of the walk as a zero byte inside the text does, so that those
+// loops need no test of the end (kZeroEnded), and only where a loop stops is the end told apart
+// from such a byte. That, the byte table and the reading of number words on the way are the
+// shortcuts of the walk: together they are most of what reading a map costs (bench/run's
+// "instructions, whole run" row; BM_ReadMap_MaxSize), and
+// PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule and
+// FirstWords.FindsTheWordsOfSplitWordsInPlace hold the walk to SplitWords and ParseNumber.
 #pragma once
 
 #include <array>
@@ -20,14 +25,12 @@
 #include <string_view>
 #include <utility>
 
-#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace pelmory::text_detail {
 
-constexpr bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')'; }
-
-// What each byte is to a walk over words that does not rewrite the text.
+// What each byte is to the walk. A zero byte splits words in ways only SplitWords knows (it can
+// end SplitWords' count early), so the walk stops there.
 enum class ByteKind : unsigned char { Word, Separator, Zero };
 
 constexpr std::array<ByteKind, 256> WordByteKinds() {
@@ -44,30 +47,6 @@ inline constexpr std::array<ByteKind, 256> kWordByteKinds = WordByteKinds();
 
 inline ByteKind KindOf(char c) { return kWordByteKinds[static_cast<unsigned char>(c)]; }
 
-// The first byte at or after at that ends a word: a separator or a zero byte. All of them are
-// below 42 (the "*" that some texture names begin with), so eight bytes at a time are searched
-// for the first byte below 42, and only that byte is looked up; it can also be a rarer byte of
-// a word ("&", "!", a control character), after which the search goes on. Against a byte at a
-// time it takes bench/'s largest map with its 20,000-name material file from 113.1 M
-// instructions to 109.4 M. FirstWords.FindsTheWordsOfSplitWordsInPlace holds it to SplitWords.
-inline const char* WordEnd(const char* at, const char* end) {
-    constexpr std::uint8_t kAboveEnds = 42;
-    if constexpr (byte_scan::kLittleEndian) {
-        while (end - at >= 8) {
-            const std::uint64_t candidates = byte_scan::BytesBelow(byte_scan::LoadBlock(at), kAboveEnds);
-            if (candidates == 0) {
-                at += 8;
-                continue;
-            }
-            at += byte_scan::FirstFlaggedByte(candidates);
-            if (KindOf(*at) != ByteKind::Word) return at;
-            ++at;
-        }
-    }
-    while (at != end && KindOf(*at) == ByteKind::Word) ++at;
-    return at;
-}
-
 // A number word's value: for a plain whole number other than -0 ([-]digits, at most 15 of them)
 // that number as an integer, so that a member it fits is stored without a rounding step, and
 // for every other number the double. A read sets all three (a member that is set at its
@@ -81,53 +60,29 @@ struct NumberWord {
     double Value() const { return isWhole ? static_cast<double>(whole) : value; }
 };
 
-// The digits of a plain whole number at at: one to 15 of them (10^15 - 1 is below 2^53, so the
-// number is exact as a double), ended by a separator or a zero byte. Gives the end of the digits
-// with their value, or nullptr. The digits are taken two at a time, which costs less than an
-// eight-at-once read for the one to five digits that map numbers have; the zero byte at the end
-// of the text stops them as any other byte that is not a digit.
-[[gnu::always_inline]] inline const char* ReadPlainDigits(const char* at, std::int64_t& value) {
+// A plain whole number at at, in a text followed by a zero byte: [-]digits, one to 15 of them
+// (10^15 - 1 is below 2^53, so the number is exact as a double), other than -0 (whose sign a
+// double keeps), ended by a separator or a zero byte. Gives the end of its digits with number
+// set, or nullptr for every other word, which the walk leaves to ParseNumber. The zero byte at
+// the end of the text stops the digits as any other byte that is not a digit.
+[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, NumberWord& number) {
     constexpr std::size_t kMostPlainDigits = 15;
-    const char* const first = at;
-    std::uint64_t mantissa = 0;
-    // The byte after a digit is there to read, the zero byte at the end at the latest. The
-    // mantissa wraps past 19 digits, which are too many anyway.
-    for (;;) {
-        const unsigned high = static_cast<unsigned char>(at[0]) - unsigned{'0'};
-        if (high > 9) break;
-        const unsigned low = static_cast<unsigned char>(at[1]) - unsigned{'0'};
-        if (low > 9) {
-            mantissa = mantissa * 10 + high;
-            ++at;
-            break;
-        }
-        mantissa = mantissa * 100 + (high * 10 + low);
-        at += 2;
+    const bool negative = *at == '-';
+    if (negative) ++at;
+    const char* const digits = at;
+    // Unsigned, so that it wraps past 19 digits, which are too many anyway.
+    std::uint64_t digitsValue = 0;
+    for (;; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit > 9) break;
+        digitsValue = digitsValue * 10 + digit;
     }
     // One to kMostPlainDigits digits, in one unsigned comparison.
-    if (static_cast<std::size_t>(at - first - 1) >= kMostPlainDigits || KindOf(*at) == ByteKind::Word) return nullptr;
-    value = static_cast<std::int64_t>(mantissa);
+    if (static_cast<std::size_t>(at - digits - 1) >= kMostPlainDigits || KindOf(*at) == ByteKind::Word) return nullptr;
+    const auto whole = static_cast<std::int64_t>(digitsValue);  // below 10^15
+    if (negative && whole == 0) return nullptr;
+    number = {true, negative ? -whole : whole, 0.0};
     return at;
-}
-
-// A plain whole number at at, in a text followed by a zero byte: [-]digits as ReadPlainDigits
-// takes them, other than -0 (whose sign a double keeps). Gives the end of its digits with number
-// set, or nullptr for every other word, which the walk leaves to ParseNumber. The two signs have
-// a read each, so that neither pays for the other.
-// PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule holds the walk and this read to
-// SplitWords and ParseNumber word by word.
-[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, NumberWord& number) {
-    std::int64_t whole = 0;
-    if (*at == '-') {
-        const char* const end = ReadPlainDigits(at + 1, whole);
-        if (end == nullptr || whole == 0) return nullptr;
-        number = {true, -whole, 0.0};
-        return end;
-    }
-    const char* const end = ReadPlainDigits(at, whole);
-    if (end == nullptr) return nullptr;
-    number = {true, whole, 0.0};
-    return end;
 }
 
 // A copy of a text followed by a zero byte, on the stack when it is short (plane lines are),
@@ -187,17 +142,23 @@ private:
 // What one step of a walk met: a word, the end of the text, or a zero byte inside it.
 enum class WalkStep { Word, End, Zero };
 
-// One word of a walk: the separators before it are passed over and the word is given to the
-// sink, sink.Number(index, first, last, number, wholeWord) for a number word (with ParseNumber's
-// value of the word, and wholeWord set when the number's text is the whole word) and
+// One word of a walk over [at, end), which a zero byte follows when kZeroEnded is set: the
+// separators before it are passed over and the word is given to the sink,
+// sink.Number(index, first, last, number, wholeWord) for a number word (with ParseNumber's value
+// of the word, and wholeWord set when the number's text is the whole word) and
 // sink.Word(index, first, last) for any other; at is left after the separator that ended it.
-// The text is followed by a zero byte, which stops every byte loop.
-template <typename Sink>
-[[gnu::always_inline]] inline WalkStep WalkWord(const char*& at, const char* const end,
-                                                std::int32_t index, bool isNumber, Sink& sink) {
-    while (KindOf(*at) == ByteKind::Separator) ++at;
+// Number words are read only in a text that a zero byte follows.
+template <bool kZeroEnded, typename Sink>
+[[gnu::always_inline]] inline WalkStep WalkWord(const char*& at, const char* const end, std::int32_t index,
+                                                bool isNumber, Sink& sink) {
+    const auto wordEnd = [end](const char* byte) {
+        while ((kZeroEnded || byte != end) && KindOf(*byte) == ByteKind::Word) ++byte;
+        return byte;
+    };
+    while ((kZeroEnded || at != end) && KindOf(*at) == ByteKind::Separator) ++at;
     const char* const first = at;
     if constexpr (Sink::kReadsNumbers) {
+        static_assert(kZeroEnded, "number words are read in a text that a zero byte follows");
         if (isNumber) {
             // At the end the zero byte stands, where no number is read.
             NumberWord number;
@@ -215,7 +176,7 @@ template <typename Sink>
             }
             // Every other word: found, then read alone.
             if (at == end) return WalkStep::End;
-            at = WordEnd(at, end);
+            at = wordEnd(at);
             if (at != end && *at == '\0') return WalkStep::Zero;
             const std::string_view word(first, static_cast<std::size_t>(at - first));
             bool holdsNumber = false;
@@ -227,32 +188,32 @@ template <typename Sink>
         }
     }
     if (at == end) return WalkStep::End;
-    at = WordEnd(at, end);
+    at = wordEnd(at);
     if (at != end && *at == '\0') return WalkStep::Zero;
     sink.Word(index, first, at);
     if (at != end) ++at;
     return WalkStep::Word;
 }
 
-// Walks every word of [at, end) as a word that is no number, each given to the sink with index
-// 0. False at a zero byte inside the text; the sink has then been given the words before it.
+// Walks every word of [at, end), which a zero byte follows, as a word that is no number, each
+// given to the sink with index 0. False at a zero byte inside the text; the sink has then been given the words before it.
 template <typename Sink>
 bool WalkEveryWord(const char* at, const char* const end, Sink& sink) {
     for (;;) {
-        const WalkStep step = WalkWord(at, end, 0, false, sink);
+        const WalkStep step = WalkWord<true>(at, end, 0, false, sink);
         if (step != WalkStep::Word) return step == WalkStep::End;
     }
 }
 
-// A walk over exactly the words Index..., with the number words kNumberWords known when
-// this is compiled: each word's step is its own code, which stores straight into its place.
+// A walk over exactly the words Index... of [at, end), which a zero byte follows, with the number
+// words kNumberWords known when this is compiled: each word's step is its own code, which stores straight into its place.
 template <std::uint32_t kNumberWords, typename Sink, std::int32_t... Index>
 std::int32_t WalkFixedWords(const char*& at, const char* const end, Sink& sink,
                             std::integer_sequence<std::int32_t, Index...>) {
     std::int32_t count = 0;
     WalkStep step = WalkStep::Word;
     static_cast<void>(
-        ((step = WalkWord(at, end, Index, ((kNumberWords >> Index) & 1) != 0, sink),
+        ((step = WalkWord<true>(at, end, Index, ((kNumberWords >> Index) & 1) != 0, sink),
           step == WalkStep::Word && (++count, true)) &&
          ...));
     return step == WalkStep::Zero ? -1 : count;

@@ -25,6 +25,15 @@ std::int32_t CountWords(std::string_view split) {
     return static_cast<std::int32_t>(std::min(count, kMost));
 }
 
+// The words of FirstWords, each stored at its index.
+struct StoreWords {
+    static constexpr bool kReadsNumbers = false;
+    std::string_view* words;
+    void Word(std::int32_t index, const char* first, const char* last) {
+        words[index] = std::string_view(first, static_cast<std::size_t>(last - first));
+    }
+};
+
 }  // namespace
 
 std::int32_t SplitWords(std::string& text) {
@@ -48,18 +57,15 @@ std::int32_t SplitWords(std::string& text) {
 }
 
 std::int32_t FirstWords(std::string_view text, std::string_view* words, std::int32_t most) {
+    StoreWords store{words};
     const char* at = text.data();
     const char* const end = at + text.size();
-    std::int32_t count = 0;
-    while (count < most) {
-        while (at != end && IsWordSeparator(*at)) ++at;
-        if (at == end) break;
-        const char* const first = at;
-        at = text_detail::WordEnd(at, end);
-        if (at != end && *at == '\0') return -1;
-        words[count++] = std::string_view(first, static_cast<std::size_t>(at - first));
+    for (std::int32_t count = 0; count < most; ++count) {
+        const text_detail::WalkStep step = text_detail::WalkWord<false>(at, end, count, false, store);
+        if (step == text_detail::WalkStep::Zero) return -1;
+        if (step == text_detail::WalkStep::End) return count;
     }
-    return count;
+    return most;
 }
 
 std::string_view WordCursor::Next() {
