@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/byte_scan.h"
+#include "text/byte_blocks.h"
+#include "text/text.h"
 
 namespace pelmory {
 
 namespace {
 
-using byte_scan::kCtrlZ;
 
 // The characters that end a run of ordinary item characters: what ends the item (a comma, or
 // the closing quote of a quoted item), a line end, Ctrl-Z, and the zero byte, after which the

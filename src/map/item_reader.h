@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "text/byte_scan.h"
+#include "text/text.h"
 
 namespace pelmory {
 
@@ -42,7 +42,7 @@ public:
         // that is told without a call (about 0.45 M instructions on the maximum map, in
         // BM_ItemScan_MaxMap).
         // ItemReaderFastPaths.AtEndAgreesWithWhatIsLeftToRead holds it to Peek alone.
-        return (position_ == end_ || *position_ == byte_scan::kCtrlZ) && Peek() == kEnd;
+        return (position_ == end_ || *position_ == kCtrlZ) && Peek() == kEnd;
     }
 
     // True when the last item was cut at the length limit with more text right after it, which

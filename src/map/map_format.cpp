@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "map/map_writer.h"
-#include "text/byte_scan.h"
+#include "text/byte_blocks.h"
 
 namespace pelmory {
 

@@ -6,14 +6,13 @@
 #include "map/map_writer.h"
 #include "map/read_back_check.h"
 #include "map/safe_file.h"
-#include "text/byte_scan.h"
+#include "text/text.h"
 #include "text/results.h"
 
 namespace pelmory {
 
 namespace {
 
-using byte_scan::kCtrlZ;
 
 // A float compared by its bits, so that a NaN rotation that stayed NaN counts as unchanged.
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

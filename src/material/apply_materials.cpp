@@ -9,7 +9,7 @@
 #include "material/material.h"
 #include "material/material_index.h"
 #include "material/pattern_rules.h"
-#include "text/byte_scan.h"
+#include "text/byte_blocks.h"
 #include "text/results.h"
 #include "text/text.h"
 

@@ -8,7 +8,6 @@
 #include "material/material.h"
 #include "material/material_index.h"
 #include "platform/files.h"
-#include "text/byte_scan.h"
 #include "text/results.h"
 #include "text/text.h"
 
@@ -60,7 +59,7 @@ bool ReadWholeFile(const std::string& fileName, FileBytes& bytes, std::string& f
 // A byte 26 ends the file; a CR that is then the very last byte is dropped. Any other lone CR
 // stays an ordinary character of its line.
 std::string_view ReadableText(std::string_view bytes) {
-    const std::size_t end = bytes.find(byte_scan::kCtrlZ);
+    const std::size_t end = bytes.find(kCtrlZ);
     if (end != std::string_view::npos) bytes = bytes.substr(0, end);
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     return bytes;

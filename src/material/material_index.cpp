@@ -5,7 +5,7 @@
 #include "material/material.h"
 #include "material/material_index.h"
 #include "material/pattern_rules.h"
-#include "text/byte_scan.h"
+#include "text/byte_blocks.h"
 #include "text/text.h"
 
 namespace pelmory::material_detail {
@@ -15,7 +15,7 @@ namespace {
 // A key is its prefix number and its name, hashed in one: the number stands for the prefix
 // text, since equal prefixes get one number.
 std::uint64_t KeyHash(std::uint32_t prefix, std::string_view name) {
-    return byte_scan::HashBytes(name, prefix + 1);
+    return HashBytes(name, prefix + 1);
 }
 
 // The name as its record would hold it, trimmed: the first 30 bytes, up to a zero byte among
@@ -80,7 +80,7 @@ void MaterialIndex::RebuildKeySlots(std::size_t keys, const std::vector<Material
 
 void MaterialIndex::AddGroup(std::string_view prefix) {
     prefix = prefix.substr(0, kPrefixBytes);
-    const std::uint64_t hash = byte_scan::HashBytes(prefix);
+    const std::uint64_t hash = HashBytes(prefix);
     const HashSlots::Place place = LookPrefix(prefix, hash);
     std::uint32_t number = place.item;
     if (number == kNoItem) {
@@ -138,7 +138,7 @@ MaterialIndex::Groups MaterialIndex::Find(MaterialKey key, const std::vector<Mat
     const Groups none(names.data(), next_.data(), kNoItem);
     // No stored prefix or name is longer than its field, so longer parts never match.
     if (key.prefix.size() > kPrefixBytes || key.name.size() > kNameBytes) return none;
-    const std::uint32_t prefix = LookPrefix(key.prefix, byte_scan::HashBytes(key.prefix)).item;
+    const std::uint32_t prefix = LookPrefix(key.prefix, HashBytes(key.prefix)).item;
     if (prefix == kNoItem) return none;
     const std::uint32_t found = LookKey(prefix, key.name, KeyHash(prefix, key.name), names).item;
     return Groups(names.data(), next_.data(), found);
@@ -146,7 +146,7 @@ MaterialIndex::Groups MaterialIndex::Find(MaterialKey key, const std::vector<Mat
 
 std::uint32_t MaterialIndex::PrefixNumber(std::string_view prefix) const {
     if (prefix.size() > kPrefixBytes) return kNoItem;
-    return LookPrefix(prefix, byte_scan::HashBytes(prefix)).item;
+    return LookPrefix(prefix, HashBytes(prefix)).item;
 }
 
 void Release::operator()(MaterialIndex* index) const { delete index; }

@@ -9,7 +9,7 @@
 
 #include "material/hash_slots.h"
 #include "material/material.h"
-#include "text/byte_scan.h"
+#include "text/byte_blocks.h"
 
 namespace pelmory::material_detail {
 

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "material/material.h"
-#include "text/byte_scan.h"
 
 namespace pelmory {
 

@@ -3,7 +3,7 @@
 
 #include "material/material.h"
 #include "material/pattern_rules.h"
-#include "text/byte_scan.h"
+#include "text/text.h"
 
 namespace pelmory::material_detail {
 
@@ -15,8 +15,8 @@ bool IsWildcard(char c) { return c == '*' || c == '?'; }
 constexpr std::uint64_t kHeadSeed = 1;
 constexpr std::uint64_t kTailSeed = 2;
 
-std::uint64_t HeadHash(std::string_view bytes) { return byte_scan::HashBytes(bytes, kHeadSeed); }
-std::uint64_t TailHash(std::string_view bytes) { return byte_scan::HashBytes(bytes, kTailSeed); }
+std::uint64_t HeadHash(std::string_view bytes) { return HashBytes(bytes, kHeadSeed); }
+std::uint64_t TailHash(std::string_view bytes) { return HashBytes(bytes, kTailSeed); }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ std::uint64_t ByteBits(std::string_view text) {
 }
 
 void PatternList::Add(std::string_view pattern, std::uint32_t id) {
-    const std::uint64_t hash = byte_scan::HashBytes(pattern);
+    const std::uint64_t hash = HashBytes(pattern);
     const HashSlots::Place place =
         patternSlots_.Look(hash, [&](std::uint32_t entry) { return entries_[entry].pattern == pattern; });
     if (place.item != kNoItem) {
@@ -49,7 +49,7 @@ void PatternList::Add(std::string_view pattern, std::uint32_t id) {
     }
     entry.needs = ByteBits(literal);
     patternSlots_.Insert(place, hash, number,
-                         [&](std::uint32_t held) { return byte_scan::HashBytes(entries_[held].pattern); });
+                         [&](std::uint32_t held) { return HashBytes(entries_[held].pattern); });
 
     const std::size_t firstWildcard = std::find_if(pattern.begin(), pattern.end(), IsWildcard) - pattern.begin();
     const std::size_t afterLast = pattern.size() - (std::find_if(pattern.rbegin(), pattern.rend(), IsWildcard) -

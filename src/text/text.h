@@ -9,8 +9,8 @@
 // append to a std::string, like the standard library's own, report a failed allocation by
 // std::bad_alloc.
 //
-// It also holds the small text helpers the records need: fixed-width text fields, trimming and
-// ASCII case changes. Console lines are in text/console.h, and running out of memory as a
+// It also holds the small text helpers the records need: fixed-width text fields, trimming,
+// ASCII case changes and the hash of byte strings that the tables build on. Console lines are in text/console.h, and running out of memory as a
 // result in text/results.h.
 #pragma once
 
@@ -63,6 +63,14 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
 // A count written as ASCII decimal digits only (no sign, no blanks): true with its value, which
 // stays at the largest std::uint32_t when it is larger; false for any other text.
 bool ReadCount(std::string_view text, std::uint32_t& value);
+
+// A byte 26 (Ctrl-Z) ends a text file: nothing from it on is read.
+inline constexpr char kCtrlZ = 26;
+
+// A hash of a byte string for the tables of the other subsystems, in which every byte and the
+// size count, and whose low bits, which pick a table's slot, depend on every bit. A seed (a
+// number that stands for the rest of a key) gives another hash of the same bytes.
+std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0);
 
 // ---- Words ---------------------------------------------------------------------------------
 

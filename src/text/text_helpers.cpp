@@ -26,6 +26,17 @@ void AsciiLower(std::string& text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
+std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed) {
+    // 2^64 divided by the golden ratio: multiplying by it spreads every bit over the higher ones.
+    constexpr std::uint64_t kFactor = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = (seed * kFactor) ^ bytes.size();
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * kFactor;
+    // A product's low bits depend only on the low bits of what was multiplied, so the high half
+    // is folded down before the last product, and the last one's high bits after it.
+    hash = (hash ^ (hash >> 32)) * kFactor;
+    return hash ^ (hash >> 29);
+}
+
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
     const std::size_t beyond = limit + 1;
     if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return beyond;

@@ -1,5 +1,7 @@
-// Byte tests eight bytes at a time, for the scans over file text and record fields that run over
-// every byte of a large input, and the hash of short byte strings that the tables build on.
+// Byte tests eight bytes at a time, for the scans of the map and material subsystems over file
+// text and record fields (the item reader, the fixed layout's texture copy, the material index
+// and the application of materials). Nothing in the text subsystem uses them: its own walks go a
+// byte at a time. The hash of byte strings and the Ctrl-Z that ends a text file are in text.h.
 //
 // A block is eight bytes loaded as one 64-bit word in the machine's order; on a little-endian
 // machine the byte at the lowest address is the lowest byte of the word, so FirstFlaggedByte
@@ -16,9 +18,6 @@
 namespace pelmory::byte_scan {
 
 inline constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-
-// A byte 26 (Ctrl-Z) ends a text file: nothing from it on is read.
-inline constexpr char kCtrlZ = 26;
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101u;      // 1 in every byte
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;  // the top bit of every byte
@@ -56,6 +55,9 @@ inline bool HasZeroByte(std::uint64_t block) { return BytesBelow(block, 1) != 0;
 // The position (0 to 7) of the lowest flagged byte; flags must not be 0.
 inline int FirstFlaggedByte(std::uint64_t flags) { return std::countr_zero(flags) / 8; }
 
+// 2^64 divided by the golden ratio, the factor of HashBytes, for a table that hashes blocks.
+inline constexpr std::uint64_t kHashFactor = 0x9E3779B97F4A7C15u;
+
 // Whether any byte of text is zero, a block at a time (the last block overlaps the one before it
 // when the size is not a multiple of eight).
 inline bool HasZeroByte(std::string_view text) {
@@ -71,42 +73,6 @@ inline bool HasZeroByte(std::string_view text) {
         if (data[at] == '\0') return true;
     }
     return false;
-}
-
-// ---- Hashing ----------------------------------------------------------------------------------
-
-// 2^64 divided by the golden ratio: multiplying by it spreads every input bit over the high bits.
-inline constexpr std::uint64_t kHashFactor = 0x9E3779B97F4A7C15u;
-
-// Folds one block into a hash; the shift brings the well-mixed high bits down to the low bits,
-// which the tables use to pick a slot.
-inline std::uint64_t MixHash(std::uint64_t hash, std::uint64_t block) {
-    hash = (hash ^ block) * kHashFactor;
-    return hash ^ (hash >> 29);
-}
-
-// The last step of a hash: a product's low bits depend only on the low bits of what was
-// multiplied, so the high half is folded down first, and every bit then reaches the low bits.
-inline std::uint64_t FinishHash(std::uint64_t hash) { return MixHash(hash ^ (hash >> 32), 0); }
-
-// A hash of a byte string in which every byte and the size count: whole blocks, then the last
-// eight bytes (overlapping the block before them), or for fewer than eight bytes the first and
-// last four, or the bytes one by one below four; no loop over single bytes for longer strings.
-// A seed (a number that stands for the rest of a key) gives another hash of the same bytes.
-inline std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0) {
-    const char* const data = bytes.data();
-    const std::size_t size = bytes.size();
-    std::uint64_t hash = seed * kHashFactor ^ size;
-    if (size >= 8) {
-        for (std::size_t at = 0; at + 8 < size; at += 8) hash = MixHash(hash, LoadBlock(data + at));
-        return FinishHash(MixHash(hash, LoadBlock(data + size - 8)));
-    }
-    if (size >= 4) {
-        return FinishHash(MixHash(hash, LoadShortBlock(data, 4) | LoadShortBlock(data + size - 4, 4) << 32));
-    }
-    std::uint64_t tail = 0;
-    for (std::size_t at = 0; at < size; ++at) tail = tail << 8 | static_cast<unsigned char>(data[at]);
-    return FinishHash(MixHash(hash, tail));
 }
 
 }  // namespace pelmory::byte_scan

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "text/byte_scan.h"
+#include "text/byte_blocks.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -70,7 +70,7 @@ TEST(ByteScan, FindsAZeroByteAnywhereInAText) {
     }
 }
 
-TEST(ByteScan, EveryByteAndTheSizeChangeTheHash) {
+TEST(HashBytes, EveryByteAndTheSizeChangeTheHash) {
     // Texts of every size to 40, then each with one byte changed, and each one byte longer with a
     // zero byte: all distinct hashes, also in the low bits that pick a slot.
     std::set<std::uint64_t> hashes;
@@ -102,7 +102,7 @@ TEST(ByteScan, EveryByteAndTheSizeChangeTheHash) {
     EXPECT_NE(HashBytes("", 1), HashBytes(""));
 }
 
-TEST(ByteScan, NamesThatDifferInTheirLastBytesSpreadOverTheSlots) {
+TEST(HashBytes, NamesThatDifferInTheirLastBytesSpreadOverTheSlots) {
     // Definition names like M00000 to M09999 differ only in their last characters; their hashes
     // must still pick nearly distinct slots among 32768.
     std::set<std::uint64_t> slots;
