@@ -92,7 +92,7 @@ bool IsHexDigit(char c) { return HexDigitValue(c) < 16; }  // D and E are both d
 bool StartsWithLetters(std::string_view text, std::string_view lowerCase) {
     if (text.size() < lowerCase.size()) return false;
     for (std::size_t i = 0; i < lowerCase.size(); ++i) {
-        if ((text[i] | 0x20) != lowerCase[i]) return false;
+        if (AsciiLower(text[i]) != lowerCase[i]) return false;
     }
     return true;
 }
@@ -132,7 +132,7 @@ bool IsOverflow(std::string_view digits) {
             ++power;
         }
     }
-    if (at < digits.size() && (digits[at] | 0x20) == 'e') power += ExponentValue(digits, at + 1);
+    if (at < digits.size() && AsciiLower(digits[at]) == 'e') power += ExponentValue(digits, at + 1);
     return power >= 0;
 }
 
@@ -219,7 +219,7 @@ std::size_t ReadHexadecimalDigits(std::string_view digits, double& value) {
             if (!seenPoint) exponent += 4;
         }
     }
-    if (at < digits.size() && (digits[at] | 0x20) == 'p') {
+    if (at < digits.size() && AsciiLower(digits[at]) == 'p') {
         std::size_t first = at + 1;
         if (first < digits.size() && (digits[first] == '+' || digits[first] == '-')) ++first;
         if (first < digits.size() && IsDigit(digits[first])) {
@@ -252,7 +252,7 @@ std::size_t ReadLikeStrtod(std::string_view text, double& value) {
     const std::string_view rest = text.substr(at);
 
     std::size_t used = 0;
-    if (rest.size() >= 2 && rest[0] == '0' && (rest[1] | 0x20) == 'x' && StartsDigits(rest, 2, true)) {
+    if (rest.size() >= 2 && rest[0] == '0' && AsciiLower(rest[1]) == 'x' && StartsDigits(rest, 2, true)) {
         used = 2 + ReadHexadecimalDigits(rest.substr(2), value);
     } else if (StartsDigits(rest, 0, false)) {
         // This also reads "0x" without a hexadecimal digit after it: the number 0, then an "x".

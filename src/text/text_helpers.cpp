@@ -17,13 +17,11 @@ std::string_view Trim(std::string_view text) {
 }
 
 void AsciiUpper(std::string& text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : text) c = AsciiUpper(c);
 }
 
 void AsciiLower(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : text) c = AsciiLower(c);
 }
 
 std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed) {

@@ -44,6 +44,16 @@ TEST(AsciiCase, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(lower, "common/caulk_\xE9\xC9 09[]@`{");
 }
 
+TEST(AsciiCase, ChangesEveryByteOnlyWhenItIsAnAsciiLetter) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool upperLetter = byte >= 'A' && byte <= 'Z';
+        const bool lowerLetter = byte >= 'a' && byte <= 'z';
+        EXPECT_EQ(AsciiLower(c), upperLetter ? static_cast<char>(byte + 32) : c) << byte;
+        EXPECT_EQ(AsciiUpper(c), lowerLetter ? static_cast<char>(byte - 32) : c) << byte;
+    }
+}
+
 TEST(EditDistance, CountsSingleByteEditsUpToTheLimit) {
     struct Row {
         const char* label;
