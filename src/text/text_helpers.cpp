@@ -39,15 +39,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
     const std::size_t beyond = limit + 1;
     if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return beyond;
     // One row of the classic table at a time; a row whose smallest entry is past the limit
-    // cannot lead back under it. Short texts, nearly all, keep the row on the stack.
-    constexpr std::size_t kShort = 128;
-    std::size_t shortRow[kShort];
-    std::vector<std::size_t> longRow;
-    std::size_t* row = shortRow;
-    if (b.size() + 1 > kShort) {
-        longRow.resize(b.size() + 1);
-        row = longRow.data();
-    }
+    // cannot lead back under it.
+    std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diagonal = row[0];

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -85,8 +84,8 @@ struct NumberWord {
     return at;
 }
 
-// A copy of a text followed by a zero byte, on the stack when it is short (plane lines are),
-// otherwise on the heap.
+// A copy of a text followed by a zero byte, on the stack when it is short (plane lines are), as
+// a heap copy of every line shows in the same rows as the walk; otherwise on the heap.
 class ZeroEndedText {
 public:
     static constexpr std::size_t kLocalSize = 4096;
