@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,15 @@ std::string_view AbsenceReason(const std::string& fileName);
 // Links to folders are not followed; what cannot be listed is passed over.
 std::vector<std::string> FilesBelow(const std::string& folder, std::string_view extension, std::size_t most);
 
+// The bytes of a whole file, in a buffer that can be kept from file to file: it is grown, never
+// zero-filled, when a file is larger than any before it.
+struct FileBuffer {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    std::size_t size = 0;  // the bytes of the last file read
+    std::string_view Bytes() const { return {data.get(), size}; }
+};
+
 // A file opened for reading, closed again with the object. It is opened without blocking, so
 // that a name swapped for a FIFO or a device after the presence test cannot hang the run, and
 // checked once more after opening: what was opened must be a regular file.
@@ -62,6 +72,15 @@ public:
     // The same from the given offset, for a second look once reading is over: where Read goes
     // on afterwards is not said.
     std::ptrdiff_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, SystemError& error) const;
+    // Reads from offset until size bytes are read or the file ends: the number read, fewer than
+    // size only at the end of the file, or -1 with error set.
+    std::ptrdiff_t ReadUpTo(char* buffer, std::size_t size, std::uint64_t offset, SystemError& error) const;
+    // The whole file, from its start to its end, into buffer: 0, or the error of the read that
+    // failed, with buffer.size then 0. A buffer of less than the file's size and one byte is made
+    // that large first, so that the end of the file is seen without growing it; a file that has
+    // grown since it was opened, or whose size the system does not know, is still read whole.
+    // Like the standard library's containers, a failed allocation throws std::bad_alloc.
+    SystemError ReadWhole(FileBuffer& buffer) const;
     // The file's size when it was opened.
     std::uint64_t Size() const { return size_; }
     // Why the file is not open: the system's error text, or "not a regular file".
