@@ -1,7 +1,8 @@
-// The one walk over the words of a text in place: the words of SplitWords (blanks, tabs and
-// parentheses separate them), found where they stand, without rewriting the text. FirstWords is
-// this walk; the plane line reader walks with it too, and has its number words read as it goes,
-// so that it can store them straight into their members. A number word that is a plain whole
+// The one walk over the words of a text in place, part of the text subsystem's interface beside
+// text.h: the words of SplitWords (blanks, tabs and parentheses separate them), found where they
+// stand, without rewriting the text. FirstWords is this walk; the map's plane line reader walks
+// with it too, and has its number words read as it goes, so that it can store them straight into
+// their members. A number word that is a plain whole
 // number ([-]digits, the commonest form by far) is read while its end is found; every other
 // number word is read by ParseNumber once its end is known. Each number is exactly what
 // ParseNumber gives for the word alone.
