@@ -352,7 +352,7 @@ std::uint64_t Footprint(const MapStores& stores) {
                           std::uint64_t{map.numBrushes} * sizeof(BrushRecord) +
                           std::uint64_t{map.numEntities} * sizeof(EntityRecord);
     if (stores.text)
-        bytes += stores.text->capacity + std::uint64_t{map.numPlanes} * sizeof(FaceSource) +
+        bytes += stores.text->buffer.capacity + std::uint64_t{map.numPlanes} * sizeof(FaceSource) +
                  std::uint64_t{map.numFields} * sizeof(FieldSource);
     return bytes;
 }

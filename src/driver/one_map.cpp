@@ -35,22 +35,12 @@ std::uint64_t FirstDifferentLine(std::string_view bytes, std::string_view text) 
     return same == bytes.size() && same == text.size() ? 0 : LineAt(text, same);
 }
 
-// The same for a file, read a piece at a time; line 1 when the file cannot be read.
+// The same for a file; line 1 when the file cannot be read.
 std::uint64_t FirstDifferentLine(const std::string& fileName, std::string_view text) {
     const ReadableFile file(fileName);
-    if (!file.IsOpen()) return 1;
-    char piece[64 * 1024];
-    std::size_t at = 0;  // the bytes of the file found equal to the text so far
-    for (;;) {
-        SystemError error = 0;
-        const std::ptrdiff_t count = file.Read(piece, sizeof piece, error);
-        if (count < 0) return 1;
-        const std::string_view read(piece, static_cast<std::size_t>(count));
-        const std::size_t same = SameStart(read, text.substr(at, read.size()));
-        if (same < read.size() || (count == 0 && at < text.size())) return LineAt(text, at + same);
-        if (count == 0) return 0;
-        at += read.size();
-    }
+    FileBuffer bytes;
+    if (!file.IsOpen() || file.ReadWhole(bytes) != 0) return 1;
+    return FirstDifferentLine(bytes.Bytes(), text);
 }
 
 // A map read with its own text is written back in it; every other map in the fixed layout. A

@@ -253,28 +253,10 @@ std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, st
 // (never zero-filled) when the file is larger than any map before it. Running out of memory is
 // left to ReadMap, which ends the run; the buffer then stays as it was.
 SystemError ReadWholeFile(const ReadableFile& file, MapText& text) {
-    const std::size_t sizeHint = static_cast<std::size_t>(file.Size());
     text.bytes = {};
-    std::size_t used = 0;
-    if (text.capacity < sizeHint + 1) {
-        text.buffer.reset(new char[sizeHint + 1]);
-        text.capacity = sizeHint + 1;
-    }
-    for (;;) {
-        if (used == text.capacity) {
-            std::unique_ptr<char[]> larger(new char[text.capacity * 2]);
-            std::memcpy(larger.get(), text.buffer.get(), used);
-            text.buffer = std::move(larger);
-            text.capacity *= 2;
-        }
-        SystemError error = 0;
-        const std::ptrdiff_t count = file.Read(text.buffer.get() + used, text.capacity - used, error);
-        if (count < 0) return error;
-        if (count == 0) break;
-        used += static_cast<std::size_t>(count);
-    }
-    text.bytes = std::string_view(text.buffer.get(), used);
-    return 0;
+    const SystemError error = file.ReadWhole(text.buffer);
+    if (error == 0) text.bytes = text.buffer.Bytes();
+    return error;
 }
 
 // Item numbers count items, not lines: the file lines of the places a report points to.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "map/map_records.h"
+#include "platform/files.h"
 
 namespace pelmory {
 
@@ -56,8 +57,7 @@ struct FieldSource {
 // the store's capacities; entry i belongs to planes[i] or fields[i].
 struct MapText {
     std::string_view bytes;  // the file as read, in buffer
-    std::unique_ptr<char[]> buffer;  // reused from map to map, grown when a map needs more
-    std::size_t capacity = 0;
+    FileBuffer buffer;  // reused from map to map, grown when a map needs more
     std::unique_ptr<FaceSource[], FreeArray> faces;
     std::unique_ptr<FieldSource[], FreeArray> fields;
     MapText();  // the tables are absent when they could not be allocated

@@ -19,41 +19,17 @@ namespace {
 constexpr std::string_view kDefineLine = "#DEFINE";
 constexpr std::string_view kGroupLine = "#DEFAULT";
 
-// A file's bytes in a buffer that is filled by reading alone: zeroing it first, or reading into a
-// chunk and copying from there, would touch every byte once more.
-struct FileBytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::string_view Text() const { return {data.get(), size}; }
-};
-
 // The whole file, or false with the reason when it cannot be opened or a read fails part-way: a
-// file that is only partly read adds nothing rather than a truncated set of groups. The buffer is
-// made one byte larger than the file's size, so that reading sees the end of the file without
-// growing it; a file that has grown since is still read whole.
-bool ReadWholeFile(const std::string& fileName, FileBytes& bytes, std::string& failure) {
+// file that is only partly read adds nothing rather than a truncated set of groups.
+bool ReadWholeFile(const std::string& fileName, FileBuffer& bytes, std::string& failure) {
     const ReadableFile file(fileName);
     if (!file.IsOpen()) {
         failure = file.Failure();
         return false;
     }
-    std::size_t capacity = static_cast<std::size_t>(file.Size()) + 1;
-    bytes.data = std::make_unique_for_overwrite<char[]>(capacity);
-    for (;;) {
-        SystemError error = 0;
-        const std::ptrdiff_t count = file.Read(bytes.data.get() + bytes.size, capacity - bytes.size, error);
-        if (count < 0) {
-            failure = SystemErrorText(error);
-            return false;
-        }
-        if (count == 0) return true;
-        bytes.size += static_cast<std::size_t>(count);
-        if (bytes.size < capacity) continue;
-        capacity *= 2;
-        std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity);
-        std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-        bytes.data = std::move(larger);
-    }
+    const SystemError error = file.ReadWhole(bytes);
+    if (error != 0) failure = SystemErrorText(error);
+    return error == 0;
 }
 
 // A byte 26 ends the file; a CR that is then the very last byte is dropped. Any other lone CR
@@ -267,13 +243,13 @@ Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials,
             fileNotes.Add(MaterialProblem::FileSkipped, absence);
             return Completion::Done;
         }
-        FileBytes bytes;
+        FileBuffer bytes;
         std::string failure;
         if (!ReadWholeFile(fileName, bytes, failure)) {
             fileNotes.Add(MaterialProblem::FileSkipped, failure);
             return Completion::Done;
         }
-        LoadMaterialText(bytes.Text(), materials, notes, nameLines);
+        LoadMaterialText(bytes.Bytes(), materials, notes, nameLines);
         return Completion::Done;
     });
 }

@@ -82,13 +82,7 @@ struct Pak {
 
 bool ReadWhole(const ReadableFile& file, char* buffer, std::size_t size, std::uint64_t offset) {
     SystemError error = 0;
-    std::size_t got = 0;
-    while (got < size) {
-        const std::ptrdiff_t count = file.ReadAt(buffer + got, size - got, offset + got, error);
-        if (count <= 0) return false;
-        got += static_cast<std::size_t>(count);
-    }
-    return true;
+    return file.ReadUpTo(buffer, size, offset, error) == static_cast<std::ptrdiff_t>(size);
 }
 
 }  // namespace
