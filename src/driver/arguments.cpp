@@ -218,7 +218,7 @@ void ParseArguments(const std::vector<std::string>& arguments, std::vector<std::
 void PrintIgnoredArguments(std::ostream& errors, const std::vector<IgnoredArgument>& ignored) {
     for (const IgnoredArgument& argument : ignored) {
         if (argument.used) {
-            PrintLine(errors, "pelmory: \"" + argument.argument + "\": " + argument.why);
+            errors << "pelmory: \"" + argument.argument + "\": " + argument.why << '\n';
             continue;
         }
         std::string line = "pelmory: ignoring \"" + argument.argument + "\": ";
@@ -231,7 +231,7 @@ void PrintIgnoredArguments(std::ostream& errors, const std::vector<IgnoredArgume
             if (!argument.meant.empty()) line += "; did you mean " + argument.meant + "?";
         }
         line += " (see pelmory --help)";
-        PrintLine(errors, line);
+        errors << line << '\n';
     }
 }
 

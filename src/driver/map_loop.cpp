@@ -72,8 +72,8 @@ static_assert(kMaxJobs <= kTemporarySlots, "every worker writes its temporary fi
 class MapSchedule {
 public:
     MapSchedule(std::size_t mapCount, const MapOrder& order, bool keepText, std::ostream& console,
-                std::ostream& errors, MapOutcome& runOutcome)
-        : order_(order), slots_(mapCount), previousAlone_(mapCount, kNone), console_(console), errors_(errors),
+                const FindingSink& findingSink, MapOutcome& runOutcome)
+        : order_(order), slots_(mapCount), previousAlone_(mapCount, kNone), console_(console), findingSink_(findingSink),
           runOutcome_(runOutcome) {
         const std::uint64_t factor = keepText ? kBytesFactorKeepingText : kBytesFactor;
         for (std::size_t i = 0; i < mapCount; ++i) {
@@ -157,7 +157,7 @@ public:
     // kept tells what the worker's stores hold on to now, before and after the map; the result
     // says through keepRoom whether they may go on holding it (false: the worker gives its room
     // back and makes its stores anew).
-    Next Finish(std::size_t map, std::string lines, std::string warnings, MapOutcome outcome, Completion completion,
+    Next Finish(std::size_t map, std::string lines, Findings findings, MapOutcome outcome, Completion completion,
                 bool renamed, bool storesGiven, bool storesUsable, std::uint64_t keptBefore, std::uint64_t keptAfter,
                 bool& keepRoom) {
         Next next = Next::GoOn;
@@ -191,7 +191,7 @@ public:
                 }
                 slot.printable = renamed || !InterruptIsEndingTheRun();
                 slot.lines = std::move(lines);
-                slot.warnings = std::move(warnings);
+                slot.findings = std::move(findings);
                 slot.outcome = std::move(outcome);
                 slot.completion = completion;
                 slot.state = State::Done;
@@ -232,7 +232,7 @@ private:
     struct Slot {
         State state = State::Waiting;
         std::string lines;
-        std::string warnings;
+        Findings findings;
         MapOutcome outcome;
         Completion completion = Completion::Done;
         std::uint64_t memory = 0;  // the estimate for the map while it runs
@@ -265,10 +265,7 @@ private:
     void Print(const Slot& slot) {
         console_.write(slot.lines.data(), static_cast<std::streamsize>(slot.lines.size()));
         console_.flush();
-        if (!slot.warnings.empty()) {
-            errors_.write(slot.warnings.data(), static_cast<std::streamsize>(slot.warnings.size()));
-            errors_.flush();
-        }
+        if (!slot.findings.empty()) findingSink_(slot.findings);
     }
 
     bool Alone(std::size_t map) const { return map < order_.alone.size() && order_.alone[map]; }
@@ -301,7 +298,7 @@ private:
             }
             Print(slot);
             slot.lines = std::string();
-            slot.warnings = std::string();
+            slot.findings = Findings();
             const Completion added = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
                 runOutcome_.Add(slot.outcome);
                 return Completion::Done;
@@ -319,7 +316,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::size_t> previousAlone_;  // the last map before each that runs alone
     std::ostream& console_;
-    std::ostream& errors_;
+    const FindingSink& findingSink_;
     MapOutcome& runOutcome_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -367,11 +364,11 @@ bool MakeAnew(MapStores& stores, bool keepText) {
 
 // One worker: maps until none is left, each in the worker's stores, which keep their room from
 // one map to the next.
-// What one map gave: how it ended, its console lines and warnings, and its outcome.
+// What one map gave: how it ended, its console lines and findings, and its outcome.
 struct MapRun {
     Completion completion = Completion::Done;
     std::string lines;
-    std::string warnings;
+    Findings findings;
     MapOutcome outcome;
 };
 
@@ -381,25 +378,18 @@ struct MapRun {
 MapRun RunOneMap(const MapWork& work, std::size_t map, MapStores& stores) {
     MapRun ran;
     std::optional<std::ostringstream> stream;
-    std::optional<std::ostringstream> errorStream;
     ran.completion = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
         stream.emplace();
         stream->exceptions(std::ios::badbit);
-        errorStream.emplace();
-        errorStream->exceptions(std::ios::badbit);
         try {
-            return work(map, stores, *stream, *errorStream, ran.outcome);
+            return work(map, stores, *stream, ran.findings, ran.outcome);
         } catch (const std::ios_base::failure&) {
             return Completion::OutOfMemory;  // a buffer at its longest
         }
     });
     if (stream) ran.lines = UnlessOutOfMemory(std::string(), [&] { return std::move(*stream).str(); });
-    if (errorStream) ran.warnings = UnlessOutOfMemory(std::string(), [&] { return std::move(*errorStream).str(); });
-    if (ran.completion == Completion::OutOfMemory) {
-        // A line cut off where its buffer could not grow is left out whole.
-        ran.lines.resize(ran.lines.find_last_of('\n') + 1);
-        ran.warnings.resize(ran.warnings.find_last_of('\n') + 1);
-    }
+    // A line cut off where its buffer could not grow is left out whole.
+    if (ran.completion == Completion::OutOfMemory) ran.lines.resize(ran.lines.find_last_of('\n') + 1);
     return ran;
 }
 
@@ -430,7 +420,7 @@ void WorkOn(MapSchedule& schedule, MapStores& stores, bool keepText, const MapWo
         }
         bool keepRoom = true;
         const MapSchedule::Next next =
-            schedule.Finish(*map, std::move(ran.lines), std::move(ran.warnings), std::move(ran.outcome), completion,
+            schedule.Finish(*map, std::move(ran.lines), std::move(ran.findings), std::move(ran.outcome), completion,
                             renamed, giveBack, stores.Usable(), keptBefore, kept, keepRoom);
         HandOverRenamed();
         if (next == MapSchedule::Next::Stop) return;
@@ -481,9 +471,9 @@ std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount) {
 }
 
 Completion RunMaps(std::size_t mapCount, const MapOrder& order, std::uint32_t workers, MapStores& firstStores,
-                   bool keepText, const MapWork& work, std::ostream& console, std::ostream& errors,
+                   bool keepText, const MapWork& work, std::ostream& console, const FindingSink& findingSink,
                    MapOutcome& runOutcome) {
-    MapSchedule schedule(mapCount, order, keepText, console, errors, runOutcome);
+    MapSchedule schedule(mapCount, order, keepText, console, findingSink, runOutcome);
     const std::function<void()> printAtInterrupt = [&schedule] { schedule.PrintAtInterrupt(); };
     PrintOnInterrupt(&printAtInterrupt);
     std::unique_ptr<std::optional<WorkerThread>[]> threads;

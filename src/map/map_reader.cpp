@@ -200,8 +200,9 @@ void PrintStatistic(std::ostream& console, std::string_view label, std::uint32_t
     PrintLine(console, line);
 }
 
-void PrintCannotRead(std::ostream& console, const std::string& fileName, std::string_view reason) {
+void PrintCannotRead(std::ostream& console, ReadNotes* notes, const std::string& fileName, std::string_view reason) {
     PrintLine(console, "Cannot read " + fileName + ": " + std::string(reason));
+    if (notes) notes->unreadable = reason;
 }
 
 
@@ -292,7 +293,7 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
 
     const ReadableFile file(fileName);
     if (!file.IsOpen()) {
-        PrintCannotRead(console, fileName, file.Failure());
+        PrintCannotRead(console, notes, fileName, file.Failure());
         return ReadResult::Unreadable;
     }
 
@@ -300,7 +301,7 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
     if (text) {
         const SystemError error = ReadWholeFile(file, *text);
         if (error != 0) {
-            PrintCannotRead(console, fileName, SystemErrorText(error));
+            PrintCannotRead(console, notes, fileName, SystemErrorText(error));
             return ReadResult::Unreadable;
         }
         ItemReader items(text->bytes);
@@ -313,7 +314,7 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
         result = loop.Run();
         // A failed read is never taken for the end of a shorter map.
         if (items.ReadError() != 0) {
-            PrintCannotRead(console, fileName, SystemErrorText(items.ReadError()));
+            PrintCannotRead(console, notes, fileName, SystemErrorText(items.ReadError()));
             return ReadResult::Unreadable;
         }
         if (notes) NoteLines(*notes, result, loop, file, nullptr);

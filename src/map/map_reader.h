@@ -64,6 +64,8 @@ struct ReadNotes {
     // of the item where reading stopped with an error; 0 when there is none.
     std::uint64_t braceWithTextLine = 0;
     std::uint64_t stopLine = 0;
+    // Why a map that is present could not be opened or read; empty when it could.
+    std::string unreadable;
     bool operator==(const ReadNotes&) const = default;
 };
 

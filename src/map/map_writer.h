@@ -52,7 +52,11 @@ WriteResult WritePreparedMap(const std::string& fileName, const std::string& tex
 // The temporary files beside mapFile, in its folder, that a write of it or of its ".new"
 // target makes (the names WritePreparedMap gives them) and that are still there: left by a run
 // that was ended without a chance to remove them (killed, a power cut). Their names, sorted.
-std::vector<std::string> LeftoverTemporaries(const std::string& mapFile);
+// The folder is listed by the caller, once for all its maps: TemporaryFolderOf names it, and
+// TemporaryNamesIn gives the names in it that have the form of a temporary file, sorted.
+std::string TemporaryFolderOf(const std::string& mapFile);
+std::vector<std::string> TemporaryNamesIn(const std::string& folder);
+std::vector<std::string> LeftoverTemporaries(const std::string& mapFile, const std::vector<std::string>& temporaryNames);
 
 // The name whose directory entry a write of fileName replaces: with WriteMode::Replace the file
 // its symbolic links finally lead to (the links stay), with WriteMode::NewFile the name itself (a

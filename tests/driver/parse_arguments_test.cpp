@@ -195,11 +195,11 @@ TEST(PrintIgnoredArguments, GivesOneLinePointingToHelpForEach) {
                                    {"--jobs=9", "", false, "capped", true}});
     EXPECT_EQ(errors.str(),
               "pelmory: ignoring \"--tidyy\": not a map (.map), a material file (.txt) or an option; did you mean "
-              "--tidy? (see pelmory --help)\r\n"
-              "pelmory: ignoring \"x.md\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\r\n"
-              "pelmory: ignoring \"b.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\r\n"
-              "pelmory: ignoring \"--jobs=x\": why (see pelmory --help)\r\n"
-              "pelmory: \"--jobs=9\": capped\r\n");
+              "--tidy? (see pelmory --help)\n"
+              "pelmory: ignoring \"x.md\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\n"
+              "pelmory: ignoring \"b.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\n"
+              "pelmory: ignoring \"--jobs=x\": why (see pelmory --help)\n"
+              "pelmory: \"--jobs=9\": capped\n");
 }
 
 }  // namespace
