@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/run_report.h"
+#include "flags/flags.h"
 #include "text/console.h"
 #include "text/text.h"
 
@@ -29,12 +30,13 @@ void PrintTally(std::ostream& console, const NoteTally& tally, std::string_view 
     PrintLine(console, line);
 }
 
-std::string FlagsText(std::string_view what, std::uint32_t before, std::uint32_t after) {
+// A change of a face's flags, each number with the names of its bits: "contents 0 -> 32 (WATER)".
+std::string FlagsText(std::string_view what, std::uint32_t before, std::uint32_t after, FlagTarget target) {
     std::string text(what);
     text += ' ';
-    AppendUnsignedText(text, before);
+    text += FlagValueText(before, target);
     text += " -> ";
-    AppendUnsignedText(text, after);
+    text += FlagValueText(after, target);
     return text;
 }
 
@@ -44,9 +46,9 @@ void PrintTextureChanges(std::ostream& console, const std::vector<TextureChange>
         line += change.texture.empty() ? std::string("(no texture)") : change.texture;
         line += ": " + Counted(change.faces, "face", "faces");
         if (change.after.contents != change.before.contents)
-            line += ", " + FlagsText("contents", change.before.contents, change.after.contents);
+            line += ", " + FlagsText("contents", change.before.contents, change.after.contents, FlagTarget::Contents);
         if (change.after.surfaceFlags != change.before.surfaceFlags)
-            line += ", " + FlagsText("surface flags", change.before.surfaceFlags, change.after.surfaceFlags);
+            line += ", " + FlagsText("surface flags", change.before.surfaceFlags, change.after.surfaceFlags, FlagTarget::Surface);
         if (change.commonFaces < change.faces)
             line += " (on " + UnsignedText(change.commonFaces) + " of them; the others started from other flags)";
         PrintLine(console, line);
