@@ -33,31 +33,24 @@ void TakeFirstLine(std::uint64_t& line, const NoteTally& tally) {
     if (line == 0 || item < line) line = item;
 }
 
-std::string NumbersText(const FaceNumbers& numbers) {
-    return UnsignedText(numbers.contents) + ' ' + UnsignedText(numbers.surfaceFlags) + ' ' +
-           UnsignedText(numbers.value);
-}
-
 std::string FaceChangeText(const FaceChange& face) {
     std::string text = "the first face whose numbers change has texture " +
-                       (face.texture.empty() ? std::string("(none)") : face.texture) + ": ";
+                       (face.texture.empty() ? std::string("(none)") : face.texture);
+    if (!face.hadNumbers)
+        return text + ", whose line has no numbers: it is written with " +
+               FlagValueText(face.after.contents, FlagTarget::Contents) + " " +
+               FlagValueText(face.after.surfaceFlags, FlagTarget::Surface) + " " + UnsignedText(face.after.value);
     std::vector<std::string> parts;
-    const auto part = [&](std::string_view what, std::uint32_t before, std::uint32_t after, FlagTarget* target) {
-        if (face.hadNumbers && before == after) return;
-        std::string piece(what);
-        piece += ' ';
-        piece += face.hadNumbers ? (target ? FlagValueText(before, *target) : UnsignedText(before)) : "none";
-        piece += " -> ";
-        piece += target ? FlagValueText(after, *target) : UnsignedText(after);
-        parts.push_back(std::move(piece));
-    };
-    FlagTarget contents = FlagTarget::Contents;
-    FlagTarget surface = FlagTarget::Surface;
-    part("contents", face.before.contents, face.after.contents, &contents);
-    part("surface flags", face.before.surfaceFlags, face.after.surfaceFlags, &surface);
-    part("value", face.before.value, face.after.value, nullptr);
+    if (face.before.contents != face.after.contents)
+        parts.push_back("contents " + FlagValueText(face.before.contents, FlagTarget::Contents) + " -> " +
+                        FlagValueText(face.after.contents, FlagTarget::Contents));
+    if (face.before.surfaceFlags != face.after.surfaceFlags)
+        parts.push_back("surface flags " + FlagValueText(face.before.surfaceFlags, FlagTarget::Surface) + " -> " +
+                        FlagValueText(face.after.surfaceFlags, FlagTarget::Surface));
+    if (face.before.value != face.after.value)
+        parts.push_back("value " + UnsignedText(face.before.value) + " -> " + UnsignedText(face.after.value));
+    text += ": ";
     for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
-    if (!face.hadNumbers) text += " (its line has no numbers, and gets " + NumbersText(face.after) + ")";
     return text;
 }
 

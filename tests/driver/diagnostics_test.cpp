@@ -119,8 +119,7 @@ TEST(Findings, NameTheFirstChangedFaceWithItsNumbersAndFlagNames) {
     const FaceChange sky{"e1u1/sky1", false, {0, 0, 0}, {0, 4, 0}};
     EXPECT_EQ(TextOf({WouldChangeFinding("a.map", 3, sky)}),
               "a.map:3: error: processing would change the map from this line on; the first face whose numbers "
-              "change has texture e1u1/sky1: contents none -> 0, surface flags none -> 4 (SKY), value none -> 0 "
-              "(its line has no numbers, and gets 0 4 0)\n");
+              "change has texture e1u1/sky1, whose line has no numbers: it is written with 0 4 (SKY) 0\n");
     EXPECT_EQ(TextOf({WouldChangeFinding("a.map", 1, std::nullopt)}),
               "a.map:1: error: processing would change the map from this line on\n");
 }
