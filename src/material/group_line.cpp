@@ -1,4 +1,7 @@
-// A "#DEFAULT" line: the prefix, the ":surf" / ":cont" switches and the operation words.
+// A "#DEFAULT" line: the prefix, the ":surf" / ":cont" switches and the operation words, whose
+// operands are flag names of the flags they act on (letter case ignored, a prefix allowed) or
+// numbers.
+#include "flags/flags.h"
 #include "material/line_words.h"
 #include "material/group_line.h"
 #include "material/material.h"
@@ -29,8 +32,25 @@ std::uint32_t ReadOperand(std::string_view text, bool& holdsNumber, std::size_t&
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt64(number)));
 }
 
+FlagTarget TargetOf(std::uint8_t code) {
+    return (code & kTargetContents) ? FlagTarget::Contents : FlagTarget::Surface;
+}
+
+// Every flag name begins with a letter, and so does each of its prefixes; the number reader's
+// words that begin with one ("inf", "nan") are no names.
+bool StartsWithLetter(std::string_view text) {
+    return !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+// The flag name of the target that text is (letter case ignored, its prefix allowed), or none.
+const FlagName* OperandName(std::string_view text, std::uint8_t target) {
+    if (!StartsWithLetter(text)) return nullptr;
+    return FindFlagName(text, TargetOf(target), true);
+}
+
 // "|" selects OR and "~" AND-NOT, and is removed; any other first character means SET and
-// stays part of the number, so a word that is no number at all stores SET 0. A note carries the
+// stays part of the operand. The operand is a flag name of the line's target when the text is
+// one, else a number, so a word that is neither stores its mode with 0. A note carries the
 // code the operation is stored with (target is that of the line at this word).
 Operation ReadOperationWord(std::string_view word, std::uint8_t target, const MaterialNotes& notes) {
     const std::string_view written = word;
@@ -41,6 +61,10 @@ Operation ReadOperationWord(std::string_view word, std::uint8_t target, const Ma
     } else if (word.starts_with('~')) {
         operation.mode = kModeAndNot;
         word.remove_prefix(1);
+    }
+    if (const FlagName* name = OperandName(word, target)) {
+        operation.operand = name->value;
+        return operation;
     }
     bool holdsNumber = false;
     std::size_t used = 0;
