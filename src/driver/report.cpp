@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/run_report.h"
+#include "flags/flags.h"
 #include "text/console.h"
 #include "text/text.h"
 
@@ -68,6 +69,17 @@ std::string MaterialProblemText(const MaterialNote& note) {
         case MaterialProblem::DirectiveAsNames:
             return Quoted(note.detail) + " looks like a directive but is read as texture names of the " +
                    "group above (directives are upper case at the very start of a line)";
+        case MaterialProblem::FlagNameOfOtherTarget:
+            return "operation " + Quoted(note.detail) + " holds no number, so its operand is 0 (" + note.hint +
+                   ((note.code & kTargetContents) ? " is a surface flag name: write it after :surf)"
+                                                  : " is a contents name: write it after :cont)");
+        case MaterialProblem::NearFlagName:
+            return "operation " + Quoted(note.detail) + " holds no number, so its operand is 0 (did you mean " +
+                   note.hint + "?)";
+        case MaterialProblem::JoinedFlagNames:  // the hint starts with the word's own sign, if any
+            return "operation " + Quoted(note.detail) + " holds no number, so its operand is 0 (one word is one " +
+                   "operation, and \"|\" does not join names: write " + note.hint + ", or " +
+                   note.hint.substr(0, note.hint.find_first_not_of("|~")) + FlagHexText(note.count) + ")";
     }
     return {};
 }

@@ -48,6 +48,60 @@ const FlagName* OperandName(std::string_view text, std::uint8_t target) {
     return FindFlagName(text, TargetOf(target), true);
 }
 
+// "|SKY|NODRAW" is one word and so one operation: its text holds no number and is no name.
+// When every part between the "|"s is a name of the target, the hint writes them as separate
+// operations (the first with the word's own sign, the others ORed, or cleared after "~") and
+// bits is set to their value.
+bool JoinedNamesHint(std::string_view text, std::uint8_t code, std::string& hint, std::uint32_t& bits) {
+    if (text.find('|') == std::string_view::npos) return false;
+    const std::uint8_t mode = code & kModeSet;
+    const std::string_view sign = mode == kModeOr ? "|" : mode == kModeAndNot ? "~" : "";
+    const std::string_view nextSign = mode == kModeAndNot ? "~" : "|";
+    hint.clear();
+    bits = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = text.find('|', start);
+        const std::string_view part = text.substr(start, bar == std::string_view::npos ? bar : bar - start);
+        const FlagName* name = OperandName(part, code & kTargetContents);
+        if (!name) return false;
+        if (!hint.empty()) hint += ' ';
+        hint += hint.empty() ? sign : nextSign;
+        hint += part;
+        bits |= name->value;
+        if (bar == std::string_view::npos) return true;
+        start = bar + 1;
+    }
+}
+
+// A word that holds no number reads as 0. Where what it meant can be told (a name of the other
+// target, names joined by "|", a slip away from a name) the note says so.
+void NoteWordWithoutNumber(std::string_view written, std::string_view text, std::uint8_t code,
+                           const MaterialNotes& notes) {
+    if (!notes.list) return;
+    if (StartsWithLetter(text)) {
+        const FlagTarget target = TargetOf(code);
+        const FlagTarget other = target == FlagTarget::Surface ? FlagTarget::Contents : FlagTarget::Surface;
+        if (FindFlagName(text, other, true)) {
+            notes.Add(MaterialProblem::FlagNameOfOtherTarget, written, 0, code, text);
+            return;
+        }
+        std::string hint;
+        std::uint32_t bits = 0;
+        if (JoinedNamesHint(text, code, hint, bits)) {
+            notes.Add(MaterialProblem::JoinedFlagNames, written, bits, code, hint);
+            return;
+        }
+        const std::string_view nearest = NearestFlagName(text, target);
+        if (!nearest.empty()) {
+            hint.assign(written.substr(0, written.size() - text.size()));  // the mode sign
+            hint += nearest;
+            notes.Add(MaterialProblem::NearFlagName, written, 0, code, hint);
+            return;
+        }
+    }
+    notes.Add(MaterialProblem::NoNumber, written, 0, code);
+}
+
 // "|" selects OR and "~" AND-NOT, and is removed; any other first character means SET and
 // stays part of the operand. The operand is a flag name of the line's target when the text is
 // one, else a number, so a word that is neither stores its mode with 0. A note carries the
@@ -70,7 +124,7 @@ Operation ReadOperationWord(std::string_view word, std::uint8_t target, const Ma
     std::size_t used = 0;
     operation.operand = ReadOperand(word, holdsNumber, used);
     if (!holdsNumber) {
-        notes.Add(MaterialProblem::NoNumber, written, 0, static_cast<std::uint8_t>(target | operation.mode));
+        NoteWordWithoutNumber(written, word, static_cast<std::uint8_t>(target | operation.mode), notes);
     } else if (used < word.size()) {
         notes.Add(MaterialProblem::TextAfterNumber, written, operation.operand,
                   static_cast<std::uint8_t>(target | operation.mode));

@@ -11,7 +11,7 @@ namespace pelmory {
 
 void PrintTo(const MaterialNote& note, std::ostream* out) {
     *out << "{problem " << static_cast<int>(note.problem) << ", line " << note.line << ", \"" << note.detail
-         << "\", count " << note.count << ", code " << int{note.code} << "}";
+         << "\", count " << note.count << ", code " << int{note.code} << ", hint \"" << note.hint << "\"}";
 }
 
 namespace {
@@ -75,8 +75,51 @@ TEST(MaterialNotes, NameEveryLineThatCannotWorkAsWritten) {
     }
 }
 
+TEST(MaterialNotes, SayWhatAWordWithoutANumberMeant) {
+    constexpr std::uint8_t kContents = kTargetContents;
+    struct Row {
+        const char* label;
+        std::string file;
+        std::vector<MaterialNote> notes;
+    };
+    const std::vector<Row> rows = {
+        {"flag names of the target need no note", "#DEFAULT x/ |SKY ~surf_nodraw :cont |Water CONTENTS_LAVA\n", {}},
+        {"a contents name under the surface flags", "#DEFAULT x/ |WATER\n",
+         {{Problem::FlagNameOfOtherTarget, 1, "|WATER", 0, kModeOr, "WATER"}}},
+        {"a surface name under the contents", "#DEFAULT x/ :cont ~sky\n",
+         {{Problem::FlagNameOfOtherTarget, 1, "~sky", 0, kModeAndNot | kContents, "sky"}}},
+        {"a contents name with its prefix under the surface flags", "#DEFAULT x/ CONTENTS_WATER\n",
+         {{Problem::FlagNameOfOtherTarget, 1, "CONTENTS_WATER", 0, kModeSet, "CONTENTS_WATER"}}},
+        {"names joined by |, in each mode",
+         "#DEFAULT x/ |SKY|NODRAW ~SKY|NODRAW sky|surf_nodraw :cont |PLAYERCLIP|MONSTERCLIP\n",
+         {{Problem::JoinedFlagNames, 1, "|SKY|NODRAW", 0x84, kModeOr, "|SKY |NODRAW"},
+          {Problem::JoinedFlagNames, 1, "~SKY|NODRAW", 0x84, kModeAndNot, "~SKY ~NODRAW"},
+          {Problem::JoinedFlagNames, 1, "sky|surf_nodraw", 0x84, kModeSet, "sky |surf_nodraw"},
+          {Problem::JoinedFlagNames, 1, "|PLAYERCLIP|MONSTERCLIP", 0x30000, kModeOr | kContents,
+           "|PLAYERCLIP |MONSTERCLIP"}}},
+        {"joined parts that are not all names of the target", "#DEFAULT x/ |SKY||NODRAW |SKY|WATER |SKY|\n",
+         {{Problem::NoNumber, 1, "|SKY||NODRAW", 0, kModeOr},
+          {Problem::NoNumber, 1, "|SKY|WATER", 0, kModeOr},
+          {Problem::NearFlagName, 1, "|SKY|", 0, kModeOr, "|SKY"}}},
+        {"a slip away from a name", "#DEFAULT x/ |SKYY nodrw :cont ~PLAYRCLIP |CONTENTS_WATR\n",
+         {{Problem::NearFlagName, 1, "|SKYY", 0, kModeOr, "|SKY"},
+          {Problem::NearFlagName, 1, "nodrw", 0, kModeSet, "NODRAW"},
+          {Problem::NearFlagName, 1, "~PLAYRCLIP", 0, kModeAndNot | kContents, "~PLAYERCLIP"},
+          {Problem::NearFlagName, 1, "|CONTENTS_WATR", 0, kModeOr | kContents, "|WATER"}}},
+        {"words far from every name, and switches in capitals", "#DEFAULT x/ liquid |; :SURF\n",
+         {{Problem::NoNumber, 1, "liquid", 0, kModeSet},
+          {Problem::NoNumber, 1, "|;", 0, kModeOr},
+          {Problem::NoNumber, 1, ":SURF", 0, kModeSet}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(NotesOf(row.file), row.notes);
+    }
+}
+
 TEST(MaterialNotes, LeaveTheSetAsLoadingWithoutNotesMakesIt) {
-    const std::string file = "lava0\n#DEFINE A xAy\n#DEFAULT Liquids/ :CONT A 1 2\nLava1 " + std::string(40, 'q') + "\n";
+    const std::string file =
+        "lava0\n#DEFINE A xAy\n#DEFAULT Liquids/ :CONT A 1 2 |WATER |SKY|NODRAW |SKYY\nLava1 " + std::string(40, 'q') + "\n";
     MaterialSet plain;
     LoadMaterialText(file, plain);
     MaterialSet noted;
