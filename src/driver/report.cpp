@@ -80,6 +80,25 @@ std::string MaterialProblemText(const MaterialNote& note) {
             return "operation " + Quoted(note.detail) + " holds no number, so its operand is 0 (one word is one " +
                    "operation, and \"|\" does not join names: write " + note.hint + ", or " +
                    note.hint.substr(0, note.hint.find_first_not_of("|~")) + FlagHexText(note.count) + ")";
+        case MaterialProblem::ByteOrderMark: {
+            const std::string joins = "join the group before this file (or are dropped when there is none)";
+            std::string text = "the file starts with a byte-order mark (the bytes EF BB BF), which is read as text, "
+                               "so line 1 ";
+            if (note.detail == "#DEFAULT")
+                text += "is a names line, not a group line: its group is not made, and its words and the names "
+                        "below it, up to the next group line, " + joins;
+            else if (note.detail == "#DEFINE")
+                text += "is a names line, not a definition: nothing is defined, and its words " + joins;
+            else if (note.detail == ";")
+                text += "is a names line, not a comment: its words " + joins;
+            else
+                text += "begins with those bytes, so its first name matches no texture";
+            return text + "; save the file as UTF-8 without a byte-order mark";
+        }
+        case MaterialProblem::TextAfterCtrlZ:
+            return "a Ctrl-Z (byte 26) on this line ends the file: the " +
+                   (note.count == 0xFFFFFFFFu ? std::string("4294967295 or more") : UnsignedText(note.count)) +
+                   " bytes after it are not read";
     }
     return {};
 }

@@ -133,6 +133,9 @@ enum class MaterialProblem {
                             // of its target nearest to the text after it
     JoinedFlagNames,        // detail: the operation word, flag names of its target joined by "|";
                             // hint: those names as separate operations; count: their bits
+    ByteOrderMark,          // detail: the directive or ";" that line 1 begins with after the mark,
+                            // empty when it is a names line anyway
+    TextAfterCtrlZ,         // line: that of the Ctrl-Z; count: the bytes after it, at most 2^32-1
 };
 
 struct MaterialNote {

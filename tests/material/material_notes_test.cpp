@@ -117,9 +117,43 @@ TEST(MaterialNotes, SayWhatAWordWithoutANumberMeant) {
     }
 }
 
+TEST(MaterialNotes, NameAByteOrderMarkAndTextAfterACtrlZ) {
+    struct Row {
+        const char* label;
+        std::string file;
+        std::vector<MaterialNote> notes;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::vector<Row> rows = {
+        // The line's own words are not noted one by one: the mark's note says what became of them.
+        {"a mark before a group line", mark + "#DEFAULT x/ |1\nlava\n#DEFAULT y/\nLava\n",
+         {{Problem::ByteOrderMark, 1, "#DEFAULT"}, {Problem::NameWithoutGroup, 2, "lava"}, {Problem::UpperCase, 4, "Lava"}}},
+        {"a mark before a definition", mark + "#DEFINE A 1\n", {{Problem::ByteOrderMark, 1, "#DEFINE"}}},
+        {"a mark before a comment", mark + "; liquids\n", {{Problem::ByteOrderMark, 1, ";"}}},
+        {"a mark before names", mark + "lava\n",
+         {{Problem::ByteOrderMark, 1, ""}, {Problem::NameWithoutGroup, 1, mark + "lava"}}},
+        {"a mark alone", mark, {{Problem::ByteOrderMark, 1, ""}, {Problem::NameWithoutGroup, 1, mark}}},
+        {"a mark after the start is a name's bytes", "#DEFAULT x/\n" + mark + "lava\n", {}},
+        {"text after a Ctrl-Z", "#DEFAULT x/\na\x1a\nb c", {{Problem::TextAfterCtrlZ, 2, "", 4}}},
+        {"a Ctrl-Z first", "\x1a#DEFAULT x/ 1\r\n", {{Problem::TextAfterCtrlZ, 1, "", 15}}},
+        {"a Ctrl-Z after a CR", "#DEFAULT x/\r\na\r\x1azz", {{Problem::TextAfterCtrlZ, 2, "", 2}}},
+        {"the note comes after those of the lines", "#DEFAULT x/\nLava\n\x1a;",
+         {{Problem::UpperCase, 2, "Lava"}, {Problem::TextAfterCtrlZ, 3, "", 1}}},
+        {"blanks, line ends and more Ctrl-Z after a Ctrl-Z", "#DEFAULT x/\r\n\x1a\x1a\x1a \r\n\t\n", {}},
+        {"a mark and a Ctrl-Z", mark + "#DEFAULT x/\n\x1a" + mark,
+         {{Problem::ByteOrderMark, 1, "#DEFAULT"}, {Problem::TextAfterCtrlZ, 2, "", 3}}},
+        {"a mark after a Ctrl-Z is not read", "\x1a" + mark + "#DEFAULT x/",
+         {{Problem::TextAfterCtrlZ, 1, "", 14}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(NotesOf(row.file), row.notes);
+    }
+}
+
 TEST(MaterialNotes, LeaveTheSetAsLoadingWithoutNotesMakesIt) {
-    const std::string file =
-        "lava0\n#DEFINE A xAy\n#DEFAULT Liquids/ :CONT A 1 2 |WATER |SKY|NODRAW |SKYY\nLava1 " + std::string(40, 'q') + "\n";
+    const std::string file = "\xEF\xBB\xBFlava0\n#DEFINE A xAy\n#DEFAULT Liquids/ :CONT A 1 2 |WATER |SKY|NODRAW |SKYY\nLava1 " +
+                             std::string(40, 'q') + "\n\x1a#DEFAULT y/\n";
     MaterialSet plain;
     LoadMaterialText(file, plain);
     MaterialSet noted;
