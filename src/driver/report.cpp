@@ -82,17 +82,16 @@ std::string MaterialProblemText(const MaterialNote& note) {
                    note.hint.substr(0, note.hint.find_first_not_of("|~")) + FlagHexText(note.count) + ")";
         case MaterialProblem::ByteOrderMark: {
             const std::string joins = "join the group before this file (or are dropped when there is none)";
-            std::string text = "the file starts with a byte-order mark (the bytes EF BB BF), which is read as text, "
-                               "so line 1 ";
+            std::string text = "the file starts with a byte-order mark (the bytes EF BB BF), which is read as text";
             if (note.detail == "#DEFAULT")
-                text += "is a names line, not a group line: its group is not made, and its words and the names "
-                        "below it, up to the next group line, " + joins;
+                text += ", so line 1 is a names line, not a group line: its group is not made, and its words and "
+                        "the names below it, up to the next group line, " + joins;
             else if (note.detail == "#DEFINE")
-                text += "is a names line, not a definition: nothing is defined, and its words " + joins;
+                text += ", so line 1 is a names line, not a definition: nothing is defined, and its words " + joins;
             else if (note.detail == ";")
-                text += "is a names line, not a comment: its words " + joins;
+                text += ", so line 1 is a names line, not a comment: its words " + joins;
             else
-                text += "begins with those bytes, so its first name matches no texture";
+                text += ": the first name of line 1 begins with those bytes and matches no texture";
             return text + "; save the file as UTF-8 without a byte-order mark";
         }
         case MaterialProblem::TextAfterCtrlZ:
