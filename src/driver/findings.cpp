@@ -1,6 +1,7 @@
 // The wording every finding and the report share, and the findings of material files.
 #include "driver/findings.h"
 
+#include "flags/flags.h"
 #include "text/text.h"
 
 namespace pelmory {
@@ -30,6 +31,10 @@ bool IsSwitchInOtherCase(std::string_view word) {
     std::string upper(word);
     AsciiUpper(upper);
     return (upper == ":CONT" || upper == ":SURF") && word != ":cont" && word != ":surf";
+}
+
+std::string NoNumberText(const MaterialNote& note) {
+    return "operation " + Quoted(note.detail) + " holds no number: it is read as \"" + OperationText(note.code, 0) + "\"";
 }
 
 }  // namespace
@@ -111,6 +116,16 @@ std::string_view MaterialRule(MaterialProblem problem) {
             return "material-text-after-number";
         case MaterialProblem::DirectiveAsNames:
             return "material-directive-as-names";
+        case MaterialProblem::FlagNameOfOtherTarget:
+            return "material-flag-name-of-other-target";
+        case MaterialProblem::NearFlagName:
+            return "material-near-flag-name";
+        case MaterialProblem::JoinedFlagNames:
+            return "material-joined-flag-names";
+        case MaterialProblem::ByteOrderMark:
+            return "material-byte-order-mark";
+        case MaterialProblem::TextAfterCtrlZ:
+            return "material-text-after-ctrl-z";
     }
     return "material-problem";
 }
@@ -129,8 +144,7 @@ std::string MaterialProblemText(const MaterialNote& note) {
                        "\" (switches are lower case): it is read as an operation that holds no number, \"" +
                        OperationText(note.code, 0) + "\"";
             }
-            return "operation " + Quoted(note.detail) + " holds no number: it is read as \"" +
-                   OperationText(note.code, 0) + "\"";
+            return NoNumberText(note);
         case MaterialProblem::OperationsDropped:
             return Counted(note.count, "operation", "operations") + " beyond the twentieth dropped";
         case MaterialProblem::PrefixCut:
@@ -156,6 +170,34 @@ std::string MaterialProblemText(const MaterialNote& note) {
         case MaterialProblem::DirectiveAsNames:
             return Quoted(note.detail) + " looks like a directive but is read as texture names of the " +
                    "group above (directives are upper case at the very start of a line)";
+        case MaterialProblem::FlagNameOfOtherTarget:
+            return NoNumberText(note) + " (" + note.hint +
+                   ((note.code & kTargetContents) ? " is a surface flag name: write it after :surf)"
+                                                  : " is a contents name: write it after :cont)");
+        case MaterialProblem::NearFlagName:
+            return NoNumberText(note) + " (did you mean " + note.hint + "?)";
+        case MaterialProblem::JoinedFlagNames:  // the hint starts with the word's own sign, if any
+            return NoNumberText(note) + " (one word is one operation, and \"|\" does not join names: write " +
+                   note.hint + ", or " + note.hint.substr(0, note.hint.find_first_not_of("|~")) +
+                   FlagHexText(note.count) + ")";
+        case MaterialProblem::ByteOrderMark: {
+            const std::string joins = "join the group before this file (or are dropped when there is none)";
+            std::string text = "the file starts with a byte-order mark (the bytes EF BB BF), which is read as text";
+            if (note.detail == "#DEFAULT")
+                text += ", so line 1 is a names line, not a group line: its group is not made, and its words and "
+                        "the names below it, up to the next group line, " + joins;
+            else if (note.detail == "#DEFINE")
+                text += ", so line 1 is a names line, not a definition: nothing is defined, and its words " + joins;
+            else if (note.detail == ";")
+                text += ", so line 1 is a names line, not a comment: its words " + joins;
+            else
+                text += ": the first name of line 1 begins with those bytes and matches no texture";
+            return text + "; save the file as UTF-8 without a byte-order mark";
+        }
+        case MaterialProblem::TextAfterCtrlZ:
+            return "a Ctrl-Z (byte 26) on this line ends the file: the " +
+                   (note.count == 0xFFFFFFFFu ? std::string("4294967295 or more") : UnsignedText(note.count)) +
+                   " bytes after it are not read";
     }
     return {};
 }

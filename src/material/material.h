@@ -126,6 +126,16 @@ enum class MaterialProblem {
     ExpansionBound,      // detail: the directive's text before expansion
     TextAfterNumber,     // detail: the operation word; count: the operand used, read from its start
     DirectiveAsNames,    // detail: a names line that looks like a misspelt or indented directive
+    // The three below are words without a number, like NoNumber, with a hint of what was meant.
+    FlagNameOfOtherTarget,  // detail: the operation word; hint: its text after the mode sign, a
+                            // flag name of the target the word does not act on
+    NearFlagName,           // detail: the operation word; hint: the mode sign and the flag name
+                            // of its target nearest to the text after it
+    JoinedFlagNames,        // detail: the operation word, flag names of its target joined by "|";
+                            // hint: those names as separate operations; count: their bits
+    ByteOrderMark,          // detail: the directive or ";" that line 1 begins with after the mark,
+                            // empty when it is a names line anyway
+    TextAfterCtrlZ,         // line: that of the Ctrl-Z; count: the bytes after it, at most 2^32-1
 };
 
 struct MaterialNote {
@@ -133,9 +143,10 @@ struct MaterialNote {
     std::uint64_t line = 0;  // 0 for the whole file
     std::string detail;
     std::uint32_t count = 0;
-    // NoNumber and TextAfterNumber: the code byte the operation was stored with (its target and
+    // The notes of operation words: the code byte the operation was stored with (its target and
     // mode), so that what the word was read as can be said.
     std::uint8_t code = 0;
+    std::string hint = {};  // what a word without a number meant, as its problem says
     bool operator==(const MaterialNote&) const = default;
 };
 
@@ -145,8 +156,9 @@ struct MaterialNotes {
     std::vector<MaterialNote>* list = nullptr;
     std::uint64_t line = 0;
     std::vector<std::uint64_t>* nameLines = nullptr;
-    void Add(MaterialProblem problem, std::string_view detail, std::uint32_t count = 0, std::uint8_t code = 0) const {
-        if (list) list->push_back({problem, line, std::string(detail), count, code});
+    void Add(MaterialProblem problem, std::string_view detail, std::uint32_t count = 0, std::uint8_t code = 0,
+             std::string_view hint = {}) const {
+        if (list) list->push_back({problem, line, std::string(detail), count, code, std::string(hint)});
     }
 };
 
