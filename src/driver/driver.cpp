@@ -136,7 +136,7 @@ void FinishRun(std::size_t maps, const RunShared& shared, const RunReport& repor
 // was in. The console is flushed whenever a stage is done, so that a run that is interrupted
 // has shown the lines of every map it finished.
 Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& console,
-                       std::ostream& errors, bool& check, bool& checkFailed) {
+                       std::ostream& errors, bool& check, bool& checkFailed, bool& notUnderstood) {
     SetUpFloatingPoint();
     std::vector<std::string> mapList;
     std::vector<std::string> materialList{"default.txt"};
@@ -147,7 +147,10 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     std::vector<IgnoredArgument> ignored;
     ParseArguments(arguments, mapList, materialList, options, &ignored);
     Diagnostics diagnostics(errors, options.diagnosticsFormat);
-    PrintIgnoredArguments(errors, ignored);
+    diagnostics.Write(ArgumentFindings(ignored), FindingGroup::Run);
+    // A misspelt option stops the run before it prints, reads or writes anything.
+    notUnderstood = StopsTheRun(ignored);
+    if (notUnderstood) return Completion::Done;
     // A check is a dry run whose exit status says what it found.
     check = options.check && !options.help && !options.version;
     if (options.check) options.dryRun = true;
@@ -200,11 +203,13 @@ int RunWith(const std::function<std::vector<std::string>()>& arguments, std::ost
             std::ostream& errors) {
     bool check = false;
     bool checkFailed = false;
-    const Completion run = UnlessOutOfMemory(
-        Completion::OutOfMemory, [&] { return RunSequence(arguments(), console, errors, check, checkFailed); });
+    bool notUnderstood = false;
+    const Completion run = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        return RunSequence(arguments(), console, errors, check, checkFailed, notUnderstood);
+    });
     // Out of memory while an interrupt was ending the run: the interrupt ends it.
     AwaitTheInterruptsEnd();
-    return Ended(run, console, check, checkFailed);
+    return notUnderstood ? kStatusNotUnderstood : Ended(run, console, check, checkFailed);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ using Findings = std::vector<Finding>;
 // The rule ids. Their texts are the schema that CI configurations match on: never change one.
 namespace rule {
 inline constexpr std::string_view kArgumentIgnored = "argument-ignored";
+inline constexpr std::string_view kArgumentCapped = "argument-capped";
+inline constexpr std::string_view kArgumentNotUnderstood = "argument-not-understood";
 inline constexpr std::string_view kJobsVariable = "jobs-variable";
 inline constexpr std::string_view kNoMap = "no-map";
 inline constexpr std::string_view kMaterialsNone = "materials-none";
