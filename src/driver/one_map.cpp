@@ -242,9 +242,13 @@ Completion ProcessReadMap(const std::string& mapFile, MapStores& stores, const R
     return Completion::Done;
 }
 
-bool HoldsError(const Findings& findings) {
+// Whether the map was not read or not written: what "--quiet" still shows the lines of. A map
+// that would change fails a check, but its lines say nothing of why.
+bool Failed(const Findings& findings) {
     for (const Finding& finding : findings)
-        if (finding.severity == Severity::Error) return true;
+        if (finding.rule == rule::kMapNotFound || finding.rule == rule::kMapNotRead ||
+            finding.rule == rule::kMapReadStopped || finding.rule == rule::kMapNotWritten)
+            return true;
     return false;
 }
 
@@ -271,7 +275,7 @@ Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunSh
     Completion completion = ReadOneMap(mapFile, stores, run, readNotes, read, lines, findings);
     if (completion == Completion::Done && read)
         completion = ProcessReadMap(mapFile, stores, run, readNotes, outcome, lines, findings);
-    if (run.options.quiet && (completion == Completion::OutOfMemory || HoldsError(findings))) console << quietLines.str();
+    if (run.options.quiet && (completion == Completion::OutOfMemory || Failed(findings))) console << quietLines.str();
     return completion;
 }
 
