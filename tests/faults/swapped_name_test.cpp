@@ -82,7 +82,8 @@ TEST(SwappedNames, AFileSwappedForAFifoAfterThePresenceTestCannotHangTheRun) {
         const bool known = line == "swap.txt: warning: material file not read: not a regular file" ||
                            line == "swap.map: error: map skipped, not a regular file" ||
                            line == "swap.map: error: cannot read the map: not a regular file" ||
-                           line.starts_with("pelmory: the warnings of ");
+                           line.starts_with("pelmory: the warnings of ") ||
+                           line == "pelmory: no material file was read, so no material rule changes any face";
         EXPECT_TRUE(known) << line;
     }
 
