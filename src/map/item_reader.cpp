@@ -72,6 +72,8 @@ ItemReader::ItemReader(std::string_view bytes)
 std::string_view ItemReader::Next() {
     split_ = false;
     quoted_ = false;
+    zeroSeen_ = false;
+    endedAtCtrlZ_ = false;
     SkipBlanks();
     // Taken before a Ctrl-Z here drops the rest of the source.
     itemStart_ = OffsetOf(position_);
@@ -85,7 +87,6 @@ std::string_view ItemReader::Next() {
 std::string_view ItemReader::ReadCopied() {
     itemLength_ = 0;
     textLength_ = 0;
-    zeroSeen_ = false;
     itemEnd_ = itemStart_;
     const int first = Peek();
     if (first == kEnd) return {};
@@ -128,6 +129,7 @@ template <bool Quoted>
 inline void ItemReader::EndItemAtStop() {
     switch (*position_) {
         case kCtrlZ:
+            endedAtCtrlZ_ = itemLength_ > 0;  // an empty item at the end of the file lost nothing
             StopAtCtrlZ(position_);
             return;
         case '\r':
@@ -173,6 +175,8 @@ bool ItemReader::Refill() {
 // the position stays at the Ctrl-Z, so that the source offsets stay where the text ends.
 void ItemReader::StopAtCtrlZ(const char* ctrlZ) {
     finished_ = true;
+    stoppedAtCtrlZ_ = true;
+    ctrlZOffset_ = OffsetOf(ctrlZ);
     position_ = end_ = ctrlZ;
 }
 

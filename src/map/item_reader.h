@@ -49,6 +49,17 @@ public:
     // the next items then hold.
     bool LastItemWasSplit() const { return split_; }
 
+    // True when a zero byte ended the last item's text: what the item took after it is dropped.
+    bool LastItemHeldZeroByte() const { return zeroSeen_; }
+    // True when a Ctrl-Z ended the last item, and with it the file, after the item took a
+    // character.
+    bool LastItemEndedAtCtrlZ() const { return endedAtCtrlZ_; }
+
+    // Whether reading stopped at a Ctrl-Z, and the offset of that byte in the source: nothing
+    // from there on is read.
+    bool StoppedAtCtrlZ() const { return stoppedAtCtrlZ_; }
+    std::size_t CtrlZOffset() const { return ctrlZOffset_; }
+
     // The system's error of a read that failed, 0 when every read succeeded.
     SystemError ReadError() const { return readError_; }
 
@@ -98,6 +109,9 @@ private:
     bool zeroSeen_ = false;
     bool split_ = false;
     bool quoted_ = false;
+    bool endedAtCtrlZ_ = false;
+    bool stoppedAtCtrlZ_ = false;
+    std::size_t ctrlZOffset_ = 0;
     std::size_t itemStart_ = 0;
     std::size_t itemEnd_ = 0;
 };

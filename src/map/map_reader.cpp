@@ -1,8 +1,10 @@
 // The reading loop: items become entities, fields, brushes and planes, and the map's console
 // lines are printed.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "map/item_kind.h"
 #include "map/item_reader.h"
 #include "map/map_reader.h"
 #include "map/plane_line.h"
@@ -35,15 +37,25 @@ public:
             untrimmed_ = items_.Next();
             const std::string_view item = Trim(untrimmed_);
             if (notes_ && items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
-            if (item.empty() || item.starts_with("//")) continue;
-            if (notes_ && item.size() > 1 && (item[0] == '{' || item[0] == '}')) NoteBraceWithText(item);
             ReadResult result = ReadResult::Ok;
-            if (item == "{") {
-                result = OpenBracket();
-            } else if (item == "}") {
-                LowerSaturating(depth_);
-            } else {
-                result = Data(item);
+            switch (KindOfItem(item)) {
+                case ItemKind::Empty:
+                    continue;
+                case ItemKind::Comment:
+                    ++map_.comments;
+                    continue;
+                case ItemKind::OpenBrace:
+                    if (item.size() > 1) ++map_.comments;
+                    result = OpenBracket();
+                    break;
+                case ItemKind::CloseBrace:
+                    if (item.size() > 1) ++map_.comments;
+                    LowerSaturating(depth_);
+                    break;
+                case ItemKind::Data:
+                    if (notes_ && item.size() > 1 && (item[0] == '{' || item[0] == '}')) NoteBraceWithText(item);
+                    result = Data(item);
+                    break;
             }
             if (result != ReadResult::Ok) {
                 stopOffset_ = items_.LastItemStart();
@@ -277,12 +289,50 @@ SystemError ReadWholeFile(const ReadableFile& file, MapText& text) {
     return 0;
 }
 
-// Item numbers count items, not lines: the file lines of the places a report points to.
-void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, const ReadableFile& file,
-               const std::string_view* bytes) {
+// Blanks and line ends are all that may follow a Ctrl-Z unnoticed: an editor's end-of-file
+// mark. Returns the bytes from the Ctrl-Z on when anything else follows it, or 0.
+std::uint64_t UnreadTextAfter(const ReadableFile& file, const std::string_view* bytes, std::size_t ctrlZ) {
+    const auto isText = [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; };
+    if (bytes) {
+        const std::string_view rest = bytes->substr(ctrlZ + 1);
+        return std::any_of(rest.begin(), rest.end(), isText) ? rest.size() + 1 : 0;
+    }
+    char chunk[16 * 1024];
+    std::uint64_t unread = 1;
+    bool text = false;
+    for (std::uint64_t at = ctrlZ + 1;;) {
+        SystemError error = 0;
+        const std::ptrdiff_t count = file.ReadAt(chunk, sizeof chunk, at, error);
+        if (count <= 0) break;
+        const auto size = static_cast<std::size_t>(count);
+        text = text || std::any_of(chunk, chunk + size, isText);
+        unread += size;
+        at += size;
+    }
+    return text ? unread : 0;
+}
+
+bool BeginsWithByteOrderMark(const ReadableFile& file, const std::string_view* bytes) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (bytes) return bytes->starts_with(kMark);
+    char first[kMark.size()];
+    SystemError error = 0;
+    return file.ReadAt(first, sizeof first, 0, error) == static_cast<std::ptrdiff_t>(sizeof first) &&
+           std::string_view(first, sizeof first) == kMark;
+}
+
+// What a warning needs beyond the items: item numbers count items, not lines, so the file lines
+// of the places it points to, and what the file holds where reading does not look.
+void NoteFile(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, const ItemReader& items,
+              const ReadableFile& file, const std::string_view* bytes) {
     if (result != ReadResult::Ok) notes.stopLine = LineOf(file, bytes, loop.StopOffset());
     if (notes.braceWithText.count > 0)
         notes.braceWithTextLine = LineOf(file, bytes, loop.BraceWithTextOffset());
+    if (items.StoppedAtCtrlZ()) {
+        notes.unreadBytes = UnreadTextAfter(file, bytes, items.CtrlZOffset());
+        if (notes.unreadBytes > 0) notes.ctrlZLine = LineOf(file, bytes, items.CtrlZOffset());
+    }
+    notes.byteOrderMark = BeginsWithByteOrderMark(file, bytes);
 }
 
 ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
@@ -306,7 +356,7 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
         ItemReader items(text->bytes);
         MapItemLoop loop(items, map, console, notes, text);
         result = loop.Run();
-        if (notes) NoteLines(*notes, result, loop, file, &text->bytes);
+        if (notes) NoteFile(*notes, result, loop, items, file, &text->bytes);
     } else {
         ItemReader items(file);
         MapItemLoop loop(items, map, console, notes, nullptr);
@@ -316,7 +366,7 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
             PrintCannotRead(console, fileName, SystemErrorText(items.ReadError()));
             return ReadResult::Unreadable;
         }
-        if (notes) NoteLines(*notes, result, loop, file, nullptr);
+        if (notes) NoteFile(*notes, result, loop, items, file, nullptr);
     }
 
     PrintStatistic(console, "numEntities ", map.numEntities, map.maxEntities);

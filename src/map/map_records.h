@@ -83,6 +83,9 @@ struct MapData {
     // layout knows which of their words are which.
     std::uint32_t strayBracketFaces = 0;
     std::int32_t firstStrayBracketItem = 0;
+    // Comments in the map's text: comment items, and the comments after braces on their line.
+    // The fixed layout writes comment lines of its own and keeps none of these.
+    std::uint32_t comments = 0;
     // The faces whose line has none of the three trailing numbers, in face order: a map compiler
     // gives them the numbers of their texture's file.
     std::vector<std::uint32_t> facesWithoutNumbers;

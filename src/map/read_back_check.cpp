@@ -1,10 +1,12 @@
 // The written layout puts keys and values between double quotes and plane lines unquoted, and
 // the reader trims keys and knows braces and comments. A few stored texts, which only odd input
-// can produce, would therefore read back as a different map: a key that trims to a brace or
-// begins a comment, a key or value holding a double quote, a texture holding a comma (which
-// ends an unquoted item). Such a map is not written at all, so that a replaced map is never
-// one that no longer reads.
+// can produce, would therefore read back as a different map: a key that reads as a brace or a
+// comment, a key or value holding a double quote, a texture holding a comma (which ends an
+// unquoted item). Such a map is not written at all, so that a replaced map is never one that
+// no longer reads.
 #include "map/read_back_check.h"
+
+#include "map/item_kind.h"
 
 namespace pelmory {
 
@@ -20,9 +22,7 @@ std::string Problem(std::string_view what, std::string_view text) {
 }
 
 bool KeyReadsBackAsKey(std::string_view key) {
-    const std::string_view trimmed = Trim(key);
-    return trimmed != "{" && trimmed != "}" && !trimmed.starts_with("//") &&
-           key.find('"') == std::string_view::npos;
+    return KindOfItem(Trim(key)) == ItemKind::Data && key.find('"') == std::string_view::npos;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 namespace pelmory {
 namespace {
 
+using namespace std::string_literals;
 using testing::ScratchFolder;
 
 TEST(ReadBackCheck, NamesTheFirstTextThatWouldReadBackAsADifferentMap) {
@@ -40,6 +41,30 @@ TEST(ReadBackCheck, NamesTheFirstTextThatWouldReadBackAsADifferentMap) {
         std::ostringstream console;
         ASSERT_EQ(ReadMap(name, map, console), ReadResult::Ok) << console.str();
         EXPECT_EQ(TextThatWouldNotReadBack(map), row.reason);
+    }
+}
+
+// Reading never stores such a key (its item is a brace), but a written key is held to the rule
+// by which the reader tells braces from data.
+TEST(ReadBackCheck, AKeyThatReadsAsABraceWithACommentWouldNotReadBack) {
+    struct Row {
+        const char* key;
+        bool readsBack;
+    };
+    const Row rows[] = {
+        {"{ // brush 0", false}, {"} // end", false}, {"{\t//x", false}, {" { \t //", false},
+        {"{//x", true},          {"{ x", true},       {"{\t", true},     {"{ / x", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        MapData map;
+        map.numEntities = 1;
+        map.entities[0].fieldCount = 1;
+        map.numFields = 1;
+        map.fields[0] = testing::Field(row.key, "v");
+        const std::string expected =
+            row.readsBack ? ""s : "the key \""s + row.key + "\" would not read back as written";
+        EXPECT_EQ(TextThatWouldNotReadBack(map), expected);
     }
 }
 
