@@ -36,6 +36,9 @@ void ClearReaderFacts(MapData& map) {
     map.firstTextureAxesItem = 0;
     map.strayBracketFaces = 0;
     map.firstStrayBracketItem = 0;
+    map.cutFaces = 0;
+    map.firstCutFaceItem = 0;
+    map.firstCutFaceAtCtrlZ = false;
     map.comments = 0;
 }
 

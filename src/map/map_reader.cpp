@@ -171,6 +171,10 @@ private:
         // Kept text needs only the numbers a run may change; the rest is written as it stands.
         const PlaneLineShape shape = ReadPlaneLine(line, plane, notes_, itemNumber_, face,
                                                    face ? PlaneNumbers::Changeable : PlaneNumbers::All);
+        if ((items_.LastItemHeldZeroByte() || items_.LastItemEndedAtCtrlZ()) && map_.cutFaces++ == 0) {
+            map_.firstCutFaceItem = itemNumber_;
+            map_.firstCutFaceAtCtrlZ = !items_.LastItemHeldZeroByte();
+        }
         if (shape.textureAxes && map_.textureAxesFaces++ == 0) map_.firstTextureAxesItem = itemNumber_;
         if (shape.strayBrackets && map_.strayBracketFaces++ == 0) map_.firstStrayBracketItem = itemNumber_;
         if (!shape.trailingNumbers) map_.facesWithoutNumbers.push_back(map_.numPlanes - 1);

@@ -83,6 +83,12 @@ struct MapData {
     // layout knows which of their words are which.
     std::uint32_t strayBracketFaces = 0;
     std::int32_t firstStrayBracketItem = 0;
+    // Faces whose item was cut short: by a zero byte, which ends an item's text, or by a
+    // Ctrl-Z, which ends the file. Neither layout can write such a line: the words after the
+    // cut were never read. The item of the first, and whether a Ctrl-Z cut it.
+    std::uint32_t cutFaces = 0;
+    std::int32_t firstCutFaceItem = 0;
+    bool firstCutFaceAtCtrlZ = false;
     // Comments in the map's text: comment items, and the comments after braces on their line.
     // The fixed layout writes comment lines of its own and keeps none of these.
     std::uint32_t comments = 0;

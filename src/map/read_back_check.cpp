@@ -2,8 +2,9 @@
 // the reader trims keys and knows braces and comments. A few stored texts, which only odd input
 // can produce, would therefore read back as a different map: a key that reads as a brace or a
 // comment, a key or value holding a double quote, a texture holding a comma (which ends an
-// unquoted item). Such a map is not written at all, so that a replaced map is never one that
-// no longer reads.
+// unquoted item), and a face line written from its record without a texture, whose first number
+// would then read back as the texture and every later one a place early. Such a map is not
+// written at all, so that a replaced map is never one that no longer reads.
 #include "map/read_back_check.h"
 
 #include "map/item_kind.h"
@@ -27,6 +28,16 @@ bool KeyReadsBackAsKey(std::string_view key) {
 
 }  // namespace
 
+std::string CutFaceRefusal(const MapData& map) {
+    // The words after the cut were never read, so neither the records nor the kept text know
+    // what the line held there; edited, a kept line would get its numbers before the cut and
+    // keep its own after it.
+    if (map.cutFaces == 0) return {};
+    return "the face at item " + IntegerText(map.firstCutFaceItem) +
+           (map.firstCutFaceAtCtrlZ ? " is cut short by a Ctrl-Z, which ends the file: the rest of its line is not read"
+                                    : " is cut short by a zero byte: the rest of its line is not read");
+}
+
 std::string StrayBracketsRefusal(const MapData& map) {
     if (map.strayBracketFaces == 0) return {};
     return "the face at item " + IntegerText(map.firstStrayBracketItem) +
@@ -41,7 +52,7 @@ std::string TextureAxesRefusal(const MapData& map) {
            " holds texture axes, which this layout cannot keep (--preserve keeps them)";
 }
 
-std::string TextThatWouldNotReadBack(const MapData& map) {
+std::string TextThatWouldNotReadBack(const MapData& map, FaceLines faces) {
     for (std::uint32_t index = 0; index < map.numFields; ++index) {
         const std::string_view key = ReadText(map.fields[index].key);
         const std::string_view value = ReadText(map.fields[index].value);
@@ -53,6 +64,7 @@ std::string TextThatWouldNotReadBack(const MapData& map) {
     for (std::uint32_t index = 0; index < map.numPlanes; ++index) {
         const std::string_view texture = ReadText(map.planes[index].texture);
         if (texture.find(',') != std::string_view::npos) return Problem("texture", texture);
+        if (faces == FaceLines::FromRecords && Trim(texture).empty()) return Problem("texture", texture);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // A map written by the tool and read back gives the records it was written from, apart from the
-// few things the layout cannot carry: blank fields, empty textures, quotes inside a value, and
-// single-precision values beyond the seven digits that are written.
+// few things the layout cannot carry: blank fields, quotes inside a value, and single-precision
+// values beyond the seven digits that are written. (A face without a texture, which would come
+// back with its words shifted, is not written at all.)
 #include <gtest/gtest.h>
 
 #include <bit>
