@@ -39,8 +39,7 @@ public:
     // True when no character is left to read: the end of the file, a Ctrl-Z, or a failed read.
     bool AtEnd() {
         // Called after every item: most of the time a character other than Ctrl-Z is at hand, and
-        // that is told without a call (about 0.45 M instructions on the maximum map, in
-        // BM_ItemScan_MaxMap).
+        // that is told without a call (BM_ItemScan_MaxMap).
         // ItemReaderFastPaths.AtEndAgreesWithWhatIsLeftToRead holds it to Peek alone.
         return (position_ == end_ || *position_ == byte_scan::kCtrlZ) && Peek() == kEnd;
     }

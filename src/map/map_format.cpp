@@ -28,9 +28,9 @@ bool IsWritten(const FieldRecord& field) {
 }
 
 // Text is written into a local buffer through a cursor and appended to out once per line, so a
-// line costs one append however many pieces it has: appending every piece to out costs over
-// 50 M instructions more on the maximum map (BM_FormatMap_MaxSize).
-// MapFormatFastPaths.LineBuffersGiveTheTextOfEveryPieceAppended holds the lines to that.
+// line costs one append however many pieces it has: appending every piece to out costs far more
+// (BM_FormatMap_MaxSize). MapFormatFastPaths.LineBuffersGiveTheTextOfEveryPieceAppended holds
+// the lines to that.
 char* Put(char* at, std::string_view text) {
     std::memcpy(at, text.data(), text.size());
     return at + text.size();
