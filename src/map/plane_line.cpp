@@ -34,15 +34,12 @@ constexpr std::uint32_t kAllNumbers =
 constexpr std::uint32_t kChangeableNumbers = (1u << 12) | (7u << kContentsWord) | (1u << kAxesWords) |
                                              (7u << kAxesContentsWord);
 
-// The texture as a fixed-width text, lower-cased as it is stored: only A to Z change, bytes 128
-// to 255 stay as they are, whatever the locale. The plane is zero on entry, so only the kept
-// bytes are written: the rest of the field is zero already.
+// The texture as a fixed-width text, lower-cased as it is stored (AsciiLower: only A to Z
+// change, whatever the locale). The plane is zero on entry, so only the kept bytes are written:
+// the rest of the field is zero already.
 [[gnu::always_inline]] inline void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
     const std::size_t stored = word.size() < sizeof texture.bytes ? word.size() : sizeof texture.bytes;
-    for (std::size_t at = 0; at < stored; ++at) {
-        const char c = word[at];
-        texture.bytes[at] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (std::size_t at = 0; at < stored; ++at) texture.bytes[at] = AsciiLower(word[at]);
 }
 
 // Stores a number word into the member of its meaning (its index in a line without texture axes).
