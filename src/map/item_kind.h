@@ -1,10 +1,15 @@
 // What a trimmed item of the reading loop is, inside this folder: the one rule the reader goes
-// by and the check of written keys asks.
+// by and the check of written keys asks; and the comment lines the fixed layout writes itself.
 #pragma once
 
 #include <string_view>
 
 namespace pelmory {
+
+// The fixed layout's own comment lines: these texts and the entity's index in the map, or the
+// brush's position in its entity, in decimal digits.
+inline constexpr std::string_view kEntityComment = "// entity ";
+inline constexpr std::string_view kBrushComment = "// brush ";
 
 enum class ItemKind {
     Empty,
@@ -28,6 +33,22 @@ inline ItemKind KindOfItem(std::string_view trimmed) {
         if (at == 1 || trimmed.substr(at, 2) != "//") return ItemKind::Data;
     }
     return first == '{' ? ItemKind::OpenBrace : ItemKind::CloseBrace;
+}
+
+// Whether a comment item has the form of a line the fixed layout writes itself.
+inline bool IsLayoutComment(std::string_view comment) {
+    std::string_view number;
+    if (comment.starts_with(kEntityComment)) {
+        number = comment.substr(kEntityComment.size());
+    } else if (comment.starts_with(kBrushComment)) {
+        number = comment.substr(kBrushComment.size());
+    } else {
+        return false;
+    }
+    for (const char c : number) {
+        if (c < '0' || c > '9') return false;
+    }
+    return !number.empty();
 }
 
 }  // namespace pelmory

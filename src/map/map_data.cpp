@@ -40,6 +40,7 @@ void ClearReaderFacts(MapData& map) {
     map.firstCutFaceItem = 0;
     map.firstCutFaceAtCtrlZ = false;
     map.comments = 0;
+    map.layoutComments = 0;
 }
 
 }  // namespace

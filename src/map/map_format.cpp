@@ -2,6 +2,7 @@
 // before brushes, one plane per line, CR LF after every line.
 #include <cstring>
 
+#include "map/item_kind.h"
 #include "map/map_writer.h"
 
 namespace pelmory {
@@ -96,7 +97,7 @@ void AppendPlane(const PlaneRecord& plane, std::string& out) {
 
 void AppendBrush(const MapData& map, const BrushRecord& brush, std::uint32_t position,
                  std::string& out) {
-    out += "// brush ";
+    out += kBrushComment;
     AppendUnsignedText(out, position);
     out += kLineEnd;
     out += '{';
@@ -111,7 +112,7 @@ void AppendBrush(const MapData& map, const BrushRecord& brush, std::uint32_t pos
 
 void AppendEntity(const MapData& map, std::uint32_t number, std::string& out) {
     const EntityRecord& entity = map.entities[number];
-    out += "// entity ";
+    out += kEntityComment;
     AppendUnsignedText(out, number);
     out += kLineEnd;
     out += '{';

@@ -42,6 +42,7 @@ public:
                     continue;
                 case ItemKind::Comment:
                     ++map_.comments;
+                    if (IsLayoutComment(item)) ++map_.layoutComments;
                     continue;
                 case ItemKind::OpenBrace:
                     if (item.size() > 1) ++map_.comments;

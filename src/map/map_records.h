@@ -90,8 +90,11 @@ struct MapData {
     std::int32_t firstCutFaceItem = 0;
     bool firstCutFaceAtCtrlZ = false;
     // Comments in the map's text: comment items, and the comments after braces on their line.
-    // The fixed layout writes comment lines of its own and keeps none of these.
+    // The fixed layout writes comment lines of its own and keeps none of these. Of them, the
+    // comment items that have the form of the layout's own lines ("// entity 3", "// brush 0"),
+    // as the tool's own output holds them.
     std::uint32_t comments = 0;
+    std::uint32_t layoutComments = 0;
     // The faces whose line has none of the three trailing numbers, in face order: a map compiler
     // gives them the numbers of their texture's file.
     std::vector<std::uint32_t> facesWithoutNumbers;

@@ -158,8 +158,30 @@ TEST(ReadNotes, TheStoreCountsTheCommentsOfTheText) {
     std::ostringstream console;
     ASSERT_EQ(ReadMap(name, map, console), ReadResult::StructureError);
     EXPECT_EQ(map.comments, 6u);
+    EXPECT_EQ(map.layoutComments, 0u);
     ResetMapData(map);
     EXPECT_EQ(map.comments, 0u);
+}
+
+// The comment lines the fixed layout writes itself, which its own output holds: a map written
+// by the tool holds no other comment.
+TEST(ReadNotes, TheStoreCountsTheCommentsTheFixedLayoutWritesItself) {
+    ScratchFolder directory;
+    const std::string name = directory.File("own.map");
+    testing::WriteBytes(name, "// entity 0\n{\n// brush 12\n{\n" + kFace + "\n}\n// brush\n// brush 1a\n"
+                              "//brush 2\n// Brush 3\n  // entity 7  \n}\n");
+    MapData map;
+    std::ostringstream console;
+    ASSERT_EQ(ReadMap(name, map, console), ReadResult::Ok);
+    EXPECT_EQ(map.comments, 7u);
+    EXPECT_EQ(map.layoutComments, 3u);
+    std::string written;
+    ASSERT_EQ(PrepareFixedLayout(map, written), "");
+    testing::WriteBytes(name, written);
+    ResetMapData(map);
+    ASSERT_EQ(ReadMap(name, map, console), ReadResult::Ok);
+    EXPECT_EQ(map.layoutComments, map.comments);
+    EXPECT_EQ(map.comments, 2u);
 }
 
 TEST(ReadNotes, LeaveTheStoreAsAReadWithoutNotes) {
