@@ -78,7 +78,21 @@ void AddReadStopFindings(Findings& findings, const std::string& mapFile, ReadRes
                             {{"text", notes.firstBraceWithText}, {"count", std::uint64_t{notes.braceWithText.count}}}});
 }
 
-std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const ReadNotes& notes) {
+void AddReadNoteFindings(Findings& findings, const std::string& mapFile, const ReadNotes& notes) {
+    if (notes.byteOrderMark)
+        findings.push_back({mapFile, 1, Severity::Warning, rule::kMapByteOrderMark,
+                            "the map starts with a byte-order mark (the bytes EF BB BF), which is read as text, so "
+                            "its first line is no brace and reading stops there; save the map as UTF-8 without a "
+                            "byte-order mark"});
+    if (notes.ctrlZLine > 0)
+        findings.push_back({mapFile, notes.ctrlZLine, Severity::Warning, rule::kMapCtrlZ,
+                            "a Ctrl-Z (byte 26) on this line ends the map: the " +
+                                Counted(notes.unreadBytes, "byte", "bytes") + " from it on are not read",
+                            {{"unreadBytes", notes.unreadBytes}}});
+}
+
+std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const ReadNotes& notes,
+                                              std::uint32_t commentsDropped) {
     std::vector<std::string> losses;
     Finding finding{mapFile, 0, Severity::Warning, rule::kMapFixedLayoutLoss, ""};
     const auto loss = [&](const NoteTally& tally, std::string_view fact, std::string text) {
@@ -105,6 +119,10 @@ std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const 
                          ", so it is read as data");
         finding.facts.push_back({"bracesWithText", std::uint64_t{notes.braceWithText.count}});
         if (finding.line == 0 || notes.braceWithTextLine < finding.line) finding.line = notes.braceWithTextLine;
+    }
+    if (commentsDropped > 0) {
+        losses.push_back(Counted(commentsDropped, "comment", "comments") + " dropped");
+        finding.facts.push_back({"comments", std::uint64_t{commentsDropped}});
     }
     if (losses.empty()) return std::nullopt;
     finding.message = "the fixed layout loses data of this map: ";

@@ -20,8 +20,14 @@ Finding MapNotReadFinding(const std::string& mapFile, std::string_view reason);
 // store), and a brace with text after it, the usual cause, when there was one.
 void AddReadStopFindings(Findings& findings, const std::string& mapFile, ReadResult result, const ReadNotes& notes);
 
-// What the fixed layout loses of a map read with these notes, or none when it loses nothing.
-std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const ReadNotes& notes);
+// What reading found beside the records: text after a Ctrl-Z, which is never read, and a
+// byte-order mark, which is read as text.
+void AddReadNoteFindings(Findings& findings, const std::string& mapFile, const ReadNotes& notes);
+
+// What the fixed layout loses of a map read with these notes, comments among it (those not of
+// the layout's own form), or none when it loses nothing.
+std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const ReadNotes& notes,
+                                              std::uint32_t commentsDropped);
 
 // Faces without numbers whose texture has no file in folders, written with numbers (the fixed
 // layout's 0 0 0, or a rule's change from 0 0 0): compiled, they lose what their texture's file

@@ -84,6 +84,14 @@ Completion ReadOneMap(const std::string& mapFile, MapStores& stores, const RunSh
     const bool notesWanted = options.report || !text;
     const ReadResult result = ReadMap(mapFile, map, console, notesWanted ? &readNotes : nullptr, text);
     if (result == ReadResult::OutOfMemory) return Completion::OutOfMemory;
+    // Kept text read without notes is looked at for what its findings need: a Ctrl-Z, after which
+    // nothing is read, and a byte-order mark; a map that holds either is read once more with notes.
+    if (result == ReadResult::Ok && !notesWanted &&
+        (text->bytes.find('\x1a') != std::string_view::npos || text->bytes.starts_with("\xEF\xBB\xBF"))) {
+        std::ostringstream unused;
+        ResetMapData(map);
+        if (ReadMap(mapFile, map, unused, &readNotes, text) == ReadResult::OutOfMemory) return Completion::OutOfMemory;
+    }
     if (result == ReadResult::CapacityReached || result == ReadResult::StructureError) {
         if (!notesWanted) {
             // Read once more with notes, its console lines (the same again) dropped.
@@ -94,6 +102,11 @@ Completion ReadOneMap(const std::string& mapFile, MapStores& stores, const RunSh
         }
         const std::size_t first = findings.size();
         AddReadStopFindings(findings, mapFile, result, readNotes);
+        AddReadNoteFindings(findings, mapFile, readNotes);
+        if (options.report) PrintReportFindings(console, findings, first);
+    } else if (result == ReadResult::Ok) {
+        const std::size_t first = findings.size();
+        AddReadNoteFindings(findings, mapFile, readNotes);
         if (options.report) PrintReportFindings(console, findings, first);
     }
     if (result == ReadResult::NotPresent) {
@@ -181,7 +194,8 @@ void AddWrittenMapFindings(const std::string& mapFile, const std::string& target
         findings.push_back(NotWrittenFinding(mapFile, target, written));
     const bool writes = written.status != WriteStatus::NotWritten;
     if (!text && writes)
-        if (std::optional<Finding> loss = FixedLayoutLossFinding(mapFile, readNotes)) findings.push_back(std::move(*loss));
+        if (std::optional<Finding> loss = FixedLayoutLossFinding(mapFile, readNotes, map.comments - map.layoutComments))
+            findings.push_back(std::move(*loss));
     if (writes)
         if (const std::uint32_t faces = FacesLosingTheirFile(map, text, run, edits); faces > 0)
             findings.push_back(FacesWithoutTextureFileFinding(mapFile, faces, edits.gameFolders, !text));

@@ -1,8 +1,6 @@
 #include "map/item_reader.h"
 
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "text/byte_scan.h"
@@ -29,33 +27,8 @@ constexpr std::array<bool, 256> StopTable(char itemEnd) {
 constexpr std::array<bool, 256> kUnquotedStops = StopTable(',');
 constexpr std::array<bool, 256> kQuotedStops = StopTable('"');
 
-// The bytes of eight, from run, that may be stops: every stop but the item's end character is
-// a control character, so these are the bytes below 32 and those equal to the end character.
-std::uint64_t StopCandidates(const char* run, char itemEnd) {
-    constexpr std::uint8_t kControl = 32;
-    const std::uint64_t block = byte_scan::LoadBlock(run);
-    return byte_scan::BytesBelow(block, kControl) | byte_scan::BytesEqual(block, itemEnd);
-}
-
-// The first stop at or after run and before limit, or limit. Eight bytes at a time are searched
-// for the first candidate, and only that byte is looked up; a tab or another control character
-// that is part of the item lets the search go on after it. On the maximum map this saves about
-// 11 M instructions of a byte loop over the stop table (BM_ItemScan_MaxMap shows it), which
-// ItemReaderFastPaths.BlockScanFindsEveryStopInEveryPlaceOfABlock holds it to.
-inline const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops,
-                            char itemEnd) {
-    if constexpr (byte_scan::kLittleEndian) {
-        while (limit - run >= 8) {
-            const std::uint64_t candidates = StopCandidates(run, itemEnd);
-            if (candidates == 0) {
-                run += 8;
-                continue;
-            }
-            run += byte_scan::FirstFlaggedByte(candidates);
-            if (stops[static_cast<unsigned char>(*run)]) return run;
-            ++run;
-        }
-    }
+// The first stop at or after run and before limit, or limit.
+inline const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops) {
     while (run != limit && !stops[static_cast<unsigned char>(*run)]) ++run;
     return run;
 }
@@ -72,6 +45,8 @@ ItemReader::ItemReader(std::string_view bytes)
 std::string_view ItemReader::Next() {
     split_ = false;
     quoted_ = false;
+    zeroSeen_ = false;
+    endedAtCtrlZ_ = false;
     SkipBlanks();
     // Taken before a Ctrl-Z here drops the rest of the source.
     itemStart_ = OffsetOf(position_);
@@ -85,7 +60,6 @@ std::string_view ItemReader::Next() {
 std::string_view ItemReader::ReadCopied() {
     itemLength_ = 0;
     textLength_ = 0;
-    zeroSeen_ = false;
     itemEnd_ = itemStart_;
     const int first = Peek();
     if (first == kEnd) return {};
@@ -104,14 +78,14 @@ std::string_view ItemReader::ReadCopied() {
 // holds no zero byte. Its end is consumed without reading further, so the buffer is not
 // refilled before the next call; a CR that is the buffer's last byte needs the next byte to
 // tell CR LF from a lone CR, and is left to the copying path like every other case. Copying
-// every item would cost about 3 M instructions more on the maximum map (BM_ItemScan_MaxMap);
+// every item costs more (BM_ItemScan_MaxMap);
 // ItemReaderFastPaths.InPlaceItemsFromMemoryAgreeWithTheByteRules holds this path to the rules.
 inline bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
     const char* const run = position_;
     if (run != end_ && *run == '"') return false;
     const std::size_t available = static_cast<std::size_t>(end_ - run);
     const char* const limit = run + (available < kMaxItemLength ? available : kMaxItemLength);
-    const char* const stop = FindStop(run, limit, kUnquotedStops, ',');
+    const char* const stop = FindStop(run, limit, kUnquotedStops);
     if (stop == limit || *stop == '\0' || (*stop == '\r' && stop + 1 == end_)) return false;
     itemLength_ = static_cast<std::size_t>(stop - run);
     itemEnd_ = itemStart_ + itemLength_;
@@ -128,6 +102,7 @@ template <bool Quoted>
 inline void ItemReader::EndItemAtStop() {
     switch (*position_) {
         case kCtrlZ:
+            endedAtCtrlZ_ = itemLength_ > 0;  // an empty item at the end of the file lost nothing
             StopAtCtrlZ(position_);
             return;
         case '\r':
@@ -173,6 +148,8 @@ bool ItemReader::Refill() {
 // the position stays at the Ctrl-Z, so that the source offsets stay where the text ends.
 void ItemReader::StopAtCtrlZ(const char* ctrlZ) {
     finished_ = true;
+    stoppedAtCtrlZ_ = true;
+    ctrlZOffset_ = OffsetOf(ctrlZ);
     position_ = end_ = ctrlZ;
 }
 
@@ -207,7 +184,6 @@ bool ItemReader::FinishAfterItem() {
 template <bool Quoted>
 void ItemReader::ReadBody() {
     const std::array<bool, 256>& stops = Quoted ? kQuotedStops : kUnquotedStops;
-    constexpr char kItemEnd = Quoted ? '"' : ',';
     for (;;) {
         if (position_ == end_ && !Refill()) {  // the end of the file ends the item
             itemEnd_ = OffsetOf(position_);
@@ -218,7 +194,7 @@ void ItemReader::ReadBody() {
         const std::size_t room = kMaxItemLength - itemLength_;
         const std::size_t available = static_cast<std::size_t>(end_ - run);
         const char* limit = run + (available < room ? available : room);
-        const char* const stop = FindStop(run, limit, stops, kItemEnd);
+        const char* const stop = FindStop(run, limit, stops);
         std::memcpy(item_ + itemLength_, run, static_cast<std::size_t>(stop - run));
         itemLength_ += static_cast<std::size_t>(stop - run);
         position_ = stop;

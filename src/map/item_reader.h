@@ -39,8 +39,7 @@ public:
     // True when no character is left to read: the end of the file, a Ctrl-Z, or a failed read.
     bool AtEnd() {
         // Called after every item: most of the time a character other than Ctrl-Z is at hand, and
-        // that is told without a call (about 0.45 M instructions on the maximum map, in
-        // BM_ItemScan_MaxMap).
+        // that is told without a call (BM_ItemScan_MaxMap).
         // ItemReaderFastPaths.AtEndAgreesWithWhatIsLeftToRead holds it to Peek alone.
         return (position_ == end_ || *position_ == byte_scan::kCtrlZ) && Peek() == kEnd;
     }
@@ -48,6 +47,17 @@ public:
     // True when the last item was cut at the length limit with more text right after it, which
     // the next items then hold.
     bool LastItemWasSplit() const { return split_; }
+
+    // True when a zero byte ended the last item's text: what the item took after it is dropped.
+    bool LastItemHeldZeroByte() const { return zeroSeen_; }
+    // True when a Ctrl-Z ended the last item, and with it the file, after the item took a
+    // character.
+    bool LastItemEndedAtCtrlZ() const { return endedAtCtrlZ_; }
+
+    // Whether reading stopped at a Ctrl-Z, and the offset of that byte in the source: nothing
+    // from there on is read.
+    bool StoppedAtCtrlZ() const { return stoppedAtCtrlZ_; }
+    std::size_t CtrlZOffset() const { return ctrlZOffset_; }
 
     // The system's error of a read that failed, 0 when every read succeeded.
     SystemError ReadError() const { return readError_; }
@@ -98,6 +108,9 @@ private:
     bool zeroSeen_ = false;
     bool split_ = false;
     bool quoted_ = false;
+    bool endedAtCtrlZ_ = false;
+    bool stoppedAtCtrlZ_ = false;
+    std::size_t ctrlZOffset_ = 0;
     std::size_t itemStart_ = 0;
     std::size_t itemEnd_ = 0;
 };

@@ -38,10 +38,11 @@ struct WriteResult {
 };
 
 // Appends the map's text in the fixed layout to out, or gives the reason this layout refuses
-// the map, checked in this order: a face with brackets that are not texture axes, a face with
-// texture axes (which the layout has no place for), a text that would not read back as written
-// (a key that trims to a brace or begins a comment, a key or value holding a double quote, a
-// texture holding a comma). What out holds after a refusal is not to be used.
+// the map, checked in this order: a face whose item was cut short by a zero byte or a Ctrl-Z, a
+// face with brackets that are not texture axes, a face with texture axes (which the layout has
+// no place for), a text that would not read back as written (a key that reads as a brace or a
+// comment, a key or value holding a double quote, a texture holding a comma, a face without a
+// texture). What out holds after a refusal is not to be used.
 std::string PrepareFixedLayout(const MapData& map, std::string& out);
 
 // Writes prepared map text to fileName through a temporary file in the same directory, renamed
@@ -81,9 +82,10 @@ struct PreservedEdits {
 // last word), a face rotation, and field values changed by tidying (in place, within their
 // quotes); a field that tidying cleared is taken out, with its line when nothing else stands on
 // it. Everything else stays byte for byte. Gives a reason instead when the map is refused, in
-// this order: a face with brackets that are not texture axes, a text that would not read back
-// as written (as for the fixed layout), an edit that would not read back as the same map (a face
-// line grown to the item length limit).
+// this order: a face cut short by a zero byte or a Ctrl-Z, a face with brackets that are not
+// texture axes, a text that would not read back as written (as for the fixed layout, except that
+// a face without a texture keeps its line as it stands), an edit that would not read back as the
+// same map (a face line grown to the item length limit, numbers for a face without a texture).
 std::string PreparePreservedMap(const MapData& map, const MapText& text, std::string& out,
                                 PreservedEdits* edits = nullptr);
 

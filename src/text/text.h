@@ -54,7 +54,9 @@ std::string_view ReadText(const FixedText<Width>& field) {
 // Removes leading spaces, and trailing spaces and zero bytes. Tabs and other bytes stay.
 std::string_view Trim(std::string_view text);
 
-// Changes only the ASCII letters; bytes 128 to 255 stay as they are.
+// Changes only the ASCII letters; bytes 128 to 255 stay as they are. The form for one byte is
+// the rule; the forms for a text apply it to every byte.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 void AsciiUpper(std::string& text);
 void AsciiLower(std::string& text);
 

@@ -22,8 +22,7 @@ void AsciiUpper(std::string& text) {
 }
 
 void AsciiLower(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : text) c = AsciiLower(c);
 }
 
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {

@@ -72,7 +72,7 @@ TEST(Findings, LeaveAnAbsentDefaultFileUnsaid) {
 }
 
 TEST(Findings, NameWhatTheFixedLayoutLosesInOneFindingAtItsFirstLine) {
-    EXPECT_FALSE(FixedLayoutLossFinding("hall.map", ReadNotes{}).has_value());
+    EXPECT_FALSE(FixedLayoutLossFinding("hall.map", ReadNotes{}, 0).has_value());
 
     ReadNotes notes;
     // What the reader keeps of six cut keys, two of them the same.
@@ -82,13 +82,13 @@ TEST(Findings, NameWhatTheFixedLayoutLosesInOneFindingAtItsFirstLine) {
     notes.valueCut.Add(9);
     notes.cutValues = {{"start_items", 1}};
     notes.rounded = {157813, 20};
-    const std::optional<Finding> loss = FixedLayoutLossFinding("maps/longyd.map", notes);
+    const std::optional<Finding> loss = FixedLayoutLossFinding("maps/longyd.map", notes, 2);
     ASSERT_TRUE(loss.has_value());
     EXPECT_EQ(TextOf({*loss}),
               "maps/longyd.map:4: warning: the fixed layout loses data of this map: 6 keys cut to 16 characters: "
               "\"_light_channel_mask\" (2 times), \"shadowlightradius\", \"_another_long_key\" and 2 more; "
               "1 value cut to 48 characters, of \"start_items\"; 157813 face points or offsets rounded to whole "
-              "numbers; --preserve keeps it\n");
+              "numbers; 2 comments dropped; --preserve keeps it\n");
 }
 
 TEST(Findings, PointToWhereReadingStoppedAndToTheBraceThatCausedIt) {
