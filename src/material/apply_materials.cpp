@@ -18,7 +18,6 @@ namespace pelmory {
 using material_detail::FindGroups;
 using material_detail::MaterialIndex;
 using material_detail::MaterialKey;
-using material_detail::PrefixNumberOf;
 
 namespace {
 
@@ -98,7 +97,7 @@ FlagEffect EffectOf(const Groups& groups, const MaterialSet& materials) {
 FlagEffect EffectWithPatterns(std::string_view texture, const MaterialSet& materials) {
     const MaterialKey split = SplitTexture(texture);
     std::vector<std::uint32_t> records;
-    materials.patterns->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
+    materials.patterns->Matching(texture, records);
     std::vector<std::uint32_t> groups;
     const MaterialIndex::Groups exact = FindGroups(materials, split);
     auto next = exact.begin();
@@ -270,8 +269,7 @@ void ApplyToEveryPlane(MapData& map, const MaterialSet& materials, MaterialStats
 void MatchingPatternListings(const MaterialSet& materials, std::string_view texture,
                              std::vector<std::uint32_t>& records) {
     if (!HoldsPatternListings(materials)) return;
-    const MaterialKey split = SplitTexture(Trim(texture));
-    materials.patterns->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
+    materials.patterns->Matching(Trim(texture), records);
 }
 
 Completion ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {

@@ -73,11 +73,11 @@ TextureEffectCache* NewTextureEffectCache();
 
 namespace material_detail {
 class MaterialIndex;  // material_index.h
-class PatternRules;   // pattern_rules.h
+class PatternListings;  // pattern_rules.h
 // Releases what a set owns, where its type is known.
 struct Release {
     void operator()(MaterialIndex* index) const;
-    void operator()(PatternRules* rules) const;
+    void operator()(PatternListings* listings) const;
     void operator()(TextureEffectCache* cache) const;
 };
 }  // namespace material_detail
@@ -90,7 +90,7 @@ struct MaterialSet {
     std::unique_ptr<material_detail::MaterialIndex, material_detail::Release> index;
     // The listings whose group's prefix or whose name holds a pattern, kept beside the index:
     // made with the first group or name that holds one.
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release> patterns;
+    std::unique_ptr<material_detail::PatternListings, material_detail::Release> patterns;
     // Made with the first pattern listing; a set without one has none and applies as before.
     std::unique_ptr<TextureEffectCache, material_detail::Release> effects;
 };

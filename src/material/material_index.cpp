@@ -180,11 +180,6 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     const std::string_view prefix = ReadText(added.prefix);
     material_detail::MaterialIndex& index = material_detail::IndexOf(materials);
     index.AddGroup(prefix);
-    const auto number = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    // The pattern listings are made with the first group or name that holds a pattern.
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns;
-    if (!rules && HoldsPattern(prefix)) rules.reset(new material_detail::PatternRules);
-    if (rules) rules->AddGroup(prefix, index.GroupPrefix(number));
 }
 
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added) {
@@ -230,17 +225,17 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     }
     // The pattern listings among the new records, in a pass of their own over the records: the
     // loop above is the one every name of a large file goes through.
-    const std::uint32_t prefix = index.GroupPrefix(group);
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns;
-    const bool patternPrefix = rules && rules->IsPatternPrefix(prefix);
+    const std::string_view prefix = ReadText(materials.groups.back().prefix);
+    const bool patternPrefix = HoldsPattern(prefix);
+    std::unique_ptr<material_detail::PatternListings, material_detail::Release>& listings = materials.patterns;
     const auto records = static_cast<std::uint32_t>(materials.names.size());
     for (std::uint32_t record = firstRecord; record < records; ++record) {
         if (!patternPrefix && !material_detail::RecordMayHoldPattern(materials.names[record])) continue;
         const std::string_view stored = material_detail::StoredName(ReadText(materials.names[record].name));
         if (!patternPrefix && !HoldsPattern(stored)) continue;
-        if (!rules) rules.reset(new material_detail::PatternRules);
-        if (rules->AddName(record, prefix, patternPrefix, stored) && !materials.effects)
-            materials.effects.reset(NewTextureEffectCache());
+        if (!listings) listings.reset(new material_detail::PatternListings);
+        listings->Add(record, prefix, stored);
+        if (!materials.effects) materials.effects.reset(NewTextureEffectCache());
     }
 }
 
