@@ -179,8 +179,7 @@ enum class NameAdded {
     AlreadyListed,  // the newest group lists the name already; no record
     WithoutGroup,   // no group exists yet; no record
 };
-// Appends several names, in order: added[i] tells what became of names[i]. Names are hashed a
-// few at a time before they are added, which is how a long names line is read fast.
+// Appends several names, in order: added[i] tells what became of names[i].
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added);
 
 // ---- Definitions ---------------------------------------------------------------------------

@@ -13,9 +13,7 @@
 namespace pelmory {
 
 bool HoldsPattern(std::string_view text) {
-    for (const char c : text)
-        if (c == '*' || c == '?') return true;
-    return false;
+    return text.find('*') != std::string_view::npos || text.find('?') != std::string_view::npos;
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view text) {
