@@ -573,10 +573,10 @@ std::string CraftedDefinitionFile(CraftedDefinitions kind, std::size_t bytes, st
     return text;
 }
 
-std::size_t ExpandedDirectiveBytes(const std::string& file) {
+std::size_t ExpandedDirectiveBytes(const std::string& file, const DefineShortcuts& shortcuts) {
     // As the loader reads a file: each directive line expanded with the definitions above it,
     // and each definition line then stored as its first word and the words after it.
-    const DefineTablePointer defines = NewDefineTable();
+    const DefineTablePointer defines = NewDefineTable(shortcuts);
     std::size_t produced = 0;
     std::string_view rest = file;
     while (!rest.empty()) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "material/material.h"
+
 namespace pelmory::bench {
 
 // splitmix64: small and fast, and good enough to vary sizes, textures and number forms.
@@ -119,7 +121,8 @@ inline constexpr CraftedDefinitionCase kCraftedDefinitionCases[] = {
 
 // The bytes of text that the definitions of a material file give its directive lines, the
 // lines' expanded texts added up: a line stopped by a bound gives far more text than it holds.
-std::size_t ExpandedDirectiveBytes(const std::string& file);
+// The expansion takes the given shortcuts (the loader's, by default).
+std::size_t ExpandedDirectiveBytes(const std::string& file, const DefineShortcuts& shortcuts = {});
 
 // Definitions whose names share their heads: chains of 2 to 16 links, each link's name the one
 // before with one more "X" ("#DEFINE AAAAX ...", "#DEFINE AAAAXX ...", ...), every chain's head

@@ -202,6 +202,31 @@ bool ExpandDefines(std::string& text, DefineTable& table);
 // Whether the table holds a definition that expansion could substitute.
 bool HoldsDefines(const DefineTable& table);
 
+// The shortcuts expansion takes (tests and benchmarks turn each one off; the loader takes them
+// all through NewDefineTable()). Each gives exactly the text of the plain steps, which
+// DefineShortcuts.* in tests/material hold it to, one at a time and all together.
+struct DefineShortcuts {
+    // Visit only the entries whose names occur in the text, found with a tree of the names at
+    // the start of a line and, after each visit, where it changed the text. A file of thousands
+    // of definitions otherwise visits every entry for every line (bench/'s rows of 10,000
+    // definitions and of names that hold earlier names).
+    bool candidates = true;
+    // After a replacement, search on from just before it rather than from the first character:
+    // the text before it is as it was and held no occurrence that starts there. A line that a
+    // bound stops otherwise searches its whole text a thousand times (the self-referential and
+    // cyclic rows).
+    bool searchOn = true;
+    // An entry that has searched the whole text and found its name nowhere searches it again
+    // only where the text changed since: a cycle that changes the text in one place pass after
+    // pass then searches that place (the row of a cycle at the end of a growing text).
+    bool changedOnly = true;
+    // A line equal to the line before it, with no definition between them, gives the same
+    // text again (the row of a doubling letter, whose every line a bound stops).
+    bool repeatedLine = true;
+};
+
+DefineTablePointer NewDefineTable(const DefineShortcuts& shortcuts);
+
 inline constexpr int kMaxReplacements = 1024;
 inline constexpr std::size_t kMaxExpandedLength = 16384;
 
