@@ -73,11 +73,11 @@ TextureEffectCache* NewTextureEffectCache();
 
 namespace material_detail {
 class MaterialIndex;  // material_index.h
-class PatternRules;   // pattern_rules.h
+class PatternListings;  // pattern_rules.h
 // Releases what a set owns, where its type is known.
 struct Release {
     void operator()(MaterialIndex* index) const;
-    void operator()(PatternRules* rules) const;
+    void operator()(PatternListings* listings) const;
     void operator()(TextureEffectCache* cache) const;
 };
 }  // namespace material_detail
@@ -90,7 +90,7 @@ struct MaterialSet {
     std::unique_ptr<material_detail::MaterialIndex, material_detail::Release> index;
     // The listings whose group's prefix or whose name holds a pattern, kept beside the index:
     // made with the first group or name that holds one.
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release> patterns;
+    std::unique_ptr<material_detail::PatternListings, material_detail::Release> patterns;
     // Made with the first pattern listing; a set without one has none and applies as before.
     std::unique_ptr<TextureEffectCache, material_detail::Release> effects;
 };
@@ -191,8 +191,7 @@ enum class NameAdded {
     AlreadyListed,  // the newest group lists the name already; no record
     WithoutGroup,   // no group exists yet; no record
 };
-// Appends several names, in order: added[i] tells what became of names[i]. Names are hashed a
-// few at a time before they are added, which is how a long names line is read fast.
+// Appends several names, in order: added[i] tells what became of names[i].
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added);
 
 // ---- Definitions ---------------------------------------------------------------------------
@@ -214,6 +213,31 @@ void AddDefine(DefineTable& table, const DefineEntry& entry);
 bool ExpandDefines(std::string& text, DefineTable& table);
 // Whether the table holds a definition that expansion could substitute.
 bool HoldsDefines(const DefineTable& table);
+
+// The shortcuts expansion takes (tests and benchmarks turn each one off; the loader takes them
+// all through NewDefineTable()). Each gives exactly the text of the plain steps, which
+// DefineShortcuts.* in tests/material hold it to, one at a time and all together.
+struct DefineShortcuts {
+    // Visit only the entries whose names occur in the text, found with a tree of the names at
+    // the start of a line and, after each visit, where it changed the text. A file of thousands
+    // of definitions otherwise visits every entry for every line (bench/'s rows of 10,000
+    // definitions and of names that hold earlier names).
+    bool candidates = true;
+    // After a replacement, search on from just before it rather than from the first character:
+    // the text before it is as it was and held no occurrence that starts there. A line that a
+    // bound stops otherwise searches its whole text a thousand times (the self-referential and
+    // cyclic rows).
+    bool searchOn = true;
+    // An entry that has searched the whole text and found its name nowhere searches it again
+    // only where the text changed since: a cycle that changes the text in one place pass after
+    // pass then searches that place (the row of a cycle at the end of a growing text).
+    bool changedOnly = true;
+    // A line equal to the line before it, with no definition between them, gives the same
+    // text again (the row of a doubling letter, whose every line a bound stops).
+    bool repeatedLine = true;
+};
+
+DefineTablePointer NewDefineTable(const DefineShortcuts& shortcuts);
 
 inline constexpr int kMaxReplacements = 1024;
 inline constexpr std::size_t kMaxExpandedLength = 16384;
