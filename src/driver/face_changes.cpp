@@ -36,8 +36,8 @@ std::optional<FaceChange> FirstChangedFace(const MapData& map, const std::vector
     return std::nullopt;
 }
 
-std::vector<MixedBrush> MixedBrushes(const MapData& map, const std::vector<FaceNumbers>& before) {
-    std::vector<MixedBrush> mixed;
+MixedBrushes BrushesOfMixedContents(const MapData& map, const std::vector<FaceNumbers>& before) {
+    MixedBrushes mixed;
     if (!map.entities || !map.brushes) return mixed;
     const std::uint32_t entities = std::min(map.numEntities, map.maxEntities);
     const std::uint32_t brushes = std::min(map.numBrushes, map.maxBrushes);
@@ -47,18 +47,24 @@ std::vector<MixedBrush> MixedBrushes(const MapData& map, const std::vector<FaceN
             const std::uint32_t index = std::uint32_t{entity.firstBrush} + b;
             if (index >= brushes) break;
             const BrushRecord& brush = map.brushes[index];
+            const std::uint32_t first = brush.firstPlane;
+            const std::uint32_t end = std::min<std::uint32_t>(first + brush.planeCount, static_cast<std::uint32_t>(before.size()));
+            if (end <= first + 1) continue;
+            // Most brushes have one contents before and after: two comparisons a face tell so.
             bool oneBefore = true;
-            std::vector<std::uint32_t> after;
-            for (std::uint32_t p = 0; p < brush.planeCount; ++p) {
-                const std::uint32_t face = std::uint32_t{brush.firstPlane} + p;
-                if (face >= before.size()) break;
-                oneBefore = oneBefore && before[face].contents == before[brush.firstPlane].contents;
-                const std::uint32_t contents = map.planes[face].contents;
-                if (std::find(after.begin(), after.end(), contents) == after.end()) after.push_back(contents);
+            bool oneAfter = true;
+            for (std::uint32_t face = first + 1; face < end; ++face) {
+                oneBefore = oneBefore && before[face].contents == before[first].contents;
+                oneAfter = oneAfter && map.planes[face].contents == map.planes[first].contents;
             }
-            if (!oneBefore || after.size() < 2) continue;
+            if (!oneBefore || oneAfter) continue;
+            // The first such brush is named; the others are counted.
+            if (mixed.count++ > 0) continue;
+            std::vector<std::uint32_t> after;
+            for (std::uint32_t face = first; face < end; ++face) after.push_back(map.planes[face].contents);
             std::sort(after.begin(), after.end());
-            mixed.push_back({e, b, 0, before[brush.firstPlane].contents, std::move(after)});
+            after.erase(std::unique(after.begin(), after.end()), after.end());
+            mixed.first = {e, b, 0, before[first].contents, std::move(after)};
         }
     }
     return mixed;

@@ -19,8 +19,12 @@ std::vector<FaceNumbers> NumbersOfFaces(const MapData& map);
 std::optional<FaceChange> FirstChangedFace(const MapData& map, const std::vector<FaceNumbers>& before,
                                            bool fixedLayout);
 
-// The brushes all of whose faces had one contents before and that have several now, in file
-// order.
-std::vector<MixedBrush> MixedBrushes(const MapData& map, const std::vector<FaceNumbers>& before);
+// The brushes all of whose faces had one contents before and that have several now: the first
+// in file order, and how many there are.
+struct MixedBrushes {
+    MixedBrush first;
+    std::uint32_t count = 0;
+};
+MixedBrushes BrushesOfMixedContents(const MapData& map, const std::vector<FaceNumbers>& before);
 
 }  // namespace pelmory

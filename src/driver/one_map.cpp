@@ -199,9 +199,8 @@ void AddWrittenMapFindings(const std::string& mapFile, const std::string& target
     if (writes)
         if (const std::uint32_t faces = FacesLosingTheirFile(map, text, run, edits); faces > 0)
             findings.push_back(FacesWithoutTextureFileFinding(mapFile, faces, edits.gameFolders, !text));
-    const std::vector<MixedBrush> mixed = MixedBrushes(map, edits.beforeRules);
-    if (!mixed.empty())
-        findings.push_back(MixedContentsFinding(mapFile, mixed.front(), static_cast<std::uint32_t>(mixed.size())));
+    const MixedBrushes mixed = BrushesOfMixedContents(map, edits.beforeRules);
+    if (mixed.count > 0) findings.push_back(MixedContentsFinding(mapFile, mixed.first, mixed.count));
     if (changedLine > 0)
         findings.push_back(
             WouldChangeFinding(mapFile, changedLine, FirstChangedFace(map, edits.beforeRules, !text)));

@@ -1,6 +1,8 @@
 #include "map/item_reader.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "text/byte_scan.h"
@@ -27,8 +29,33 @@ constexpr std::array<bool, 256> StopTable(char itemEnd) {
 constexpr std::array<bool, 256> kUnquotedStops = StopTable(',');
 constexpr std::array<bool, 256> kQuotedStops = StopTable('"');
 
-// The first stop at or after run and before limit, or limit.
-inline const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops) {
+// The bytes of eight, from run, that may be stops: every stop but the item's end character is
+// a control character, so these are the bytes below 32 and those equal to the end character.
+std::uint64_t StopCandidates(const char* run, char itemEnd) {
+    constexpr std::uint8_t kControl = 32;
+    const std::uint64_t block = byte_scan::LoadBlock(run);
+    return byte_scan::BytesBelow(block, kControl) | byte_scan::BytesEqual(block, itemEnd);
+}
+
+// The first stop at or after run and before limit, or limit. With blocks, eight bytes at a time
+// are searched for the first candidate, and only that byte is looked up; a tab or another control
+// character that is part of the item lets the search go on after it. BM_ItemScan_MaxMap shows
+// the block scan beside the byte loop, and the whole run's instructions in bench/run show its
+// share; ItemReaderFastPaths.BlockScanFindsEveryStopInEveryPlaceOfABlock holds it to the byte loop.
+inline const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops,
+                            char itemEnd, bool blocks) {
+    if (byte_scan::kLittleEndian && blocks) {
+        while (limit - run >= 8) {
+            const std::uint64_t candidates = StopCandidates(run, itemEnd);
+            if (candidates == 0) {
+                run += 8;
+                continue;
+            }
+            run += byte_scan::FirstFlaggedByte(candidates);
+            if (stops[static_cast<unsigned char>(*run)]) return run;
+            ++run;
+        }
+    }
     while (run != limit && !stops[static_cast<unsigned char>(*run)]) ++run;
     return run;
 }
@@ -85,7 +112,7 @@ inline bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
     if (run != end_ && *run == '"') return false;
     const std::size_t available = static_cast<std::size_t>(end_ - run);
     const char* const limit = run + (available < kMaxItemLength ? available : kMaxItemLength);
-    const char* const stop = FindStop(run, limit, kUnquotedStops);
+    const char* const stop = FindStop(run, limit, kUnquotedStops, ',', blockScan_);
     if (stop == limit || *stop == '\0' || (*stop == '\r' && stop + 1 == end_)) return false;
     itemLength_ = static_cast<std::size_t>(stop - run);
     itemEnd_ = itemStart_ + itemLength_;
@@ -184,6 +211,7 @@ bool ItemReader::FinishAfterItem() {
 template <bool Quoted>
 void ItemReader::ReadBody() {
     const std::array<bool, 256>& stops = Quoted ? kQuotedStops : kUnquotedStops;
+    constexpr char kItemEnd = Quoted ? '"' : ',';
     for (;;) {
         if (position_ == end_ && !Refill()) {  // the end of the file ends the item
             itemEnd_ = OffsetOf(position_);
@@ -194,7 +222,7 @@ void ItemReader::ReadBody() {
         const std::size_t room = kMaxItemLength - itemLength_;
         const std::size_t available = static_cast<std::size_t>(end_ - run);
         const char* limit = run + (available < room ? available : room);
-        const char* const stop = FindStop(run, limit, stops);
+        const char* const stop = FindStop(run, limit, stops, kItemEnd, blockScan_);
         std::memcpy(item_ + itemLength_, run, static_cast<std::size_t>(stop - run));
         itemLength_ += static_cast<std::size_t>(stop - run);
         position_ = stop;

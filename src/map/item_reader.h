@@ -29,6 +29,12 @@ public:
     // Reads text held in memory, which must outlive the reader.
     explicit ItemReader(std::string_view bytes);
 
+    // How the end of a run of item characters is found: eight bytes at a time (what the tool
+    // does), or one byte at a time, the plain rule, which the benchmark BM_ItemScan_MaxMap sets
+    // beside it to show what the block scan buys.
+    enum class StopScan { Blocks, Bytes };
+    void ScanStopsBy(StopScan scan) { blockScan_ = scan == StopScan::Blocks; }
+
     ItemReader(const ItemReader&) = delete;
     ItemReader& operator=(const ItemReader&) = delete;
 
@@ -105,6 +111,7 @@ private:
     char item_[kMaxItemLength];
     std::size_t itemLength_ = 0;  // characters taken, zero bytes and what follows them included
     std::size_t textLength_ = 0;  // characters before the first zero byte
+    bool blockScan_ = true;
     bool zeroSeen_ = false;
     bool split_ = false;
     bool quoted_ = false;

@@ -162,14 +162,22 @@ public:
     // The entry of the plane's texture, valid until the next call.
     Entry& Of(const PlaneRecord& plane) {
         const std::string_view text = FieldText(plane);
+        // The faces of a brush mostly share a texture, so the entry found last is tried first:
+        // BM_ApplyMaterials_20000Names shows what it saves, and
+        // ApplyMaterialsQuickly.FacesWithOneTextAreOneTexture holds the lookup to the text.
+        if (last_ != kNoEntry && entries_[last_].text == text) return entries_[last_];
         const std::uint64_t hash = byte_scan::HashBytes(text);
         const material_detail::HashSlots::Place place = slots_.Look(hash, [&](std::uint32_t e) {
             return entries_[e].hash == hash && entries_[e].text == text;
         });
-        if (place.item != material_detail::kNoItem) return entries_[place.item];
+        if (place.item != material_detail::kNoItem) {
+            last_ = place.item;
+            return entries_[place.item];
+        }
         const auto item = static_cast<std::uint32_t>(entries_.size());
         entries_.push_back({text, hash, EffectOfTexture(Trim(text), materials_), 0});
         slots_.Insert(place, hash, item, [&](std::uint32_t e) { return entries_[e].hash; });
+        last_ = item;
         return entries_.back();
     }
 
@@ -177,8 +185,10 @@ public:
 
 private:
     const MaterialSet& materials_;
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
     material_detail::HashSlots slots_{256};
     std::vector<Entry> entries_;
+    std::uint32_t last_ = kNoEntry;  // the entry found last
 };
 
 // The textures no group matched, with their faces; the most used come first, ties in the order

@@ -1,8 +1,8 @@
 // The fast paths of the map layer against plain references written straight from the format's
-// rules, on generated inputs: the item reader's in-place items and end test against a
-// byte-by-byte cutter (from memory, and from a file read in chunks), the plane line's in-place
-// word walk against SplitWords and ParseNumber word by word, and the writer's line buffers
-// against appending every piece to a text.
+// rules, on generated inputs: the item reader's block scan, in-place items and end test against
+// a byte-by-byte cutter (from memory, and from a file read in chunks), the plane line's in-place
+// word walk against SplitWords and ParseNumber word by word, and the writer's line buffers and
+// texture copy against appending every piece to a text.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -220,10 +220,10 @@ TEST(ItemReaderFastPaths, ItemsAcrossTheReadChunksAgreeWithTheByteRules) {
     }
 }
 
-// Items that end after runs of every length up to 40, in front of every character that stops a
-// run and after the characters that do not, though they look alike: tabs, the other item's end
-// character, the bytes just below and at the blank, and bytes with the top bit.
-TEST(ItemReaderFastPaths, EveryStopEndsARunOfAnyLength) {
+// Items that end at every place of the first blocks and after them, in front of every character
+// that stops a run and of the control characters that the block scan must step over: tabs, the
+// other item's end character, the bytes just below and at the blank, and bytes with the top bit.
+TEST(ItemReaderFastPaths, BlockScanFindsEveryStopInEveryPlaceOfABlock) {
     static constexpr char kFillers[] = {'a', '7', '\t', '\x01', '\x1F', ' ',
                                         '!', '"', ',',  '\x80', '\xE9', '\xFF'};
     static constexpr std::string_view kStops[] = {",",    "\"",   "\r",   "\n",
