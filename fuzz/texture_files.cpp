@@ -65,8 +65,9 @@ std::vector<PlainEntry> PlainDirectory(std::string_view pak) {
     if (pak.size() < 12 || pak.substr(0, 4) != "PACK") return entries;
     const std::uint64_t offset = Word(pak, 4);
     const std::uint64_t length = Word(pak, 8);
-    if (offset + length > pak.size() || length % 64 != 0) return entries;
-    for (std::uint64_t at = offset; at < offset + length; at += 64) {
+    if (offset + length > pak.size()) return entries;
+    // Bytes after the last whole entry are no entry.
+    for (std::uint64_t at = offset; at + 64 <= offset + length; at += 64) {
         const std::string_view record = pak.substr(static_cast<std::size_t>(at), 64);
         const std::size_t zero = record.substr(0, 56).find('\0');
         if (zero == std::string_view::npos) continue;

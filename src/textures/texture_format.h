@@ -17,7 +17,8 @@ inline constexpr std::size_t kHeaderBytes = 100;
 TextureNumbers NumbersOfHeader(const unsigned char* header);
 
 // A pak file begins with "PACK", its directory's offset and its length; the directory is a run
-// of entries of a 56-byte name ended by a zero byte, then the entry's offset and length.
+// of entries of a 56-byte name ended by a zero byte, then the entry's offset and length. Bytes
+// of a directory's length after its last whole entry are no entry, as the game reads it.
 inline constexpr std::size_t kPakHeaderBytes = 12;
 inline constexpr std::size_t kPakEntryBytes = 64;
 inline constexpr std::size_t kPakNameBytes = 56;
@@ -33,7 +34,7 @@ struct PakDirectory {
 };
 
 // The directory of a pak file of fileSize bytes from its first kPakHeaderBytes bytes (fewer when
-// the file is shorter); an empty text when they are one, else why not.
+// the file is shorter), counted in whole entries; an empty text when they are one, else why not.
 std::string ReadPakHeader(std::string_view bytes, std::uint64_t fileSize, PakDirectory& directory);
 
 struct PakEntry {
