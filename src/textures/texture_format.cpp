@@ -19,6 +19,15 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
+void TextureRead::FillFrom(const TextureRead& other) {
+    if (!hasContents && other.hasContents) numbers.contents = other.numbers.contents;
+    if (!hasSurfaceFlags && other.hasSurfaceFlags) numbers.surfaceFlags = other.numbers.surfaceFlags;
+    if (!hasValue && other.hasValue) numbers.value = other.numbers.value;
+    hasContents = hasContents || other.hasContents;
+    hasSurfaceFlags = hasSurfaceFlags || other.hasSurfaceFlags;
+    hasValue = hasValue || other.hasValue;
+}
+
 TextureNumbers NumbersOfHeader(const unsigned char* header) {
     TextureNumbers numbers;
     numbers.surfaceFlags = Word(header + 88);
