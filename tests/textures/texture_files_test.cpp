@@ -19,42 +19,14 @@ using testing::PakOf;
 using testing::PutWord;
 using testing::WalBytes;
 
-// Numbers that tell the files of a case apart.
-TextureNumbers N(std::uint32_t n) { return {.contents = n, .surfaceFlags = 0x100 + n, .value = 0x10000 + n}; }
-
-TextureFound In(std::uint32_t folder, std::int32_t pak, TextureNumbers numbers) {
-    return {.found = true, .numbers = numbers, .folder = folder, .pak = pak};
-}
+using testing::In;
+using testing::N;
 
 const std::string kSky = "textures/e1u1/sky1.wal";
 
-struct File {
-    std::string name;  // below the scratch folder
-    std::string bytes;
-};
-
-struct FindRow {
-    const char* label;
-    std::vector<File> files;
-    std::string texture;
-    TextureFound expected;
-    std::vector<BadTextureFile> bad = {};  // names below the scratch folder
-    std::vector<std::string> folders = {"a", "b"};
-};
-
-// Runs one row in a scratch folder of its own, with a fresh TextureFiles.
-void Check(const FindRow& row) {
-    SCOPED_TRACE(row.label);
-    const GameFolder scratch;
-    for (const File& file : row.files) scratch.Write(file.name, file.bytes);
-    std::vector<std::string> folders;
-    for (const std::string& folder : row.folders) folders.push_back(scratch.File(folder));
-    TextureFiles files;
-    EXPECT_EQ(files.Find(folders, row.texture), row.expected);
-    std::vector<BadTextureFile> bad;
-    for (const BadTextureFile& file : row.bad) bad.push_back({scratch.File(file.file), file.reason});
-    EXPECT_EQ(files.BadFiles(), bad);
-}
+void Check(const testing::FindRow& row) { testing::CheckFind(row); }
+using testing::File;
+using testing::FindRow;
 
 TEST(TextureFiles, TakesTheFirstFileInSearchOrder) {
     const std::vector<FindRow> rows = {
