@@ -101,7 +101,7 @@ TEST(PakSequenceOnPosix, ReadsMorePaksThanFilesMayBeOpen) {
     const int lowestFree = dup(0);
     ASSERT_GE(lowestFree, 0);
     close(lowestFree);
-    const auto openFiles = static_cast<rlim_t>(lowestFree + 8);
+    const auto openFiles = static_cast<rlim_t>(lowestFree + 12);
     const auto paks = static_cast<std::uint32_t>(openFiles + 8);
     const GameFolder scratch;
     for (std::uint32_t pak = 0; pak < paks; ++pak) {
