@@ -263,7 +263,7 @@ void PrintTextureFileReport(std::ostream& console, const TextureFileReport& repo
         for (const TextureFileReport::Source& source : report.taken) {
             faces += source.faces;
             sources += sources.empty() ? "" : ", ";
-            sources += UnsignedText(source.faces) + " from " + SourceName(folders[source.folder], source.pak);
+            sources += UnsignedText(source.faces) + " from " + SourceName(folders[source.folder], source.pak, source.kind);
         }
         PrintLine(console, "  texture files: " + Counted(faces, "face", "faces") +
                                " without numbers took their texture's (" + sources + ")");
