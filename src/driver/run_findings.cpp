@@ -49,8 +49,9 @@ Finding MaterialsNoneFinding() {
 
 Finding TextureFilesNoneFinding() {
     return {"", 0, Severity::Note, rule::kTextureFilesNone,
-            "no game folder of this run holds a textures/ folder or a pak file: --textures=FOLDER names the "
-            "game folder (the one that holds textures/ and pak0.pak), or the maps belong in FOLDER/maps/"};
+            "no game folder of this run holds a texture file that could be read (in textures/ or a pak file): "
+            "--textures=FOLDER names the game folder (the one that holds textures/ and pak0.pak), or the maps "
+            "belong in FOLDER/maps/"};
 }
 
 void AddRuleMatchesNothingFindings(Findings& findings, const std::vector<UnusedRule>& unused,
