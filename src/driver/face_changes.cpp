@@ -64,7 +64,7 @@ MixedBrushes BrushesOfMixedContents(const MapData& map, const std::vector<FaceNu
             for (std::uint32_t face = first; face < end; ++face) after.push_back(map.planes[face].contents);
             std::sort(after.begin(), after.end());
             after.erase(std::unique(after.begin(), after.end()), after.end());
-            mixed.first = {e, b, 0, before[first].contents, std::move(after)};
+            mixed.first = {e, b, index, 0, before[first].contents, std::move(after)};
         }
     }
     return mixed;

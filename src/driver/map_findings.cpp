@@ -131,7 +131,7 @@ std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const 
     return finding;
 }
 
-Finding FacesWithoutTextureFileFinding(const std::string& mapFile, std::uint32_t faces,
+Finding FacesWithoutTextureFileFinding(const std::string& mapFile, std::uint64_t line, std::uint32_t faces,
                                        const std::vector<std::string>& folders, bool fixedLayout) {
     const bool one = faces == 1;
     std::string message = Counted(faces, "face", "faces") + " without numbers, with no texture file in " +
@@ -139,7 +139,7 @@ Finding FacesWithoutTextureFileFinding(const std::string& mapFile, std::uint32_t
                           (fixedLayout ? " written as 0 0 0" : " written with numbers a rule changed from 0 0 0") +
                           (one ? " and loses the flags its texture gives it" : " and lose the flags their texture gives them") +
                           " when compiled: --textures=FOLDER names the game folder, or the map belongs in FOLDER/maps/";
-    return {mapFile, 0, Severity::Warning, rule::kMapFacesWithoutTextureFile, std::move(message),
+    return {mapFile, line, Severity::Warning, rule::kMapFacesWithoutTextureFile, std::move(message),
             {{"faces", std::uint64_t{faces}}}};
 }
 

@@ -32,7 +32,7 @@ std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const 
 // Faces without numbers whose texture has no file in folders, written with numbers (the fixed
 // layout's 0 0 0, or a rule's change from 0 0 0): compiled, they lose what their texture's file
 // gives them.
-Finding FacesWithoutTextureFileFinding(const std::string& mapFile, std::uint32_t faces,
+Finding FacesWithoutTextureFileFinding(const std::string& mapFile, std::uint64_t line, std::uint32_t faces,
                                        const std::vector<std::string>& folders, bool fixedLayout);
 
 // A map "Cannot write" refused or failed, or whose folder could not be flushed after writing.
@@ -66,7 +66,8 @@ Finding WouldChangeFinding(const std::string& mapFile, std::uint64_t firstChange
 struct MixedBrush {
     std::uint32_t entity = 0;  // counted from 0, as the fixed layout's comments count them
     std::uint32_t brush = 0;   // within its entity
-    std::uint64_t line = 0;    // the file line of its first face, 0 when unknown
+    std::uint32_t index = 0;   // among all brushes of the map
+    std::uint64_t line = 0;    // the file line where it opens, 0 when unknown
     std::uint32_t contentsBefore = 0;
     std::vector<std::uint32_t> contentsAfter;
 };

@@ -1,5 +1,6 @@
 #include "driver/one_map.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -169,19 +170,35 @@ Completion EditMap(const std::string& mapFile, MapStores& stores, const RunShare
 }
 
 // Faces without numbers whose texture has no file and whose numbers are written: all of them in
-// the fixed layout, and with kept text those a rule changed from 0 0 0.
+// the fixed layout, and with kept text those a rule changed from 0 0 0; first is the first of
+// them in face order.
 std::uint32_t FacesLosingTheirFile(const MapData& map, const MapText* text, const RunShared& run,
-                                   const MapEdits& edits) {
+                                   const MapEdits& edits, std::uint32_t& first) {
     if (run.options.noTextureFiles) return 0;
-    if (!text) return edits.textureReport.facesWithoutFile;
+    // The fixed layout writes them all: their count is known, and only the first is looked for.
+    if (!text && edits.textureReport.facesWithoutFile == 0) return 0;
     std::uint32_t faces = 0;
     for (const std::uint32_t index : map.facesWithoutNumbers) {
         const PlaneRecord& plane = map.planes[index];
-        if (plane.contents == 0 && plane.surfaceFlags == 0 && plane.value == 0) continue;
-        if (index < edits.beforeRules.size() && !(edits.beforeRules[index] == FaceNumbers{})) continue;
-        if (!run.textures.Find(edits.gameFolders, Trim(ReadText(plane.texture))).found) ++faces;
+        if (!text && faces > 0) break;
+        const bool changed = !(plane.contents == 0 && plane.surfaceFlags == 0 && plane.value == 0);
+        if (text && (!changed || (index < edits.beforeRules.size() && !(edits.beforeRules[index] == FaceNumbers{}))))
+            continue;
+        if (run.textures.Find(edits.gameFolders, Trim(ReadText(plane.texture))).found) continue;
+        if (faces++ == 0) first = index;
     }
-    return faces;
+    return text ? faces : edits.textureReport.facesWithoutFile;
+}
+
+// The file line where the brush that holds face opens.
+std::uint64_t LineOfFace(const std::string& mapFile, const MapStores& stores, std::uint32_t face) {
+    const MapData& map = stores.map;
+    const BrushRecord* const brushes = map.brushes.get();
+    const std::uint32_t count = std::min<std::uint32_t>(map.numBrushes, static_cast<std::uint32_t>(map.brushOffsets.size()));
+    const BrushRecord* const after = std::upper_bound(
+        brushes, brushes + count, face, [](std::uint32_t f, const BrushRecord& brush) { return f < brush.firstPlane; });
+    if (after == brushes) return 0;
+    return FileLineAt(mapFile, stores.text.get(), map.brushOffsets[static_cast<std::size_t>(after - brushes) - 1]);
 }
 
 // The findings of a map that was read, after it was written or refused.
@@ -196,11 +213,17 @@ void AddWrittenMapFindings(const std::string& mapFile, const std::string& target
     if (!text && writes)
         if (std::optional<Finding> loss = FixedLayoutLossFinding(mapFile, readNotes, map.comments - map.layoutComments))
             findings.push_back(std::move(*loss));
+    std::uint32_t firstFace = 0;
     if (writes)
-        if (const std::uint32_t faces = FacesLosingTheirFile(map, text, run, edits); faces > 0)
-            findings.push_back(FacesWithoutTextureFileFinding(mapFile, faces, edits.gameFolders, !text));
-    const MixedBrushes mixed = BrushesOfMixedContents(map, edits.beforeRules);
-    if (mixed.count > 0) findings.push_back(MixedContentsFinding(mapFile, mixed.first, mixed.count));
+        if (const std::uint32_t faces = FacesLosingTheirFile(map, text, run, edits, firstFace); faces > 0)
+            findings.push_back(FacesWithoutTextureFileFinding(mapFile, LineOfFace(mapFile, stores, firstFace), faces,
+                                                              edits.gameFolders, !text));
+    MixedBrushes mixed = BrushesOfMixedContents(map, edits.beforeRules);
+    if (mixed.count > 0) {
+        if (mixed.first.index < map.brushOffsets.size())
+            mixed.first.line = FileLineAt(mapFile, text, map.brushOffsets[mixed.first.index]);
+        findings.push_back(MixedContentsFinding(mapFile, mixed.first, mixed.count));
+    }
     if (changedLine > 0)
         findings.push_back(
             WouldChangeFinding(mapFile, changedLine, FirstChangedFace(map, edits.beforeRules, !text)));

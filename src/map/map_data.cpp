@@ -64,6 +64,7 @@ void ResetMapData(MapData& map) {
         ClearUsed(map.planes, map.numPlanes);
         ClearReaderFacts(map);
         map.facesWithoutNumbers.clear();
+        map.brushOffsets.clear();
         return;
     }
     ReleaseMapData(map);
@@ -76,6 +77,7 @@ void ResetMapData(MapData& map) {
 void ReleaseMapData(MapData& map) {
     ClearReaderFacts(map);
     map.facesWithoutNumbers = {};
+    map.brushOffsets = {};
     Release(map.entities, map.maxEntities, map.numEntities);
     Release(map.planes, map.maxPlanes, map.numPlanes);
     Release(map.brushes, map.maxBrushes, map.numBrushes);

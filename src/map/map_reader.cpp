@@ -112,6 +112,7 @@ private:
         BrushRecord& brush = map_.brushes[map_.numBrushes++];
         ++currentEntity_->brushCount;
         brush.firstPlane = static_cast<std::uint16_t>(map_.numPlanes);
+        map_.brushOffsets.push_back(items_.LastItemStart());
         currentBrush_ = &brush;
         return ReadResult::Ok;
     }
@@ -310,6 +311,16 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
                    MapText* text) {
     return UnlessOutOfMemory(ReadResult::OutOfMemory,
                              [&] { return ReadWholeMap(fileName, map, console, notes, text); });
+}
+
+std::uint64_t FileLineAt(const std::string& fileName, const MapText* text, std::size_t offset) {
+    if (text) {
+        // The kept bytes are counted; the file is never opened.
+        const std::string_view bytes = text->bytes;
+        return LineOf(ReadableFile(std::string()), &bytes, offset);
+    }
+    const ReadableFile file(fileName);
+    return file.IsOpen() ? LineOf(file, nullptr, offset) : 0;
 }
 
 }  // namespace pelmory

@@ -88,4 +88,9 @@ struct ReadNotes {
 ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console,
                    ReadNotes* notes = nullptr, MapText* text = nullptr);
 
+// The file line (counted from 1, by the reader's line ends) of the byte at offset in the map
+// read from fileName, found in text when the map's own text was kept, else in the file read
+// again; 0 when the file cannot be read.
+std::uint64_t FileLineAt(const std::string& fileName, const MapText* text, std::size_t offset);
+
 }  // namespace pelmory

@@ -98,6 +98,9 @@ struct MapData {
     // The faces whose line has none of the three trailing numbers, in face order: a map compiler
     // gives them the numbers of their texture's file.
     std::vector<std::uint32_t> facesWithoutNumbers;
+    // Where each brush opens in the file: the byte offset of its "{" item, in brush order, for
+    // findings that point at a brush's line.
+    std::vector<std::size_t> brushOffsets;
 
     MapData();  // empty at full capacity
     ~MapData();
