@@ -149,6 +149,56 @@ void RegisterCraftedFiles() {
 }
 const bool kCraftedRegistered = (RegisterCraftedFiles(), true);
 
+// Definitions whose names share heads, beside ordinary material files of their sizes.
+const std::string& SharedHeads(std::size_t bytes, bool hostile) {
+    const std::string name = "shared_heads_" + std::to_string(bytes) + (hostile ? ".txt" : "_reference.txt");
+    return Scratch::Get().File(name, [bytes, hostile] {
+        const std::string text = SharedHeadDefinitionFile(bytes);
+        return hostile ? text : MaterialFile(SharedPalette(), text.size());
+    });
+}
+
+void BM_LoadMaterialFile_SharedHeads(benchmark::State& state, std::size_t bytes, bool hostile) {
+    LoadRepeatedly(state, SharedHeads(bytes, hostile));
+}
+BENCHMARK_CAPTURE(BM_LoadMaterialFile_SharedHeads, Chains_49KB, 49000, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile_SharedHeads, Chains_49KB_Reference, 49000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile_SharedHeads, Chains_784KB, 784000, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadMaterialFile_SharedHeads, Chains_784KB_Reference, 784000, false)
+    ->Unit(benchmark::kMillisecond);
+
+// Each shortcut of definition expansion off, on the worst case that needs it, beside all of
+// them on: the directive lines of the file expanded as the loader expands them.
+void BM_ExpandDefinitions(benchmark::State& state, HostileDefinitions kind, int off) {
+    const std::string text = HostileMaterialFile(SharedPalette(), kind);
+    DefineShortcuts shortcuts;
+    if (off == 1) shortcuts.candidates = false;
+    if (off == 2) shortcuts.searchOn = false;
+    if (off == 3) shortcuts.changedOnly = false;
+    for (auto _ : state) benchmark::DoNotOptimize(ExpandedDirectiveBytes(text, shortcuts));
+}
+BENCHMARK_CAPTURE(BM_ExpandDefinitions, TenThousand_AllShortcuts, HostileDefinitions::TenThousand, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandDefinitions, TenThousand_WithoutCandidates, HostileDefinitions::TenThousand, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandDefinitions, SelfReferential_AllShortcuts, HostileDefinitions::SelfReferential, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandDefinitions, SelfReferential_WithoutSearchOn, HostileDefinitions::SelfReferential, 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandDefinitions, CycleAtTheEnd_AllShortcuts, HostileDefinitions::CycleAtTheEnd, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandDefinitions, CycleAtTheEnd_WithoutChangedOnly, HostileDefinitions::CycleAtTheEnd, 3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ExpandCraftedFile(benchmark::State& state, bool repeatedLine) {
+    const std::string text = CraftedDefinitionFile(CraftedDefinitions::DoublingLetter, 0, 50000);
+    DefineShortcuts shortcuts;
+    shortcuts.repeatedLine = repeatedLine;
+    for (auto _ : state) benchmark::DoNotOptimize(ExpandedDirectiveBytes(text, shortcuts));
+}
+BENCHMARK_CAPTURE(BM_ExpandCraftedFile, DoublingLetter_AllShortcuts, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandCraftedFile, DoublingLetter_WithoutRepeatedLine, false)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 }  // namespace pelmory::bench

@@ -14,13 +14,15 @@ namespace pelmory::bench {
 namespace {
 
 // Cuts text held in memory into items and nothing more, so the figure is the byte layer alone.
-void ScanItems(benchmark::State& state, const std::string& text) {
+void ScanItems(benchmark::State& state, const std::string& text,
+               ItemReader::StopScan scan = ItemReader::StopScan::Blocks) {
     if (text.empty()) {
         state.SkipWithError("input not made");
         return;
     }
     for (auto _ : state) {
         ItemReader reader(text);
+        reader.ScanStopsBy(scan);
         std::size_t items = 0;
         while (!reader.AtEnd()) {
             benchmark::DoNotOptimize(reader.Next().data());
@@ -32,11 +34,12 @@ void ScanItems(benchmark::State& state, const std::string& text) {
 }
 
 // The maximum-size map: mostly plane lines, one unquoted item each.
+// Argument 1 finds the ends of runs eight bytes at a time, as the tool does; 0 byte by byte.
 void BM_ItemScan_MaxMap(benchmark::State& state) {
     static const std::string text = OrdinaryMap(SharedPalette(), MapShape{}, 1);
-    ScanItems(state, text);
+    ScanItems(state, text, state.range(0) ? ItemReader::StopScan::Blocks : ItemReader::StopScan::Bytes);
 }
-BENCHMARK(BM_ItemScan_MaxMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemScan_MaxMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Quoted keys and values, two items to a line.
 void BM_ItemScan_Fields(benchmark::State& state) {

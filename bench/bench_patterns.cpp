@@ -18,6 +18,7 @@
 #include "fixture.h"
 #include "material/material.h"
 #include "text/text.h"
+#include "workload.h"
 
 namespace pelmory::bench {
 
@@ -168,6 +169,26 @@ void BM_ApplyMaterials_BacktrackingPatterns(benchmark::State& state, bool patter
 }
 BENCHMARK_CAPTURE(BM_ApplyMaterials_BacktrackingPatterns, Patterns_5000Textures, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ApplyMaterials_BacktrackingPatterns, ExactNames_Reference, false)->Unit(benchmark::kMillisecond);
+
+// Patterns in bulk: 20,000 rules against a map of 32,764 distinct textures, the first map of a
+// run, beside the same names as exact rules; and patterns that share their literal bytes.
+void BM_ApplyMaterials_Bulk(benchmark::State& state, BulkNames kind) {
+    static const char* const kFiles[] = {"bulk_exact.txt", "bulk_patterns.txt", "bulk_hostile.txt"};
+    const std::string& mapFile = Scratch::Get().File("distinct_textures.map", [] { return DistinctTextureMap(); });
+    const std::string& materialFile =
+        Scratch::Get().File(kFiles[static_cast<int>(kind)], [kind] { return BulkNameFile(kind); });
+    MapData map;
+    MaterialSet materials;
+    LoadMaterialFile(materialFile, materials);
+    if (!LoadMap(mapFile, map)) {
+        state.SkipWithError("inputs not read in full");
+        return;
+    }
+    ApplyEachIteration(state, map, materials, true);
+}
+BENCHMARK_CAPTURE(BM_ApplyMaterials_Bulk, Patterns_20000Rules, BulkNames::Patterns)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ApplyMaterials_Bulk, SharedLiterals_20000Rules, BulkNames::Hostile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ApplyMaterials_Bulk, ExactNames_Reference, BulkNames::Exact)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 //   batch/map000.map   200 maps of mixed sizes and editor styles, about 210 MB together
 //   hostile/           the worst cases, each beside an ordinary file of about its size (maps,
 //                      definitions, one name in many groups, long names lines, a pak of a
-//                      million entries)
+//                      million entries, definitions whose names share heads, patterns in
+//                      bulk against a map of distinct textures)
 //   game/              a game folder for the batch: maps/ (a link to ../batch), pak0.pak of
 //                      2,000 and textures/ of 500 of the batch's textures, the most used first
 // Usage: pelmory_bench_generate FOLDER [SEED]
@@ -202,6 +203,21 @@ void WriteHostile(Output& out, const Palette& palette, std::uint64_t seed) {
         out.Write("hostile/" + std::string(crafted.name) + "_reference.txt",
                   pelmory::bench::MaterialFile(palette, text.size()));
     }
+
+    // Definitions whose names share heads, at two sizes.
+    for (const std::size_t bytes : {std::size_t{49000}, std::size_t{784000}}) {
+        const std::string text = pelmory::bench::SharedHeadDefinitionFile(bytes);
+        const std::string name = "hostile/shared_heads_" + pelmory::UnsignedText(static_cast<std::uint32_t>(bytes / 1000)) + "k";
+        out.Write(name + ".txt", text);
+        out.Write(name + "_reference.txt", pelmory::bench::MaterialFile(palette, text.size()));
+    }
+
+    // Patterns in bulk: a map of 32,764 distinct textures with 20,000 exact names, the same names
+    // as patterns, and patterns that share their literal parts.
+    out.Write("hostile/distinct_textures.map", pelmory::bench::DistinctTextureMap());
+    out.Write("hostile/bulk_exact.txt", pelmory::bench::BulkNameFile(pelmory::bench::BulkNames::Exact));
+    out.Write("hostile/bulk_patterns.txt", pelmory::bench::BulkNameFile(pelmory::bench::BulkNames::Patterns));
+    out.Write("hostile/bulk_hostile.txt", pelmory::bench::BulkNameFile(pelmory::bench::BulkNames::Hostile));
 
     // One name in 12,500, 30,000 and 100,000 groups (17 bytes a group), and 10 MB names lines.
     const struct {

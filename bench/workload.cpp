@@ -573,10 +573,10 @@ std::string CraftedDefinitionFile(CraftedDefinitions kind, std::size_t bytes, st
     return text;
 }
 
-std::size_t ExpandedDirectiveBytes(const std::string& file) {
+std::size_t ExpandedDirectiveBytes(const std::string& file, const DefineShortcuts& shortcuts) {
     // As the loader reads a file: each directive line expanded with the definitions above it,
     // and each definition line then stored as its first word and the words after it.
-    const DefineTablePointer defines = NewDefineTable();
+    const DefineTablePointer defines = NewDefineTable(shortcuts);
     std::size_t produced = 0;
     std::string_view rest = file;
     while (!rest.empty()) {
@@ -635,6 +635,104 @@ std::string HostileNamesFile(HostileNames kind, std::size_t bytes) {
                 text += ' ';
             }
             break;
+        }
+    }
+    return text;
+}
+
+std::string SharedHeadDefinitionFile(std::size_t bytes) {
+    std::string text;
+    for (std::uint32_t chain = 0; text.size() < bytes; ++chain) {
+        std::string head = "AAAA";
+        for (std::uint32_t rest = chain; rest > 0; rest /= 26) head += static_cast<char>('B' + rest % 24);
+        const std::uint32_t links = 2 + chain % 15;
+        std::string uses;
+        for (std::uint32_t link = 1; link <= links; ++link) {
+            const std::string name = head + std::string(link, 'X');
+            text += "#DEFINE " + name + (link % 2 ? " :cont |" : " :surf |") + Padded(1u << (link % 31), 1) + "\n";
+            if (link % 3 == 1) uses += " " + name;
+        }
+        text += "#DEFAULT d" + Padded(chain % 50, 1) + "/" + uses + "\nname" + Padded(chain, 1) + "\n";
+    }
+    return text;
+}
+
+namespace {
+
+constexpr std::uint32_t kDistinctTextures = 32764;
+
+std::string BulkDirectory(std::uint32_t texture) { return "p" + Padded(texture % 50, 2) + "/"; }
+
+// 27 characters, distinct for every texture number, and as names of one family are, sharing
+// their first and last eight: "material_", five letters and five digits, then "_diffuse".
+std::string BulkBase(std::uint32_t texture) {
+    std::string base = "material_";
+    for (std::uint32_t mix = texture * 2654435761u, n = 0; n < 5; ++n, mix = mix * 1103515245u + 12345u)
+        base += static_cast<char>('a' + (mix >> 16) % 26);
+    return base + Padded(texture, 5) + "_diffuse";
+}
+
+// What stands in a bulk file for the name-th name (texture number texture).
+std::string BulkName(BulkNames kind, std::uint32_t name, std::uint32_t texture) {
+    std::string base = BulkBase(texture);
+    switch (kind) {
+        case BulkNames::Exact:
+            return base;
+        case BulkNames::Patterns:
+            if (name % 2 == 0) return "*" + base.substr(1);
+            base[1 + name / 2 % (base.size() - 2)] = '?';
+            return base;
+        case BulkNames::Hostile:
+            break;
+    }
+    // Patterns whose literal bytes are those of thousands of names while they match few: one
+    // byte of the head or tail that every name shares, and three of the letters and digits of
+    // another texture's name, "?" for the others. Among them "*" alone, wildcards only (which no
+    // name of this length matches) and "*" before a single byte.
+    if (name % 5000 == 0) return "*";
+    if (name % 16 == 1) return std::string(1 + name / 16 % 26, '?');
+    if (name % 16 == 2) return std::string(1 + name / 16 % 20, '?') + "*" + std::string(name / 16 % 3, '?') + "z";
+    const std::string other = BulkBase(name * 7919 % kDistinctTextures);
+    std::string pattern(other.size(), '?');
+    const std::size_t shared = name % 2 ? name % 9 : 19 + name % 8;  // in "material_" or "_diffuse"
+    pattern[shared] = other[shared];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t at = 9 + (name + k * 4) % 10;  // the letters and digits
+        pattern[at] = other[at];
+    }
+    if (name % 3 == 0) pattern[name % 2 ? 20 : 5] = '*';
+    return pattern;
+}
+
+}  // namespace
+
+std::string DistinctTextureMap() {
+    std::string text = "// entity 0\r\n{\r\n\"classname\" \"worldspawn\"\r\n";
+    for (std::uint32_t texture = 0; texture < kDistinctTextures; ++texture) {
+        const std::uint32_t brush = texture / 4;
+        const std::uint32_t face = texture % 4;
+        if (face == 0) text += "// brush " + Padded(brush, 1) + "\r\n{\r\n";
+        const std::int32_t x = static_cast<std::int32_t>(brush % 128) * 64;
+        const std::int32_t y = static_cast<std::int32_t>(brush / 128) * 64;
+        const std::int32_t z = static_cast<std::int32_t>(face) * 16;
+        text += "( " + Decimal(x) + " " + Decimal(y) + " " + Decimal(z) + " ) ( " + Decimal(x + 64) + " " +
+                Decimal(y) + " " + Decimal(z) + " ) ( " + Decimal(x) + " " + Decimal(y + 64) + " " + Decimal(z) +
+                " ) " + BulkDirectory(texture) + BulkBase(texture) + " 0 0 0 1 1 0 0 0\r\n";
+        if (face == 3 || texture + 1 == kDistinctTextures) text += "}\r\n";
+    }
+    return text + "}\r\n";
+}
+
+std::string BulkNameFile(BulkNames kind) {
+    std::string text = "; 20,000 names of the distinct-texture map\r\n";
+    std::uint32_t name = 0;
+    for (std::uint32_t directory = 0; directory < 50; ++directory) {
+        // The patterns' groups take every directory: each of their names is a rule for the whole map.
+        const std::string prefix = kind == BulkNames::Exact ? BulkDirectory(directory) : "p*/";
+        text += "#DEFAULT " + prefix + " " + kGroupOperations[directory % 2 + 1] + "\r\n";
+        for (std::uint32_t n = 0; n < 400; ++n, ++name) {
+            text += BulkName(kind, name, directory + 50 * n);
+            text += n % 8 == 7 ? "\r\n" : " ";
         }
     }
     return text;

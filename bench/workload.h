@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "material/material.h"
+
 namespace pelmory::bench {
 
 // splitmix64: small and fast, and good enough to vary sizes, textures and number forms.
@@ -119,7 +121,14 @@ inline constexpr CraftedDefinitionCase kCraftedDefinitionCases[] = {
 
 // The bytes of text that the definitions of a material file give its directive lines, the
 // lines' expanded texts added up: a line stopped by a bound gives far more text than it holds.
-std::size_t ExpandedDirectiveBytes(const std::string& file);
+// The expansion takes the given shortcuts (the loader's, by default).
+std::size_t ExpandedDirectiveBytes(const std::string& file, const DefineShortcuts& shortcuts = {});
+
+// Definitions whose names share their heads: chains of 2 to 16 links, each link's name the one
+// before with one more "X" ("#DEFINE AAAAX ...", "#DEFINE AAAAXX ...", ...), every chain's head
+// "AAAA" and a few letters of its own, and after each chain a group line that uses its names.
+// Each definition line holds the names of the links above it, so expanding it replaces them.
+std::string SharedHeadDefinitionFile(std::size_t bytes);
 
 // Material files that are mostly names, as crafted files would be written.
 enum class HostileNames {
@@ -130,6 +139,24 @@ enum class HostileNames {
 
 // A file of that kind of about the given size.
 std::string HostileNamesFile(HostileNames kind, std::size_t bytes);
+
+// ---- Patterns in bulk ----------------------------------------------------------------------
+
+// A map of 32,764 faces (8,191 brushes of four), each with a texture of its own: 50
+// directories "pNN/" and base names of 27 characters that share their first and last eight.
+std::string DistinctTextureMap();
+
+enum class BulkNames {
+    Exact,     // 20,000 of the map's textures as exact names, in 50 groups (one a directory)
+    Patterns,  // the same names as patterns of the same length, under the prefix "p*/": every
+               // other one "*" and the name without its first character, the others the name
+               // with one "?"
+    Hostile,   // 20,000 patterns under "p*/" that share their literal parts: "?" and "*" with
+               // only four bytes of a name among them, "*" alone and wildcards only
+};
+
+// A material file for DistinctTextureMap(); the three kinds are of about the same size.
+std::string BulkNameFile(BulkNames kind);
 
 // ---- Texture files -------------------------------------------------------------------------
 

@@ -128,9 +128,6 @@ bool HasLossyRecords(const MapData& map) {
         if (!IsWritten(field)) continue;
         if (ReadText(field.key).back() == ' ') return true;
     }
-    for (std::uint32_t p = 0; p < map.numPlanes; ++p) {
-        if (Trim(ReadText(map.planes[p].texture)).empty()) return true;
-    }
     return false;
 }
 

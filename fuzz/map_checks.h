@@ -20,9 +20,9 @@ void RequireReadConsole(std::string_view console, std::string_view fileName, Rea
 
 // True when the store holds a record that the written text does not bring back as it is,
 // although it reads back with the same structure: a written key that ends in a blank (cut at
-// its width, trimmed when read back) or a plane with an empty texture (its words shift). Maps
-// whose text would not keep the structure (quotes in keys or values, a comma in a texture)
-// are not written at all.
+// its width, trimmed when read back). Maps whose text would not keep the structure (quotes in
+// keys or values, a comma in a texture) or its words (a face without a texture, whose words
+// would shift) are not written at all.
 bool HasLossyRecords(const MapData& map);
 
 // second must be what reading the written text of first gave: the same records, minus the

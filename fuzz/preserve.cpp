@@ -233,7 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequireSoundStore(kept);
     Require(plain.numFields == kept.numFields && plain.numPlanes == kept.numPlanes &&
                 plain.numBrushes == kept.numBrushes && plain.numEntities == kept.numEntities &&
-                plain.textureAxesFaces == kept.textureAxesFaces,
+                plain.textureAxesFaces == kept.textureAxesFaces && plain.cutFaces == kept.cutFaces &&
+                plain.comments == kept.comments,
             "keeping the text changed the structure");
     for (std::uint32_t i = 0; i < kept.numFields; ++i)
         Require(plain.fields[i] == kept.fields[i], "keeping the text changed a field");
@@ -274,8 +275,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             RemoveFile(output);
         } else {
             // The refusals of kept text: a face that would pass the item length limit, a key or
-            // value holding a quote (which only odd input gives), brackets inside a face's words.
+            // value holding a quote (which only odd input gives), brackets inside a face's words,
+            // a face cut short by a zero byte or a Ctrl-Z.
             const bool known = reason.find("item length limit") != std::string::npos ||
+                               reason.find(" is cut short by a ") != std::string::npos ||
                                reason.ends_with("would not read back as written") ||
                                reason.ends_with("holds brackets that are not texture axes of the form [ x y z offset ]");
             Require(known, "an unexpected refusal: " + reason);

@@ -3,14 +3,18 @@
 // and the loose file as textures/w.wal of a game folder; then every name (those of the pak's
 // own directory entries below textures/, "w", and the input's) is looked up through
 // TextureFiles, which must give exactly what a plain reading of the same bytes gives:
-//   - the loose file's header numbers for "w" when it holds a whole header;
-//   - else the numbers at the start of the first directory entry of that name (letter case and
-//     "\" aside) that lies within the file and holds a whole header, when the pak's header and
-//     directory lie within the file;
+//   - the numbers of the first directory entry named textures/NAME.wal_json (letter case and
+//     "\" aside) that lies within the file and that the JSON reader takes, when the pak's header
+//     and directory lie within the file; the numbers it leaves out come from the .wal below;
+//   - else the loose file's header numbers for "w" when it holds a whole header;
+//   - else the numbers at the start of the first directory entry named textures/NAME.wal that
+//     lies within the file and holds a whole header;
 //   - else nothing.
-// So no number may come from outside an entry, from a broken directory, or from a name that
-// is not the texture's. The same look-ups again, and behind a game folder that does not exist,
-// must give the same answers from the other folder; every bad file named must be one of the two.
+// A directory's bytes after its last whole entry are no entry. So no number may come from
+// outside an entry, from a broken directory, or from a name that is not the texture's. The same
+// look-ups again, and behind a game folder that does not exist, must give the same answers from
+// the other folder; every bad file named must be one of the two. (What the JSON reader takes is
+// the other target's concern: here it is the plain reading's own.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,8 +69,9 @@ std::vector<PlainEntry> PlainDirectory(std::string_view pak) {
     if (pak.size() < 12 || pak.substr(0, 4) != "PACK") return entries;
     const std::uint64_t offset = Word(pak, 4);
     const std::uint64_t length = Word(pak, 8);
-    if (offset + length > pak.size() || length % 64 != 0) return entries;
-    for (std::uint64_t at = offset; at < offset + length; at += 64) {
+    if (offset + length > pak.size()) return entries;
+    // Bytes after the last whole entry are no entry.
+    for (std::uint64_t at = offset; at + 64 <= offset + length; at += 64) {
         const std::string_view record = pak.substr(static_cast<std::size_t>(at), 64);
         const std::size_t zero = record.substr(0, 56).find('\0');
         if (zero == std::string_view::npos) continue;
@@ -79,19 +84,33 @@ std::vector<PlainEntry> PlainDirectory(std::string_view pak) {
 // The answer a plain reading gives for texture in the game folder.
 TextureFound Expected(std::string_view texture, std::string_view pak, const std::vector<PlainEntry>& entries,
                       const std::string* loose, std::uint32_t folder) {
-    TextureFound found;
-    if (!texture_detail::MayLookUp(texture)) return found;
+    if (!texture_detail::MayLookUp(texture)) return {};
     const std::string name = Lowered(texture);
+    TextureFound wal;
     if (name == "w" && loose && loose->size() >= 100) {
-        return {.found = true, .numbers = HeaderAt(*loose, 0), .folder = folder, .pak = -1};
+        wal = {.found = true, .numbers = HeaderAt(*loose, 0), .folder = folder, .pak = -1};
+    } else {
+        for (const PlainEntry& entry : entries) {
+            if (entry.name == "textures/" + name + ".wal" && entry.length >= 100) {
+                wal = {.found = true, .numbers = HeaderAt(pak, static_cast<std::size_t>(entry.offset)),
+                       .folder = folder, .pak = 0};
+                break;
+            }
+        }
     }
-    const std::string entryName = "textures/" + name + ".wal";
     for (const PlainEntry& entry : entries) {
-        if (entry.name == entryName && entry.length >= 100)
-            return {.found = true, .numbers = HeaderAt(pak, static_cast<std::size_t>(entry.offset)), .folder = folder,
-                    .pak = 0};
+        if (entry.name != "textures/" + name + ".wal_json") continue;
+        texture_detail::TextureRead json;
+        const std::string_view bytes = pak.substr(static_cast<std::size_t>(entry.offset),
+                                                  static_cast<std::size_t>(entry.length));
+        if (!texture_detail::ReadJsonTexture(bytes, json).empty()) continue;
+        TextureNumbers numbers = json.numbers;
+        if (!json.hasContents) numbers.contents = wal.numbers.contents;
+        if (!json.hasSurfaceFlags) numbers.surfaceFlags = wal.numbers.surfaceFlags;
+        if (!json.hasValue) numbers.value = wal.numbers.value;
+        return {.found = true, .numbers = numbers, .folder = folder, .pak = 0, .kind = TextureFileKind::WalJson};
     }
-    return found;
+    return wal;
 }
 
 // Names whose loose file could be reached by another spelling (an empty or "." part), or that
@@ -130,7 +149,8 @@ bool SameFound(const TextureFound& a, const TextureFound& b) { return a == b; }
 
 std::string Describe(const TextureFound& found) {
     if (!found.found) return "nothing";
-    return "folder " + std::to_string(found.folder) + " pak " + std::to_string(found.pak) + " numbers " +
+    return "folder " + std::to_string(found.folder) + " pak " + std::to_string(found.pak) +
+           (found.kind == TextureFileKind::WalJson ? " .wal_json" : " .wal") + " numbers " +
            std::to_string(found.numbers.contents) + " " + std::to_string(found.numbers.surfaceFlags) + " " +
            std::to_string(found.numbers.value);
 }
@@ -173,8 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::vector<std::string> names = {"w"};
     for (const PlainEntry& entry : entries) {
         if (names.size() >= kMostLookUps / 2) break;
-        if (entry.name.starts_with("textures/") && entry.name.ends_with(".wal") && entry.name.size() > 13)
-            names.push_back(entry.name.substr(9, entry.name.size() - 13));
+        for (const std::string_view extension : {".wal", ".wal_json"}) {
+            if (entry.name.starts_with("textures/") && entry.name.ends_with(extension) &&
+                entry.name.size() > 9 + extension.size())
+                names.push_back(entry.name.substr(9, entry.name.size() - 9 - extension.size()));
+        }
     }
     if (parts.size() > 2) {
         std::string_view list = parts[2];

@@ -5,10 +5,11 @@
 #include <memory>
 
 #include "driver/arguments.h"
+#include "driver/diagnostics.h"
 #include "driver/map_loop.h"
 #include "driver/one_map.h"
+#include "driver/run_findings.h"
 #include "driver/run_report.h"
-#include "driver/warnings.h"
 #include "map/map.h"
 #include "material/material.h"
 #include "platform/temporary_file.h"
@@ -21,8 +22,8 @@ namespace pelmory {
 
 namespace {
 
-// What only the report needs across the maps of a run: where every material name came from,
-// and what the maps read gave.
+// What the end of the run needs across its maps: where every material name came from, and what
+// the maps read gave.
 struct RunReport {
     std::vector<MaterialSource> sources;
     MapOutcome maps;
@@ -33,64 +34,65 @@ struct RunReport {
 constexpr std::size_t kGameTexturesForHints = 100000;
 
 // The workers asked for: "--jobs=N", else PELMORY_JOBS=N, else 0 for the default. A variable
-// that holds no number of workers is named on the error stream.
-std::uint32_t JobsOfRun(const RunOptions& options, std::ostream& errors) {
+// that holds no number of workers is a finding.
+std::uint32_t JobsOfRun(const RunOptions& options, Diagnostics& diagnostics) {
     if (options.jobs != 0) return options.jobs;
     const char* const variable = std::getenv("PELMORY_JOBS");
     if (!variable || !*variable) return 0;
     const std::uint32_t jobs = JobsFromText(variable);
     if (jobs == 0)
-        PrintLine(errors, std::string("pelmory: PELMORY_JOBS=") + variable +
-                              " is not a number of maps to process at once (1 or more); it was ignored");
+        diagnostics.Write(Finding{"", 0, Severity::Warning, rule::kJobsVariable,
+                                  std::string("PELMORY_JOBS=") + variable +
+                                      " is not a number of maps to process at once (1 or more); it was ignored"});
     return jobs;
 }
 
-// Loads the material files in order, each with its warnings, and for the report its lines and
+// Loads the material files in order, each with its findings, and for the report its lines and
 // where every name came from.
 Completion LoadMaterials(const std::vector<std::string>& materialList, const RunOptions& options,
-                         MaterialSet& materials, RunReport& report, CheckTally& checkTally, std::ostream& console,
-                         std::ostream& errors) {
-    PrintLine(console, "Loading material files...");
+                         MaterialSet& materials, RunReport& report, Diagnostics& diagnostics, std::ostream& console) {
+    if (!options.quiet) PrintLine(console, "Loading material files...");
     console.flush();
-    WarningCeiling materialErrors(errors, kFilesWithWarningsShown, "material file", "material files");
+    bool anyRead = false;
     for (std::size_t file = 0; file < materialList.size(); ++file) {
         const std::string& materialFile = materialList[file];
-        // The notes are taken on every run, for the warnings; where each name came from only
-        // for the report.
         std::vector<MaterialNote> notes;
-        std::vector<std::uint64_t>* nameLines = nullptr;
-        if (options.report) {
-            report.sources.push_back({materialFile, materials.names.size(), {}});
-            nameLines = &report.sources.back().lines;
-        }
-        if (LoadMaterialFile(materialFile, materials, &notes, nameLines) == Completion::OutOfMemory)
+        report.sources.push_back({materialFile, materials.names.size(), {}});
+        if (LoadMaterialFile(materialFile, materials, &notes, &report.sources.back().lines) == Completion::OutOfMemory)
             return Completion::OutOfMemory;
-        if (options.report) PrintMaterialReport(console, materialFile, notes);
+        anyRead = anyRead || std::none_of(notes.begin(), notes.end(), [](const MaterialNote& note) {
+                      return note.problem == MaterialProblem::FileSkipped;
+                  });
+        if (options.report && !options.quiet) PrintMaterialReport(console, materialFile, notes);
         // The first file is the default.txt every run reads; it may be absent.
-        checkTally.warnings += PrintMaterialWarnings(materialErrors.Stream(), materialFile, notes, file == 0);
-        materialErrors.Stream().flush();
+        Findings findings;
+        AddMaterialFindings(findings, materialFile, notes, file == 0);
+        diagnostics.Write(findings, FindingGroup::MaterialFile);
     }
-    materialErrors.Finish();
+    diagnostics.FinishGroup(FindingGroup::MaterialFile);
+    if (!anyRead) diagnostics.Write(MaterialsNoneFinding());
     return Completion::Done;
 }
 
 // The maps, several at once when the run has several; their lines still come in map order.
 Completion ProcessMaps(const std::vector<std::string>& mapList, const RunShared& shared, MapStores& stores,
-                       RunReport& report, std::ostream& console, std::ostream& errors) {
-    PrintLine(console, "Processing MAP files...");
-    PrintLine(console, "");
-    console.flush();
+                       RunReport& report, Diagnostics& diagnostics, std::ostream& console) {
     const RunOptions& options = shared.options;
-    const MapWork work = [&](std::size_t map, MapStores& mapStores, std::ostream& mapConsole,
-                             std::ostream& mapErrors, MapOutcome& outcome) {
-        return ProcessMap(mapList[map], mapStores, shared, outcome, mapConsole, mapErrors);
+    if (!options.quiet) {
+        PrintLine(console, "Processing MAP files...");
+        PrintLine(console, "");
+    }
+    console.flush();
+    const MapWork work = [&](std::size_t map, MapStores& mapStores, std::ostream& mapConsole, Findings& findings,
+                             MapOutcome& outcome) {
+        return ProcessMap(mapList[map], mapStores, shared, outcome, mapConsole, findings);
     };
-    const std::uint32_t workers = WorkerCount(JobsOfRun(options, errors), mapList.size());
+    const FindingSink sink = [&](const Findings& findings) { diagnostics.Write(findings, FindingGroup::Map); };
+    const std::uint32_t workers = WorkerCount(JobsOfRun(options, diagnostics), mapList.size());
     const MapOrder order = OrderOfMaps(mapList, options, workers);
-    WarningCeiling mapErrors(errors, kFilesWithWarningsShown, "map", "maps");
-    const Completion ran =
-        RunMaps(mapList.size(), order, workers, stores, options.preserve, work, console, mapErrors.Stream(), report.maps);
-    mapErrors.Finish();
+    const Completion ran = RunMaps(mapList.size(), order, workers, stores, options.preserve, work, console, sink,
+                                   report.maps);
+    diagnostics.FinishGroup(FindingGroup::Map);
     // An interrupt that came while the maps ran ends the process by its signal, after the lines
     // of the maps finished; nothing more is printed beside it.
     AwaitTheInterruptsEnd();
@@ -98,26 +100,35 @@ Completion ProcessMaps(const std::vector<std::string>& mapList, const RunShared&
 }
 
 // What the run prints once every map is done: the report's lines about the whole run, the
-// dry run's line and the check's result.
-void FinishRun(std::size_t maps, const RunShared& shared, const RunReport& report, CheckTally& checkTally,
-               bool check, bool& checkFailed, std::ostream& console, std::ostream& errors) {
+// findings about the rules and the game folders, the dry run's line and the check's result.
+void FinishRun(std::size_t maps, const RunShared& shared, const RunReport& report, Diagnostics& diagnostics,
+               bool check, bool& checkFailed, std::ostream& console) {
     const RunOptions& options = shared.options;
-    if (options.report) PrintBadTextureFiles(console, shared.textures.BadFiles());
-    if (options.report && report.maps.read && !shared.materials.names.empty())
-        PrintRuleUse(console, RuleUseOf(shared.materials, report.sources, report.maps.textures,
-                                        options.noTextureFiles
-                                            ? std::vector<std::string>()
-                                            : shared.textures.TextureNames(kGameTexturesForHints)));
+    const bool reportShown = options.report && !options.quiet;
+    if (reportShown) PrintBadTextureFiles(console, shared.textures.BadFiles());
+    const bool rulesLooked = (options.report || options.check) && report.maps.read && !shared.materials.names.empty();
+    if (rulesLooked) {
+        const std::vector<std::string> gameTextures =
+            options.noTextureFiles ? std::vector<std::string>() : shared.textures.TextureNames(kGameTexturesForHints);
+        const RuleUse use = RuleUseOf(shared.materials, report.sources, report.maps.textures, gameTextures);
+        if (reportShown) PrintRuleUse(console, use);
+        Findings findings;
+        AddRuleMatchesNothingFindings(findings, use.unused, gameTextures);
+        diagnostics.Write(findings, FindingGroup::Run);
+    }
+    if (diagnostics.Saw(rule::kMapFacesWithoutTextureFile) && shared.textures.TextureNames(1).empty())
+        diagnostics.Write(TextureFilesNoneFinding());
     // Without the report the standard output of a dry run stays as it is specified.
-    if (options.dryRun) PrintNothingWritten(options.report ? console : errors);
+    if (options.dryRun) {
+        if (reportShown) {
+            PrintNothingWritten(console);
+        } else {
+            diagnostics.Write(Finding{"", 0, Severity::Note, rule::kDryRun, "Dry run: no file was written.", {}, true});
+        }
+    }
     if (check) {
-        checkTally.maps = static_cast<std::uint32_t>(std::min<std::size_t>(maps, 0xFFFFFFFFu));
-        checkTally.changed = shared.tally.changed;
-        checkTally.notRead = shared.tally.notRead;
-        checkTally.notWritten = shared.tally.notWritten;
-        checkTally.warnings += shared.tally.warnings;
-        PrintCheckResult(errors, checkTally);
-        checkFailed = checkTally.Failed();
+        diagnostics.WriteCheckResult(static_cast<std::uint32_t>(std::min<std::size_t>(maps, 0xFFFFFFFFu)));
+        checkFailed = diagnostics.Tally().Failed();
     }
 }
 
@@ -125,7 +136,7 @@ void FinishRun(std::size_t maps, const RunShared& shared, const RunReport& repor
 // was in. The console is flushed whenever a stage is done, so that a run that is interrupted
 // has shown the lines of every map it finished.
 Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& console,
-                       std::ostream& errors, bool& check, bool& checkFailed) {
+                       std::ostream& errors, bool& check, bool& checkFailed, bool& notUnderstood) {
     SetUpFloatingPoint();
     std::vector<std::string> mapList;
     std::vector<std::string> materialList{"default.txt"};
@@ -135,21 +146,26 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
 
     std::vector<IgnoredArgument> ignored;
     ParseArguments(arguments, mapList, materialList, options, &ignored);
-    PrintIgnoredArguments(errors, ignored);
+    Diagnostics diagnostics(errors, options.diagnosticsFormat);
+    diagnostics.Write(ArgumentFindings(ignored), FindingGroup::Run);
+    // A misspelt option stops the run before it prints, reads or writes anything.
+    notUnderstood = StopsTheRun(ignored);
+    if (notUnderstood) return Completion::Done;
     // A check is a dry run whose exit status says what it found.
     check = options.check && !options.help && !options.version;
     if (options.check) options.dryRun = true;
-    PrintLine(console, kBanner);
+    if (!options.quiet || options.help || options.version) PrintLine(console, kBanner);
     if (options.version && !options.help) return Completion::Done;
-    PrintLine(console, "");
+    if (!options.quiet || options.help) PrintLine(console, "");
     if (options.help) {
         PrintUsage(console);
         return Completion::Done;
     }
     if (!HasStorage(stores.map)) return Completion::OutOfMemory;
     if (mapList.empty()) {
-        PrintLine(errors, "pelmory: no map named (NAME.map), so nothing was read or written; "
-                          "pelmory --help shows how to run it");
+        diagnostics.Write(Finding{"", 0, Severity::Error, rule::kNoMap,
+                                  "no map named (NAME.map), so nothing was read or written; "
+                                  "pelmory --help shows how to run it"});
         // A check of nothing has found nothing wrong, but a CI step that names no map is broken.
         checkFailed = true;
         return Completion::Done;
@@ -160,16 +176,19 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     }
 
     RunReport report;
-    CheckTally checkTally;
-    if (LoadMaterials(materialList, options, materials, report, checkTally, console, errors) ==
-        Completion::OutOfMemory)
+    if (LoadMaterials(materialList, options, materials, report, diagnostics, console) == Completion::OutOfMemory)
         return Completion::OutOfMemory;
+    {
+        Findings findings;
+        AddTexturesFolderFindings(findings, options.textureFolders);
+        diagnostics.Write(findings, FindingGroup::Run);
+    }
     TextureFiles textures;
-    MapTally mapTally;
-    const RunShared shared{materials, options, textures, mapTally};
-    if (ProcessMaps(mapList, shared, stores, report, console, errors) == Completion::OutOfMemory)
+    const TemporaryNames temporaryNames = TemporaryNamesOfFolders(mapList);
+    const RunShared shared{materials, options, textures, temporaryNames};
+    if (ProcessMaps(mapList, shared, stores, report, diagnostics, console) == Completion::OutOfMemory)
         return Completion::OutOfMemory;
-    FinishRun(mapList.size(), shared, report, checkTally, check, checkFailed, console, errors);
+    FinishRun(mapList.size(), shared, report, diagnostics, check, checkFailed, console);
     return Completion::Done;
 }
 
@@ -184,11 +203,13 @@ int RunWith(const std::function<std::vector<std::string>()>& arguments, std::ost
             std::ostream& errors) {
     bool check = false;
     bool checkFailed = false;
-    const Completion run = UnlessOutOfMemory(
-        Completion::OutOfMemory, [&] { return RunSequence(arguments(), console, errors, check, checkFailed); });
+    bool notUnderstood = false;
+    const Completion run = UnlessOutOfMemory(Completion::OutOfMemory, [&] {
+        return RunSequence(arguments(), console, errors, check, checkFailed, notUnderstood);
+    });
     // Out of memory while an interrupt was ending the run: the interrupt ends it.
     AwaitTheInterruptsEnd();
-    return Ended(run, console, check, checkFailed);
+    return notUnderstood ? kStatusNotUnderstood : Ended(run, console, check, checkFailed);
 }
 
 }  // namespace

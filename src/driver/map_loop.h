@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/arguments.h"
+#include "driver/findings.h"
 #include "driver/run_report.h"
 #include "map/map_records.h"
 #include "map/map_text.h"
@@ -37,11 +38,14 @@ struct MapOutcome {
 };
 
 // One map through reading, the optional tidy pass, materials and writing, printing its
-// console lines and its warnings; Completion::OutOfMemory when an allocation failed on the way.
+// console lines and its findings; Completion::OutOfMemory when an allocation failed on the way.
 // It may run on any thread: it reads materials and options only, and changes nothing but
-// stores, console, errors, outcome and the map's files.
+// stores, console, findings, outcome and the map's files.
 using MapWork = std::function<Completion(std::size_t mapIndex, MapStores& stores, std::ostream& console,
-                                         std::ostream& errors, MapOutcome& outcome)>;
+                                         Findings& findings, MapOutcome& outcome)>;
+
+// Takes each map's findings, in map order, one map at a time.
+using FindingSink = std::function<void(const Findings&)>;
 
 // Which maps must wait for which when maps are processed at once. Two maps depend on each other
 // when one of them writes a file or a directory entry that the other reads or writes, whatever
@@ -68,7 +72,7 @@ std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount);
 // them or be started leaves the maps to the others; each thread starts once the one before has
 // its stores). Every map's console lines go to console in
 // map order, each map's as soon as it and every map before it are done, flushing after each, and
-// the outcomes are added to runOutcome in map order; each map's warnings go to errors with its lines. A map starts only while what the maps
+// the outcomes are added to runOutcome in map order; each map's findings go to findingSink with its lines. A map starts only while what the maps
 // running take, estimated from their sizes, stays within a bound, so that memory stays about that
 // of a few maps however many workers run. A map that runs out of memory before its file is
 // written, while another worker held stores, is tried again with fewer workers, down to one.
@@ -76,7 +80,7 @@ std::uint32_t WorkerCount(std::uint32_t jobs, std::size_t mapCount);
 // maps before it, its own lines and those of the maps still running are printed. A map whose
 // file was written is printed even when an interrupt ends the run (platform/temporary_file.h).
 Completion RunMaps(std::size_t mapCount, const MapOrder& order, std::uint32_t workers, MapStores& firstStores,
-                   bool keepText, const MapWork& work, std::ostream& console, std::ostream& errors,
+                   bool keepText, const MapWork& work, std::ostream& console, const FindingSink& findingSink,
                    MapOutcome& runOutcome);
 
 }  // namespace pelmory

@@ -1,12 +1,13 @@
 // One map of a run, from reading to its report: what the map loop runs for every map.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "driver/arguments.h"
+#include "driver/findings.h"
 #include "driver/map_loop.h"
 #include "material/material.h"
 #include "text/results.h"
@@ -14,26 +15,23 @@
 
 namespace pelmory {
 
-// What "--check" counts over the maps, from whichever worker finished them.
-struct MapTally {
-    std::atomic<std::uint32_t> changed{0};
-    std::atomic<std::uint32_t> notRead{0};
-    std::atomic<std::uint32_t> notWritten{0};
-    std::atomic<std::uint32_t> warnings{0};
-};
+// The names in each map's folder that have the form of a temporary file of this tool, listed
+// once per folder before the first map runs: listed while maps are written, a folder would show
+// their own temporary files as left over.
+using TemporaryNames = std::map<std::string, std::vector<std::string>, std::less<>>;
+TemporaryNames TemporaryNamesOfFolders(const std::vector<std::string>& mapList);
 
-// What every map of a run shares: read only, but for the texture files found so far and the
-// counts for "--check".
+// What every map of a run shares: read only, but for the texture files found so far.
 struct RunShared {
     const MaterialSet& materials;
     const RunOptions& options;
     TextureFiles& textures;
-    MapTally& tally;
+    const TemporaryNames& temporaryNames;
 };
 
 // One map through reading, texture files, the optional tidy pass, materials and writing, with
-// its console lines and warnings; what the end of the run needs from it goes into outcome.
+// its console lines and its findings; what the end of the run needs from it goes into outcome.
 Completion ProcessMap(const std::string& mapFile, MapStores& stores, const RunShared& run, MapOutcome& outcome,
-                      std::ostream& console, std::ostream& errors);
+                      std::ostream& console, Findings& findings);
 
 }  // namespace pelmory

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/run_report.h"
+#include "flags/flags.h"
 #include "text/console.h"
 #include "text/text.h"
 
@@ -11,77 +12,9 @@ namespace pelmory {
 
 namespace {
 
-constexpr std::size_t kLongestQuote = 60;
 constexpr std::size_t kTexturesListed = 10;
 
 }  // namespace
-
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    if (text.size() > kLongestQuote) {
-        quoted.append(text.substr(0, kLongestQuote - 3));
-        quoted += "...";
-    } else {
-        quoted.append(text);
-    }
-    quoted += '"';
-    return quoted;
-}
-
-std::string Counted(std::uint32_t count, std::string_view one, std::string_view many) {
-    std::string text = UnsignedText(count);
-    text += ' ';
-    text.append(count == 1 ? one : many);
-    return text;
-}
-
-std::string MaterialProblemText(const MaterialNote& note) {
-    switch (note.problem) {
-        case MaterialProblem::FileSkipped:
-            return "skipped, " + note.detail;
-        case MaterialProblem::NameWithoutGroup:
-            return "name " + Quoted(note.detail) + " joins no group and is dropped";
-        case MaterialProblem::NoNumber:
-            return "operation " + Quoted(note.detail) + " holds no number, so its operand is 0";
-        case MaterialProblem::OperationsDropped:
-            return Counted(note.count, "operation", "operations") + " beyond the twentieth dropped";
-        case MaterialProblem::PrefixCut:
-            return "prefix " + Quoted(note.detail) + " is cut to 22 characters";
-        case MaterialProblem::NameCut:
-            return "name " + Quoted(note.detail) + " is cut to 30 characters";
-        case MaterialProblem::DefinitionCut:
-            return "definition text " + Quoted(note.detail) + " is cut to " + UnsignedText(note.count) +
-                   " characters";
-        case MaterialProblem::UpperCase:
-            return Quoted(note.detail) + " holds an upper-case letter and never matches a texture";
-        case MaterialProblem::PrefixWithoutSlash:
-            if (note.detail.empty()) return "group line without a prefix changes nothing";
-            // A pattern of "*" alone matches the empty directory part of a texture without one.
-            if (note.detail.find_first_not_of('*') == std::string::npos)
-                return "prefix " + Quoted(note.detail) + " does not end in \"/\" and matches only textures without a directory";
-            return "prefix " + Quoted(note.detail) + " does not end in \"/\" and never matches a texture";
-        case MaterialProblem::ExpansionBound:
-            return "definitions in " + Quoted(note.detail) + " stopped expanding at the bound";
-        case MaterialProblem::TextAfterNumber:
-            return "operation " + Quoted(note.detail) + " has text after its number, which is ignored: " +
-                   "the operand used is " + UnsignedText(note.count);
-        case MaterialProblem::DirectiveAsNames:
-            return Quoted(note.detail) + " looks like a directive but is read as texture names of the " +
-                   "group above (directives are upper case at the very start of a line)";
-    }
-    return {};
-}
-
-std::string FileLineText(std::uint64_t line) {
-    // Line numbers beyond 32 bits would need a file of gigabytes of line ends.
-    return UnsignedText(line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(line));
-}
-
-std::string BraceWithTextText(const ReadNotes& notes) {
-    std::string text = Quoted(notes.firstBraceWithText) + " is one item, not a brace: a brace must stand alone on its line";
-    if (notes.braceWithText.count > 1) text += " (" + Counted(notes.braceWithText.count, "such item", "such items") + " in all)";
-    return text;
-}
 
 namespace {
 
@@ -97,12 +30,13 @@ void PrintTally(std::ostream& console, const NoteTally& tally, std::string_view 
     PrintLine(console, line);
 }
 
-std::string FlagsText(std::string_view what, std::uint32_t before, std::uint32_t after) {
+// A change of a face's flags, each number with the names of its bits: "contents 0 -> 32 (WATER)".
+std::string FlagsText(std::string_view what, std::uint32_t before, std::uint32_t after, FlagTarget target) {
     std::string text(what);
     text += ' ';
-    AppendUnsignedText(text, before);
+    text += FlagValueText(before, target);
     text += " -> ";
-    AppendUnsignedText(text, after);
+    text += FlagValueText(after, target);
     return text;
 }
 
@@ -112,9 +46,9 @@ void PrintTextureChanges(std::ostream& console, const std::vector<TextureChange>
         line += change.texture.empty() ? std::string("(no texture)") : change.texture;
         line += ": " + Counted(change.faces, "face", "faces");
         if (change.after.contents != change.before.contents)
-            line += ", " + FlagsText("contents", change.before.contents, change.after.contents);
+            line += ", " + FlagsText("contents", change.before.contents, change.after.contents, FlagTarget::Contents);
         if (change.after.surfaceFlags != change.before.surfaceFlags)
-            line += ", " + FlagsText("surface flags", change.before.surfaceFlags, change.after.surfaceFlags);
+            line += ", " + FlagsText("surface flags", change.before.surfaceFlags, change.after.surfaceFlags, FlagTarget::Surface);
         if (change.commonFaces < change.faces)
             line += " (on " + UnsignedText(change.commonFaces) + " of them; the others started from other flags)";
         PrintLine(console, line);
@@ -184,12 +118,13 @@ void PrintMaterialReport(std::ostream& console, const std::string& fileName,
     }
 }
 
-void PrintReadStopReport(std::ostream& console, const ReadNotes& notes) {
-    std::string line = "  reading stopped at file line ";
-    AppendUnsignedText(line, notes.stopLine > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(notes.stopLine));
-    line += "; the map is not written";
-    PrintLine(console, line);
-    PrintBraceWithText(console, notes);
+void PrintReportFindings(std::ostream& console, const Findings& findings, std::size_t first) {
+    for (std::size_t i = first; i < findings.size(); ++i) {
+        std::string line = "  ";
+        if (findings[i].line > 0) line += "file line " + FileLineText(findings[i].line) + ": ";
+        line += findings[i].message;
+        PrintLine(console, line);
+    }
 }
 
 void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
@@ -233,10 +168,6 @@ void PrintTidyReport(std::ostream& console, const TidyChanges& changes) {
     add(changes.colours, "colour", "colours");
     add(changes.origins, "origin", "origins");
     PrintLine(console, line);
-}
-
-void PrintSkippedMap(std::ostream& console, std::string_view reason) {
-    PrintLine(console, "  skipped, " + std::string(reason));
 }
 
 void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rules) {
@@ -324,15 +255,6 @@ void PrintWriteFailure(std::ostream& console, const std::string& target, const W
     }
 }
 
-std::string FolderList(const std::vector<std::string>& folders) {
-    std::string list;
-    for (const std::string& folder : folders) {
-        if (!list.empty()) list += ", ";
-        list += Quoted(folder);
-    }
-    return list;
-}
-
 void PrintTextureFileReport(std::ostream& console, const TextureFileReport& report,
                             const std::vector<std::string>& folders, bool facesWithoutNumbers) {
     if (!report.taken.empty()) {
@@ -341,7 +263,7 @@ void PrintTextureFileReport(std::ostream& console, const TextureFileReport& repo
         for (const TextureFileReport::Source& source : report.taken) {
             faces += source.faces;
             sources += sources.empty() ? "" : ", ";
-            sources += UnsignedText(source.faces) + " from " + SourceName(folders[source.folder], source.pak);
+            sources += UnsignedText(source.faces) + " from " + SourceName(folders[source.folder], source.pak, source.kind);
         }
         PrintLine(console, "  texture files: " + Counted(faces, "face", "faces") +
                                " without numbers took their texture's (" + sources + ")");

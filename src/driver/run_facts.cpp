@@ -171,6 +171,8 @@ public:
         const auto [first, last] = byBaseName_.equal_range(name);
         for (auto entry = first; entry != last; ++entry) {
             const std::uint64_t faces = textures_.at(*entry->second);
+            // The rule's own texture, which only the game folders hold, is no other spelling of it.
+            if (Split(*entry->second).first == prefix) continue;
             if (NearDirectories(prefix, Split(*entry->second).first) && (!nearest || faces > nearestFaces)) {
                 nearest = entry->second;
                 nearestFaces = faces;

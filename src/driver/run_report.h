@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/findings.h"
 #include "map/map.h"
 #include "material/material.h"
 #include "textures/textures.h"
@@ -113,17 +114,6 @@ RuleUse RuleUseOf(const MaterialSet& materials, const std::vector<MaterialSource
 std::vector<UnusedRule> UnusedRules(const MaterialSet& materials, const std::vector<MaterialSource>& sources,
                                     const TextureFaces& textures);
 
-// Pieces of wording that the report and the warnings share. A text from a file, quoted, very
-// long ones shortened so that a line stays readable; a count with the word for one or many; a
-// file line as printed; the game folders searched, quoted; what a material note says; what a
-// brace with text after it is (the first one, and how many there are).
-std::string Quoted(std::string_view text);
-std::string Counted(std::uint32_t count, std::string_view one, std::string_view many);
-std::string FileLineText(std::uint64_t line);
-std::string FolderList(const std::vector<std::string>& folders);
-std::string MaterialProblemText(const MaterialNote& note);
-std::string BraceWithTextText(const ReadNotes& notes);
-
 // The lines "/REPORT" adds: a material file's problems after "Loading material files...",
 // after a map's statistics what the material step and the tidy pass did and what reading
 // changed or lost, and at the end of the run the rules that matched nothing.
@@ -132,16 +122,14 @@ void PrintMaterialReport(std::ostream& console, const std::string& fileName,
 void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialStats& stats,
                     const std::vector<TextureChange>& changes, const ReadNotes& notes);
 void PrintTidyReport(std::ostream& console, const TidyChanges& changes);
-void PrintSkippedMap(std::ostream& console, std::string_view reason);
 void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rules);
 // The unused rules, then the pattern rules when there are any.
 void PrintRuleUse(std::ostream& console, const RuleUse& use);
 void PrintDryRun(std::ostream& console, const std::string& target);
 // The line that ends a dry run.
 void PrintNothingWritten(std::ostream& console);
-// After a map whose reading stopped with an error: the file line where it stopped, and a brace
-// with text after it on its line, the usual cause.
-void PrintReadStopReport(std::ostream& console, const ReadNotes& notes);
+// Findings of a map from first on, as the report gives them: a line each, with the file line.
+void PrintReportFindings(std::ostream& console, const Findings& findings, std::size_t first);
 void PrintTextureAxesReport(std::ostream& console, std::uint32_t faces);
 void PrintPreservedReport(std::ostream& console, const PreservedEdits& edits);
 // The temporary files beside a map left by a run that was killed, when there are any.

@@ -1,5 +1,7 @@
 #include "flags/flags.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "text/text.h"
@@ -61,6 +63,53 @@ constexpr FlagName kNames[] = {
     {"PROJECTILE", C, 0x80000000, false},
 };
 
+// The surface names come first in the table, then the contents names.
+constexpr std::size_t kFirstContentsName = [] {
+    std::size_t n = 0;
+    while (n < std::size(kNames) && kNames[n].target == S) ++n;
+    return n;
+}();
+
+static_assert([] {
+    for (std::size_t n = kFirstContentsName; n < std::size(kNames); ++n)
+        if (kNames[n].target != C) return false;
+    return true;
+}(), "the surface names stand before the contents names");
+
+// The indexes of the target's names in the table: from first up to end.
+struct NameRange {
+    std::size_t first;
+    std::size_t end;
+};
+constexpr NameRange NamesOf(FlagTarget target) {
+    return target == S ? NameRange{0, kFirstContentsName} : NameRange{kFirstContentsName, std::size(kNames)};
+}
+
+// One bit for each byte a name can hold (A to Z, 0 to 9, "_") and one for every other byte.
+constexpr std::uint64_t ByteKinds(std::string_view text) {
+    std::uint64_t kinds = 0;
+    for (const char c : text) {
+        int bit = 37;
+        if (c >= 'A' && c <= 'Z') bit = c - 'A';
+        else if (c >= '0' && c <= '9') bit = 26 + (c - '0');
+        else if (c == '_') bit = 36;
+        kinds |= std::uint64_t{1} << bit;
+    }
+    return kinds;
+}
+
+constexpr auto kNameByteKinds = [] {
+    std::array<std::uint64_t, std::size(kNames)> kinds{};
+    for (std::size_t n = 0; n < std::size(kNames); ++n) kinds[n] = ByteKinds(kNames[n].name);
+    return kinds;
+}();
+
+// Whether more than most bits are set; most is a slip or two, so the loop is short.
+bool MoreBitsThan(std::uint64_t bits, std::size_t most) {
+    for (std::size_t i = 0; i < most && bits != 0; ++i) bits &= bits - 1;
+    return bits != 0;
+}
+
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameLetters(std::string_view a, std::string_view upper) {
@@ -85,8 +134,9 @@ std::string_view FlagTargetText(FlagTarget target) { return target == S ? "surfa
 const FlagName* FindFlagName(std::string_view word, FlagTarget target, bool prefixAllowed) {
     std::string_view bare = word;
     for (int pass = 0; pass < 2; ++pass) {
-        for (const FlagName& name : kNames)
-            if (name.target == target && SameLetters(bare, name.name)) return &name;
+        const NameRange range = NamesOf(target);
+        for (std::size_t n = range.first; n < range.end; ++n)
+            if (SameLetters(bare, kNames[n].name)) return &kNames[n];
         if (!prefixAllowed || !StartsWithLetters(word, FlagPrefix(target))) break;
         bare = word.substr(FlagPrefix(target).size());
     }
@@ -107,16 +157,20 @@ std::string FlagNamesText(std::uint32_t value, FlagTarget target) {
         const FlagName* found = nullptr;
         for (const FlagName& name : kNames)
             if (name.target == target && name.value == mask && !name.alias) found = &name;
-        if (found) {
-            text += found->name;
-        } else {
-            static constexpr char kDigits[] = "0123456789abcdef";
-            std::string hex;
-            for (std::uint32_t rest = mask; rest != 0; rest >>= 4) hex.insert(hex.begin(), kDigits[rest & 15]);
-            text += "0x" + hex;
-        }
+        text += found ? std::string(found->name) : FlagHexText(mask);
     }
     return text;
+}
+
+std::string FlagHexText(std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    std::uint32_t rest = value;
+    do {
+        hex.insert(hex.begin(), kDigits[rest & 15]);
+        rest >>= 4;
+    } while (rest != 0);
+    return "0x" + hex;
 }
 
 std::string FlagValueText(std::uint32_t value, FlagTarget target) {
@@ -129,11 +183,17 @@ std::string_view NearestFlagName(std::string_view word, FlagTarget target) {
     std::string upper(word);
     AsciiUpper(upper);
     if (upper.starts_with(FlagPrefix(target))) upper.erase(0, FlagPrefix(target).size());
+    const std::uint64_t wordBytes = ByteKinds(upper);
     const FlagName* nearest = nullptr;
     std::size_t nearestSlips = 0;
-    for (const FlagName& name : kNames) {
-        if (name.target != target) continue;
+    const NameRange range = NamesOf(target);
+    for (std::size_t n = range.first; n < range.end; ++n) {
+        const FlagName& name = kNames[n];
         const std::size_t allowed = name.name.size() >= 6 ? 2 : 1;
+        // Every kind of byte that one text holds and the other lacks costs at least one slip: a
+        // cheap bound that passes over nearly every name before the full count.
+        const std::uint64_t nameBytes = kNameByteKinds[n];
+        if (MoreBitsThan(wordBytes & ~nameBytes, allowed) || MoreBitsThan(nameBytes & ~wordBytes, allowed)) continue;
         const std::size_t slips = EditDistance(upper, name.name, allowed);
         if (slips <= allowed && (!nearest || slips < nearestSlips)) {
             nearest = &name;

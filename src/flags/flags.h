@@ -40,6 +40,8 @@ const FlagName* FindFlagNameOfAnyTarget(std::string_view word, FlagTarget first,
 // The names of value's bits, joined by "|" in the order of the bits, each by its first name; a
 // bit without a name is written in hexadecimal ("0x80"). Empty for 0.
 std::string FlagNamesText(std::uint32_t value, FlagTarget target);
+// The value in hexadecimal as a material file reads it: "0x" and lower-case digits ("0x84", "0x0").
+std::string FlagHexText(std::uint32_t value);
 // The number, then its names in parentheses where it has any bit: "196608 (PLAYERCLIP|MONSTERCLIP)",
 // "0".
 std::string FlagValueText(std::uint32_t value, FlagTarget target);

@@ -12,7 +12,6 @@ namespace pelmory {
 
 namespace {
 
-
 // The characters that end a run of ordinary item characters: what ends the item (a comma, or
 // the closing quote of a quoted item), a line end, Ctrl-Z, and the zero byte, after which the
 // item's text is over although its characters are still read.
@@ -37,14 +36,14 @@ std::uint64_t StopCandidates(const char* run, char itemEnd) {
     return byte_scan::BytesBelow(block, kControl) | byte_scan::BytesEqual(block, itemEnd);
 }
 
-// The first stop at or after run and before limit, or limit. Eight bytes at a time are searched
-// for the first candidate, and only that byte is looked up; a tab or another control character
-// that is part of the item lets the search go on after it. On the maximum map this saves about
-// 11 M instructions of a byte loop over the stop table (BM_ItemScan_MaxMap shows it), which
-// ItemReaderFastPaths.BlockScanFindsEveryStopInEveryPlaceOfABlock holds it to.
+// The first stop at or after run and before limit, or limit. With blocks, eight bytes at a time
+// are searched for the first candidate, and only that byte is looked up; a tab or another control
+// character that is part of the item lets the search go on after it. BM_ItemScan_MaxMap shows
+// the block scan beside the byte loop, and the whole run's instructions in bench/run show its
+// share; ItemReaderFastPaths.BlockScanFindsEveryStopInEveryPlaceOfABlock holds it to the byte loop.
 inline const char* FindStop(const char* run, const char* limit, const std::array<bool, 256>& stops,
-                            char itemEnd) {
-    if constexpr (byte_scan::kLittleEndian) {
+                            char itemEnd, bool blocks) {
+    if (byte_scan::kLittleEndian && blocks) {
         while (limit - run >= 8) {
             const std::uint64_t candidates = StopCandidates(run, itemEnd);
             if (candidates == 0) {
@@ -72,6 +71,8 @@ ItemReader::ItemReader(std::string_view bytes)
 std::string_view ItemReader::Next() {
     split_ = false;
     quoted_ = false;
+    zeroSeen_ = false;
+    endedAtCtrlZ_ = false;
     SkipBlanks();
     // Taken before a Ctrl-Z here drops the rest of the source.
     itemStart_ = OffsetOf(position_);
@@ -85,7 +86,6 @@ std::string_view ItemReader::Next() {
 std::string_view ItemReader::ReadCopied() {
     itemLength_ = 0;
     textLength_ = 0;
-    zeroSeen_ = false;
     itemEnd_ = itemStart_;
     const int first = Peek();
     if (first == kEnd) return {};
@@ -104,14 +104,14 @@ std::string_view ItemReader::ReadCopied() {
 // holds no zero byte. Its end is consumed without reading further, so the buffer is not
 // refilled before the next call; a CR that is the buffer's last byte needs the next byte to
 // tell CR LF from a lone CR, and is left to the copying path like every other case. Copying
-// every item would cost about 3 M instructions more on the maximum map (BM_ItemScan_MaxMap);
+// every item costs more (BM_ItemScan_MaxMap);
 // ItemReaderFastPaths.InPlaceItemsFromMemoryAgreeWithTheByteRules holds this path to the rules.
 inline bool ItemReader::TakeUnquotedInPlace(std::string_view& item) {
     const char* const run = position_;
     if (run != end_ && *run == '"') return false;
     const std::size_t available = static_cast<std::size_t>(end_ - run);
     const char* const limit = run + (available < kMaxItemLength ? available : kMaxItemLength);
-    const char* const stop = FindStop(run, limit, kUnquotedStops, ',');
+    const char* const stop = FindStop(run, limit, kUnquotedStops, ',', blockScan_);
     if (stop == limit || *stop == '\0' || (*stop == '\r' && stop + 1 == end_)) return false;
     itemLength_ = static_cast<std::size_t>(stop - run);
     itemEnd_ = itemStart_ + itemLength_;
@@ -128,6 +128,7 @@ template <bool Quoted>
 inline void ItemReader::EndItemAtStop() {
     switch (*position_) {
         case kCtrlZ:
+            endedAtCtrlZ_ = itemLength_ > 0;  // an empty item at the end of the file lost nothing
             StopAtCtrlZ(position_);
             return;
         case '\r':
@@ -173,6 +174,8 @@ bool ItemReader::Refill() {
 // the position stays at the Ctrl-Z, so that the source offsets stay where the text ends.
 void ItemReader::StopAtCtrlZ(const char* ctrlZ) {
     finished_ = true;
+    stoppedAtCtrlZ_ = true;
+    ctrlZOffset_ = OffsetOf(ctrlZ);
     position_ = end_ = ctrlZ;
 }
 
@@ -218,7 +221,7 @@ void ItemReader::ReadBody() {
         const std::size_t room = kMaxItemLength - itemLength_;
         const std::size_t available = static_cast<std::size_t>(end_ - run);
         const char* limit = run + (available < room ? available : room);
-        const char* const stop = FindStop(run, limit, stops, kItemEnd);
+        const char* const stop = FindStop(run, limit, stops, kItemEnd, blockScan_);
         std::memcpy(item_ + itemLength_, run, static_cast<std::size_t>(stop - run));
         itemLength_ += static_cast<std::size_t>(stop - run);
         position_ = stop;

@@ -29,6 +29,12 @@ public:
     // Reads text held in memory, which must outlive the reader.
     explicit ItemReader(std::string_view bytes);
 
+    // How the end of a run of item characters is found: eight bytes at a time (what the tool
+    // does), or one byte at a time, the plain rule, which the benchmark BM_ItemScan_MaxMap sets
+    // beside it to show what the block scan buys.
+    enum class StopScan { Blocks, Bytes };
+    void ScanStopsBy(StopScan scan) { blockScan_ = scan == StopScan::Blocks; }
+
     ItemReader(const ItemReader&) = delete;
     ItemReader& operator=(const ItemReader&) = delete;
 
@@ -39,8 +45,7 @@ public:
     // True when no character is left to read: the end of the file, a Ctrl-Z, or a failed read.
     bool AtEnd() {
         // Called after every item: most of the time a character other than Ctrl-Z is at hand, and
-        // that is told without a call (about 0.45 M instructions on the maximum map, in
-        // BM_ItemScan_MaxMap).
+        // that is told without a call (BM_ItemScan_MaxMap).
         // ItemReaderFastPaths.AtEndAgreesWithWhatIsLeftToRead holds it to Peek alone.
         return (position_ == end_ || *position_ == kCtrlZ) && Peek() == kEnd;
     }
@@ -48,6 +53,17 @@ public:
     // True when the last item was cut at the length limit with more text right after it, which
     // the next items then hold.
     bool LastItemWasSplit() const { return split_; }
+
+    // True when a zero byte ended the last item's text: what the item took after it is dropped.
+    bool LastItemHeldZeroByte() const { return zeroSeen_; }
+    // True when a Ctrl-Z ended the last item, and with it the file, after the item took a
+    // character.
+    bool LastItemEndedAtCtrlZ() const { return endedAtCtrlZ_; }
+
+    // Whether reading stopped at a Ctrl-Z, and the offset of that byte in the source: nothing
+    // from there on is read.
+    bool StoppedAtCtrlZ() const { return stoppedAtCtrlZ_; }
+    std::size_t CtrlZOffset() const { return ctrlZOffset_; }
 
     // The system's error of a read that failed, 0 when every read succeeded.
     SystemError ReadError() const { return readError_; }
@@ -95,9 +111,13 @@ private:
     char item_[kMaxItemLength];
     std::size_t itemLength_ = 0;  // characters taken, zero bytes and what follows them included
     std::size_t textLength_ = 0;  // characters before the first zero byte
+    bool blockScan_ = true;
     bool zeroSeen_ = false;
     bool split_ = false;
     bool quoted_ = false;
+    bool endedAtCtrlZ_ = false;
+    bool stoppedAtCtrlZ_ = false;
+    std::size_t ctrlZOffset_ = 0;
     std::size_t itemStart_ = 0;
     std::size_t itemEnd_ = 0;
 };

@@ -30,6 +30,19 @@ void Release(std::unique_ptr<Record[], FreeArray>& array, std::uint32_t& capacit
     counter = 0;
 }
 
+// What the reader found besides the records.
+void ClearReaderFacts(MapData& map) {
+    map.textureAxesFaces = 0;
+    map.firstTextureAxesItem = 0;
+    map.strayBracketFaces = 0;
+    map.firstStrayBracketItem = 0;
+    map.cutFaces = 0;
+    map.firstCutFaceItem = 0;
+    map.firstCutFaceAtCtrlZ = false;
+    map.comments = 0;
+    map.layoutComments = 0;
+}
+
 }  // namespace
 
 MapData::MapData() { ResetMapData(*this); }
@@ -49,11 +62,9 @@ void ResetMapData(MapData& map) {
         ClearUsed(map.fields, map.numFields);
         ClearUsed(map.brushes, map.numBrushes);
         ClearUsed(map.planes, map.numPlanes);
-        map.textureAxesFaces = 0;
-        map.firstTextureAxesItem = 0;
-        map.strayBracketFaces = 0;
-        map.firstStrayBracketItem = 0;
+        ClearReaderFacts(map);
         map.facesWithoutNumbers.clear();
+        map.brushOffsets.clear();
         return;
     }
     ReleaseMapData(map);
@@ -64,11 +75,9 @@ void ResetMapData(MapData& map) {
 }
 
 void ReleaseMapData(MapData& map) {
-    map.textureAxesFaces = 0;
-    map.firstTextureAxesItem = 0;
-    map.strayBracketFaces = 0;
-    map.firstStrayBracketItem = 0;
+    ClearReaderFacts(map);
     map.facesWithoutNumbers = {};
+    map.brushOffsets = {};
     Release(map.entities, map.maxEntities, map.numEntities);
     Release(map.planes, map.maxPlanes, map.numPlanes);
     Release(map.brushes, map.maxBrushes, map.numBrushes);

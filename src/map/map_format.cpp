@@ -2,8 +2,8 @@
 // before brushes, one plane per line, CR LF after every line.
 #include <cstring>
 
+#include "map/item_kind.h"
 #include "map/map_writer.h"
-#include "text/byte_blocks.h"
 
 namespace pelmory {
 
@@ -29,9 +29,9 @@ bool IsWritten(const FieldRecord& field) {
 }
 
 // Text is written into a local buffer through a cursor and appended to out once per line, so a
-// line costs one append however many pieces it has: appending every piece to out costs over
-// 50 M instructions more on the maximum map (BM_FormatMap_MaxSize).
-// MapFormatFastPaths.LineBuffersGiveTheTextOfEveryPieceAppended holds the lines to that.
+// line costs one append however many pieces it has: appending every piece to out costs far more
+// (BM_FormatMap_MaxSize). MapFormatFastPaths.LineBuffersGiveTheTextOfEveryPieceAppended holds
+// the lines to that.
 char* Put(char* at, std::string_view text) {
     std::memcpy(at, text.data(), text.size());
     return at + text.size();
@@ -70,36 +70,11 @@ char* PutPoint(char* at, const Point16& point) {
     return Put(at, " ) ");
 }
 
-// The texture as Trim(ReadText(texture)) gives it, found and copied in one pass eight bytes at a
-// time: blocks of the field are copied until the one that holds its first zero byte, and the
-// line moves on by the text's length; the copied bytes after it are written over by the rest of
-// the line, which has room for the whole field. Only a texture that begins or ends with a blank
-// (the reader never stores one) goes through Trim. Copying Trim(ReadText(texture)) costs about
-// 1.1 M instructions more on the maximum map (BM_FormatMap_MaxSize);
-// MapFormatFastPaths.TextureCopyGivesTheTrimmedTextOfEveryLength holds the copy to it.
-char* PutTexture(char* at, const FixedText<kTextureWidth>& texture) {
-    if constexpr (byte_scan::kLittleEndian && kTextureWidth % 8 == 0) {
-        const char* const field = texture.bytes;
-        std::size_t length = kTextureWidth;
-        for (std::size_t offset = 0; offset < kTextureWidth; offset += 8) {
-            const std::uint64_t block = byte_scan::LoadBlock(field + offset);
-            std::memcpy(at + offset, &block, sizeof block);
-            const std::uint64_t zeros = byte_scan::BytesBelow(block, 1);
-            if (zeros != 0) {
-                length = offset + static_cast<std::size_t>(byte_scan::FirstFlaggedByte(zeros));
-                break;
-            }
-        }
-        if (length == 0 || (field[0] != ' ' && field[length - 1] != ' ')) return at + length;
-    }
-    return Put(at, Trim(ReadText(texture)));
-}
-
 void AppendPlane(const PlaneRecord& plane, std::string& out) {
     char line[kLongestPlaneLine];
     char* at = line;
     for (const Point16& point : plane.points) at = PutPoint(at, point);
-    at = PutTexture(at, plane.texture);
+    at = Put(at, Trim(ReadText(plane.texture)));
     *at++ = ' ';
     at = WriteIntegerText(at, plane.xOffset);
     *at++ = ' ';
@@ -122,7 +97,7 @@ void AppendPlane(const PlaneRecord& plane, std::string& out) {
 
 void AppendBrush(const MapData& map, const BrushRecord& brush, std::uint32_t position,
                  std::string& out) {
-    out += "// brush ";
+    out += kBrushComment;
     AppendUnsignedText(out, position);
     out += kLineEnd;
     out += '{';
@@ -137,7 +112,7 @@ void AppendBrush(const MapData& map, const BrushRecord& brush, std::uint32_t pos
 
 void AppendEntity(const MapData& map, std::uint32_t number, std::string& out) {
     const EntityRecord& entity = map.entities[number];
-    out += "// entity ";
+    out += kEntityComment;
     AppendUnsignedText(out, number);
     out += kLineEnd;
     out += '{';

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "map/item_kind.h"
 #include "map/item_reader.h"
 #include "map/map_reader.h"
 #include "map/plane_line.h"
@@ -35,15 +36,26 @@ public:
             untrimmed_ = items_.Next();
             const std::string_view item = Trim(untrimmed_);
             if (notes_ && items_.LastItemWasSplit()) notes_->itemSplit.Add(itemNumber_);
-            if (item.empty() || item.starts_with("//")) continue;
-            if (notes_ && item.size() > 1 && (item[0] == '{' || item[0] == '}')) NoteBraceWithText(item);
             ReadResult result = ReadResult::Ok;
-            if (item == "{") {
-                result = OpenBracket();
-            } else if (item == "}") {
-                LowerSaturating(depth_);
-            } else {
-                result = Data(item);
+            switch (KindOfItem(item)) {
+                case ItemKind::Empty:
+                    continue;
+                case ItemKind::Comment:
+                    ++map_.comments;
+                    if (IsLayoutComment(item)) ++map_.layoutComments;
+                    continue;
+                case ItemKind::OpenBrace:
+                    if (item.size() > 1) ++map_.comments;
+                    result = OpenBracket();
+                    break;
+                case ItemKind::CloseBrace:
+                    if (item.size() > 1) ++map_.comments;
+                    LowerSaturating(depth_);
+                    break;
+                case ItemKind::Data:
+                    if (notes_ && item.size() > 1 && (item[0] == '{' || item[0] == '}')) NoteBraceWithText(item);
+                    result = Data(item);
+                    break;
             }
             if (result != ReadResult::Ok) {
                 stopOffset_ = items_.LastItemStart();
@@ -100,6 +112,7 @@ private:
         BrushRecord& brush = map_.brushes[map_.numBrushes++];
         ++currentEntity_->brushCount;
         brush.firstPlane = static_cast<std::uint16_t>(map_.numPlanes);
+        map_.brushOffsets.push_back(items_.LastItemStart());
         currentBrush_ = &brush;
         return ReadResult::Ok;
     }
@@ -159,6 +172,10 @@ private:
         // Kept text needs only the numbers a run may change; the rest is written as it stands.
         const PlaneLineShape shape = ReadPlaneLine(line, plane, notes_, itemNumber_, face,
                                                    face ? PlaneNumbers::Changeable : PlaneNumbers::All);
+        if ((items_.LastItemHeldZeroByte() || items_.LastItemEndedAtCtrlZ()) && map_.cutFaces++ == 0) {
+            map_.firstCutFaceItem = itemNumber_;
+            map_.firstCutFaceAtCtrlZ = !items_.LastItemHeldZeroByte();
+        }
         if (shape.textureAxes && map_.textureAxesFaces++ == 0) map_.firstTextureAxesItem = itemNumber_;
         if (shape.strayBrackets && map_.strayBracketFaces++ == 0) map_.firstStrayBracketItem = itemNumber_;
         if (!shape.trailingNumbers) map_.facesWithoutNumbers.push_back(map_.numPlanes - 1);
@@ -200,53 +217,9 @@ void PrintStatistic(std::ostream& console, std::string_view label, std::uint32_t
     PrintLine(console, line);
 }
 
-void PrintCannotRead(std::ostream& console, const std::string& fileName, std::string_view reason) {
+void PrintCannotRead(std::ostream& console, ReadNotes* notes, const std::string& fileName, std::string_view reason) {
     PrintLine(console, "Cannot read " + fileName + ": " + std::string(reason));
-}
-
-
-// Counts the reader's line ends (LF, CR LF, a lone CR) in bytes that come a piece at a time, so
-// that an offset in the file can be told as the file line it stands on.
-class LineCounter {
-public:
-    // Feeds bytes from the file's current offset on, up to limit; false once limit is reached.
-    bool Feed(std::string_view bytes, std::size_t limit) {
-        for (const char c : bytes) {
-            if (offset_ == limit) return false;
-            if (c == '\n') {
-                if (!afterCarriageReturn_) ++lineEnds_;
-                afterCarriageReturn_ = false;
-            } else {
-                afterCarriageReturn_ = c == '\r';
-                if (afterCarriageReturn_) ++lineEnds_;
-            }
-            ++offset_;
-        }
-        return offset_ < limit;
-    }
-    std::uint64_t Line() const { return lineEnds_ + 1; }
-
-private:
-    std::size_t offset_ = 0;
-    std::uint64_t lineEnds_ = 0;
-    bool afterCarriageReturn_ = false;
-};
-
-// The file line of offset, read from the start of the file (or of text held in memory).
-std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, std::size_t offset) {
-    LineCounter counter;
-    if (bytes) {
-        counter.Feed(*bytes, offset);
-        return counter.Line();
-    }
-    char chunk[16 * 1024];
-    for (std::uint64_t at = 0;;) {
-        SystemError error = 0;
-        const std::ptrdiff_t count = file.ReadAt(chunk, sizeof chunk, at, error);
-        if (count <= 0 || !counter.Feed(std::string_view(chunk, static_cast<std::size_t>(count)), offset)) break;
-        at += static_cast<std::uint64_t>(count);
-    }
-    return counter.Line();
+    if (notes) notes->unreadable = reason;
 }
 
 // The whole file, for a map that is written back in its own text, in the text's buffer: grown
@@ -259,12 +232,18 @@ SystemError ReadWholeFile(const ReadableFile& file, MapText& text) {
     return error;
 }
 
-// Item numbers count items, not lines: the file lines of the places a report points to.
-void NoteLines(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, const ReadableFile& file,
-               const std::string_view* bytes) {
+// What a warning needs beyond the items: item numbers count items, not lines, so the file lines
+// of the places it points to, and what the file holds where reading does not look.
+void NoteFile(ReadNotes& notes, ReadResult result, const MapItemLoop& loop, const ItemReader& items,
+              const ReadableFile& file, const std::string_view* bytes) {
     if (result != ReadResult::Ok) notes.stopLine = LineOf(file, bytes, loop.StopOffset());
     if (notes.braceWithText.count > 0)
         notes.braceWithTextLine = LineOf(file, bytes, loop.BraceWithTextOffset());
+    if (items.StoppedAtCtrlZ()) {
+        notes.unreadBytes = UnreadTextAfter(file, bytes, items.CtrlZOffset());
+        if (notes.unreadBytes > 0) notes.ctrlZLine = LineOf(file, bytes, items.CtrlZOffset());
+    }
+    notes.byteOrderMark = BeginsWithByteOrderMark(file, bytes);
 }
 
 ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream& console, ReadNotes* notes,
@@ -274,7 +253,7 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
 
     const ReadableFile file(fileName);
     if (!file.IsOpen()) {
-        PrintCannotRead(console, fileName, file.Failure());
+        PrintCannotRead(console, notes, fileName, file.Failure());
         return ReadResult::Unreadable;
     }
 
@@ -282,23 +261,23 @@ ReadResult ReadWholeMap(const std::string& fileName, MapData& map, std::ostream&
     if (text) {
         const SystemError error = ReadWholeFile(file, *text);
         if (error != 0) {
-            PrintCannotRead(console, fileName, SystemErrorText(error));
+            PrintCannotRead(console, notes, fileName, SystemErrorText(error));
             return ReadResult::Unreadable;
         }
         ItemReader items(text->bytes);
         MapItemLoop loop(items, map, console, notes, text);
         result = loop.Run();
-        if (notes) NoteLines(*notes, result, loop, file, &text->bytes);
+        if (notes) NoteFile(*notes, result, loop, items, file, &text->bytes);
     } else {
         ItemReader items(file);
         MapItemLoop loop(items, map, console, notes, nullptr);
         result = loop.Run();
         // A failed read is never taken for the end of a shorter map.
         if (items.ReadError() != 0) {
-            PrintCannotRead(console, fileName, SystemErrorText(items.ReadError()));
+            PrintCannotRead(console, notes, fileName, SystemErrorText(items.ReadError()));
             return ReadResult::Unreadable;
         }
-        if (notes) NoteLines(*notes, result, loop, file, nullptr);
+        if (notes) NoteFile(*notes, result, loop, items, file, nullptr);
     }
 
     PrintStatistic(console, "numEntities ", map.numEntities, map.maxEntities);
@@ -314,6 +293,16 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
                    MapText* text) {
     return UnlessOutOfMemory(ReadResult::OutOfMemory,
                              [&] { return ReadWholeMap(fileName, map, console, notes, text); });
+}
+
+std::uint64_t FileLineAt(const std::string& fileName, const MapText* text, std::size_t offset) {
+    if (text) {
+        // The kept bytes are counted; the file is never opened.
+        const std::string_view bytes = text->bytes;
+        return LineOf(ReadableFile(std::string()), &bytes, offset);
+    }
+    const ReadableFile file(fileName);
+    return file.IsOpen() ? LineOf(file, nullptr, offset) : 0;
 }
 
 }  // namespace pelmory

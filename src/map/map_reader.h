@@ -26,8 +26,8 @@ enum class ReadResult : std::int32_t {
     OutOfMemory = -4,  // nothing more is printed; the run ends with "Out of memory"
 };
 
-// What reading changed or lost without a message, for the run's report: each kind counted,
-// with the item number of its first occurrence.
+// What reading changed or lost without a message, for the run's warnings and report: each kind
+// counted, with the item number of its first occurrence.
 struct NoteTally {
     std::uint32_t count = 0;
     std::int32_t firstItem = 0;
@@ -64,6 +64,15 @@ struct ReadNotes {
     // of the item where reading stopped with an error; 0 when there is none.
     std::uint64_t braceWithTextLine = 0;
     std::uint64_t stopLine = 0;
+    // Why a map that is present could not be opened or read; empty when it could.
+    std::string unreadable;
+    // A Ctrl-Z that ended the file with more than blanks and line ends after it: its file line
+    // (0 when there is none) and the bytes not read, the Ctrl-Z itself and all after it.
+    std::uint64_t ctrlZLine = 0;
+    std::uint64_t unreadBytes = 0;
+    // The file begins with the bytes EF BB BF (a UTF-8 byte-order mark), which are read as the
+    // first characters of the first item.
+    bool byteOrderMark = false;
     bool operator==(const ReadNotes&) const = default;
 };
 
@@ -78,5 +87,10 @@ struct ReadNotes {
 // lines and results are the same as without it.
 ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& console,
                    ReadNotes* notes = nullptr, MapText* text = nullptr);
+
+// The file line (counted from 1, by the reader's line ends) of the byte at offset in the map
+// read from fileName, found in text when the map's own text was kept, else in the file read
+// again; 0 when the file cannot be read.
+std::uint64_t FileLineAt(const std::string& fileName, const MapText* text, std::size_t offset);
 
 }  // namespace pelmory

@@ -83,9 +83,24 @@ struct MapData {
     // layout knows which of their words are which.
     std::uint32_t strayBracketFaces = 0;
     std::int32_t firstStrayBracketItem = 0;
+    // Faces whose item was cut short: by a zero byte, which ends an item's text, or by a
+    // Ctrl-Z, which ends the file. Neither layout can write such a line: the words after the
+    // cut were never read. The item of the first, and whether a Ctrl-Z cut it.
+    std::uint32_t cutFaces = 0;
+    std::int32_t firstCutFaceItem = 0;
+    bool firstCutFaceAtCtrlZ = false;
+    // Comments in the map's text: comment items, and the comments after braces on their line.
+    // The fixed layout writes comment lines of its own and keeps none of these. Of them, the
+    // comment items that have the form of the layout's own lines ("// entity 3", "// brush 0"),
+    // as the tool's own output holds them.
+    std::uint32_t comments = 0;
+    std::uint32_t layoutComments = 0;
     // The faces whose line has none of the three trailing numbers, in face order: a map compiler
     // gives them the numbers of their texture's file.
     std::vector<std::uint32_t> facesWithoutNumbers;
+    // Where each brush opens in the file: the byte offset of its "{" item, in brush order, for
+    // findings that point at a brush's line.
+    std::vector<std::size_t> brushOffsets;
 
     MapData();  // empty at full capacity
     ~MapData();

@@ -23,9 +23,10 @@ std::size_t EstimatedSize(const MapData& map) {
 std::string PrepareFixedLayout(const MapData& map, std::string& out) {
     // A map whose text would read back as another map is not written: with "/REPLACE" the
     // written text is all the user keeps.
-    std::string reason = StrayBracketsRefusal(map);
+    std::string reason = CutFaceRefusal(map);
+    if (reason.empty()) reason = StrayBracketsRefusal(map);
     if (reason.empty()) reason = TextureAxesRefusal(map);
-    if (reason.empty()) reason = TextThatWouldNotReadBack(map);
+    if (reason.empty()) reason = TextThatWouldNotReadBack(map, FaceLines::FromRecords);
     if (!reason.empty()) return reason;
     out.reserve(out.size() + EstimatedSize(map));
     FormatMap(map, out);

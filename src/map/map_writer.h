@@ -38,10 +38,11 @@ struct WriteResult {
 };
 
 // Appends the map's text in the fixed layout to out, or gives the reason this layout refuses
-// the map, checked in this order: a face with brackets that are not texture axes, a face with
-// texture axes (which the layout has no place for), a text that would not read back as written
-// (a key that trims to a brace or begins a comment, a key or value holding a double quote, a
-// texture holding a comma). What out holds after a refusal is not to be used.
+// the map, checked in this order: a face whose item was cut short by a zero byte or a Ctrl-Z, a
+// face with brackets that are not texture axes, a face with texture axes (which the layout has
+// no place for), a text that would not read back as written (a key that reads as a brace or a
+// comment, a key or value holding a double quote, a texture holding a comma, a face without a
+// texture). What out holds after a refusal is not to be used.
 std::string PrepareFixedLayout(const MapData& map, std::string& out);
 
 // Writes prepared map text to fileName through a temporary file in the same directory, renamed
@@ -52,7 +53,11 @@ WriteResult WritePreparedMap(const std::string& fileName, const std::string& tex
 // The temporary files beside mapFile, in its folder, that a write of it or of its ".new"
 // target makes (the names WritePreparedMap gives them) and that are still there: left by a run
 // that was ended without a chance to remove them (killed, a power cut). Their names, sorted.
-std::vector<std::string> LeftoverTemporaries(const std::string& mapFile);
+// The folder is listed by the caller, once for all its maps: TemporaryFolderOf names it, and
+// TemporaryNamesIn gives the names in it that have the form of a temporary file, sorted.
+std::string TemporaryFolderOf(const std::string& mapFile);
+std::vector<std::string> TemporaryNamesIn(const std::string& folder);
+std::vector<std::string> LeftoverTemporaries(const std::string& mapFile, const std::vector<std::string>& temporaryNames);
 
 // The name whose directory entry a write of fileName replaces: with WriteMode::Replace the file
 // its symbolic links finally lead to (the links stay), with WriteMode::NewFile the name itself (a
@@ -77,9 +82,10 @@ struct PreservedEdits {
 // last word), a face rotation, and field values changed by tidying (in place, within their
 // quotes); a field that tidying cleared is taken out, with its line when nothing else stands on
 // it. Everything else stays byte for byte. Gives a reason instead when the map is refused, in
-// this order: a face with brackets that are not texture axes, a text that would not read back
-// as written (as for the fixed layout), an edit that would not read back as the same map (a face
-// line grown to the item length limit).
+// this order: a face cut short by a zero byte or a Ctrl-Z, a face with brackets that are not
+// texture axes, a text that would not read back as written (as for the fixed layout, except that
+// a face without a texture keeps its line as it stands), an edit that would not read back as the
+// same map (a face line grown to the item length limit, numbers for a face without a texture).
 std::string PreparePreservedMap(const MapData& map, const MapText& text, std::string& out,
                                 PreservedEdits* edits = nullptr);
 

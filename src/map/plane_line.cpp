@@ -34,15 +34,12 @@ constexpr std::uint32_t kAllNumbers =
 constexpr std::uint32_t kChangeableNumbers = (1u << 12) | (7u << kContentsWord) | (1u << kAxesWords) |
                                              (7u << kAxesContentsWord);
 
-// The texture as a fixed-width text, lower-cased as it is stored: only A to Z change, bytes 128
-// to 255 stay as they are, whatever the locale. The plane is zero on entry, so only the kept
-// bytes are written: the rest of the field is zero already.
+// The texture as a fixed-width text, lower-cased as it is stored (AsciiLower: only A to Z
+// change, whatever the locale). The plane is zero on entry, so only the kept bytes are written:
+// the rest of the field is zero already.
 [[gnu::always_inline]] inline void StoreLowerCase(FixedText<80>& texture, std::string_view word) {
     const std::size_t stored = word.size() < sizeof texture.bytes ? word.size() : sizeof texture.bytes;
-    for (std::size_t at = 0; at < stored; ++at) {
-        const char c = word[at];
-        texture.bytes[at] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (std::size_t at = 0; at < stored; ++at) texture.bytes[at] = AsciiLower(word[at]);
 }
 
 // Stores a number word into the member of its meaning (its index in a line without texture axes).
@@ -108,10 +105,9 @@ void NoteWord(std::int32_t meaning, std::string_view word, ReadNotes& notes, std
 // Whether NoteWord would note nothing for a number word of that standard index: a plain whole
 // number its member holds exactly, or a rotation or scale a single holds. Every other number
 // word (a fraction of a point, an exponent, no number at all) is left to NoteWord; the walk
-// reads whole numbers nearly always, so a read with notes costs little more than one without.
-// Against NoteWord for every word it takes bench/'s largest map with its 20,000-name material
-// file from 183.8 M instructions to 109.4 M. PlaneLine.NotesWhatEveryWordReadPlainlyWouldNote
-// holds it to the rule applied to every word.
+// reads whole numbers nearly always, so a read with notes costs little more than one without
+// (bench/run's instructions of the whole run on max.map, which reads with notes).
+// PlaneLine.NotesWhatEveryWordReadPlainlyWouldNote holds it to the rule applied to every word.
 [[gnu::always_inline]] inline bool KeptExactly(std::int32_t meaning, const NumberWord& number) {
     // The rotation and the scales note only a number beyond a single's range: one within it is
     // kept, fraction or not. A value of 0 may stand for a word that held no number.
@@ -132,10 +128,10 @@ void NoteWord(std::int32_t meaning, std::string_view word, ReadNotes& notes, std
 // exactly. A number word read whole that way is neither a bracket nor a word to note, and the
 // commonest word of a fixed-layout read, so it costs only its store.
 //
-// Against the plain reading (FirstWords, then ParseNumber and the member's conversion word by
-// word) the walk takes bench/'s largest map with its 20,000-name material file from 203.6 M
-// instructions to 109.4 M. PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule holds it
-// to that reading.
+// It stands for the plain reading, FirstWords and then ParseNumber and the member's conversion
+// word by word, which costs far more (BM_ReadMap_MaxSize, and bench/run's instructions of the
+// whole run on max.map). PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule holds it to
+// that reading.
 template <bool kEveryPosition>
 struct LineWords {
     static constexpr bool kReadsNumbers = true;

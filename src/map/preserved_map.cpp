@@ -181,8 +181,9 @@ bool FieldKeptAsRead(const FieldSource& source) {
 
 std::string PreparePreservedMap(const MapData& map, const MapText& text, std::string& out,
                                 PreservedEdits* edits) {
-    std::string refused = StrayBracketsRefusal(map);
-    if (refused.empty()) refused = TextThatWouldNotReadBack(map);
+    std::string refused = CutFaceRefusal(map);
+    if (refused.empty()) refused = StrayBracketsRefusal(map);
+    if (refused.empty()) refused = TextThatWouldNotReadBack(map, FaceLines::AsRead);
     if (!refused.empty()) return refused;
     // Room for the numbers a run appends to faces that lack them, so that the text is rarely
     // moved to a buffer twice its size (with the old one still held) while it grows.

@@ -121,14 +121,31 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
     return result;
 }
 
-std::vector<std::string> LeftoverTemporaries(const std::string& mapFile) {
+std::string TemporaryFolderOf(const std::string& mapFile) { return DirectoryOf(mapFile); }
+
+std::vector<std::string> TemporaryNamesIn(const std::string& folder) {
+    constexpr std::string_view kMark = ".pelmory-";
+    std::vector<std::string> names;
+    for (std::string& entry : NamesInFolder(folder)) {
+        const std::size_t mark = entry.rfind(kMark);
+        if (mark != std::string::npos && entry.size() == mark + kMark.size() + 6) names.push_back(std::move(entry));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> LeftoverTemporaries(const std::string& mapFile, const std::vector<std::string>& temporaryNames) {
     const std::string directory = DirectoryOf(mapFile);
     const std::string name = mapFile.substr(directory.size());
     const std::string templates[] = {TemporaryTemplate(directory, name), TemporaryTemplate(directory, name + ".new")};
+    // The names are sorted, so those that begin as a template does stand together.
     std::vector<std::string> left;
-    for (const std::string& entry : NamesInFolder(directory))
-        for (const std::string& nameTemplate : templates)
-            if (MadeFrom(entry, nameTemplate)) left.push_back(entry);
+    for (const std::string& nameTemplate : templates) {
+        const std::string_view head = std::string_view(nameTemplate).substr(0, nameTemplate.size() - 6);
+        for (auto entry = std::lower_bound(temporaryNames.begin(), temporaryNames.end(), head);
+             entry != temporaryNames.end() && entry->starts_with(head); ++entry)
+            if (MadeFrom(*entry, nameTemplate)) left.push_back(*entry);
+    }
     std::sort(left.begin(), left.end());
     return left;
 }

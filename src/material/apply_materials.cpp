@@ -1,5 +1,6 @@
 // Setting the contents and surface flags of every face from the groups that match its texture.
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -9,7 +10,6 @@
 #include "material/material.h"
 #include "material/material_index.h"
 #include "material/pattern_rules.h"
-#include "text/byte_blocks.h"
 #include "text/results.h"
 #include "text/text.h"
 
@@ -18,7 +18,6 @@ namespace pelmory {
 using material_detail::FindGroups;
 using material_detail::MaterialIndex;
 using material_detail::MaterialKey;
-using material_detail::PrefixNumberOf;
 
 namespace {
 
@@ -98,7 +97,7 @@ FlagEffect EffectOf(const Groups& groups, const MaterialSet& materials) {
 FlagEffect EffectWithPatterns(std::string_view texture, const MaterialSet& materials) {
     const MaterialKey split = SplitTexture(texture);
     std::vector<std::uint32_t> records;
-    materials.patterns->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
+    materials.patterns->Matching(texture, records);
     std::vector<std::uint32_t> groups;
     const MaterialIndex::Groups exact = FindGroups(materials, split);
     auto next = exact.begin();
@@ -141,49 +140,18 @@ FlagEffect EffectOfTexture(std::string_view texture, const MaterialSet& material
     return effect;
 }
 
-// A face's texture field read as 8-byte words, up to and including the first word that holds a
-// zero byte. Two fields with the same such words hold the same text (the text ends at that zero
-// byte), so the words can stand for the text; fields that hold one text with different bytes
-// after its end merely take two entries with the same effect. Keyed by its text instead (found
-// up to the zero byte, then hashed a byte at a time), the maximum map costs 3 million
-// instructions more (BM_ApplyMaterials_20000Names); ApplyMaterialsQuickly.FacesWithOneTextAreOneTexture
-// holds the words to the text.
-constexpr std::size_t kTextureWords = sizeof(PlaneRecord::texture) / 8;
-static_assert(sizeof(PlaneRecord::texture) % 8 == 0, "the texture field is read in whole words");
-
-std::uint64_t WordAt(const PlaneRecord& plane, std::size_t w) {
-    return byte_scan::LoadBlock(plane.texture.bytes + 8 * w);
-}
-
-struct TextureKey {
-    std::size_t words = 0;
-    std::uint64_t hash = 0;
-};
-
-TextureKey KeyOf(const PlaneRecord& plane) {
-    TextureKey key;
-    std::uint64_t hash = 0;
-    while (key.words < kTextureWords) {
-        const std::uint64_t word = WordAt(plane, key.words++);
-        hash = (hash ^ word) * byte_scan::kHashFactor;
-        if (byte_scan::HasZeroByte(word)) break;
-    }
-    key.hash = hash ^ (hash >> 32);
-    return key;
-}
-
-bool SameWords(const PlaneRecord& left, const PlaneRecord& right, std::size_t words) {
-    for (std::size_t w = 0; w < words; ++w)
-        if (WordAt(left, w) != WordAt(right, w)) return false;
-    return true;
+// A face's texture field up to its first zero byte: faces are told apart by that text alone.
+std::string_view FieldText(const PlaneRecord& plane) {
+    const char* const bytes = plane.texture.bytes;
+    return std::string_view(bytes, strnlen(bytes, sizeof plane.texture.bytes));
 }
 
 // The textures of one map, each looked up once, with its effect and the number of its faces.
 class TextureEffects {
 public:
     struct Entry {
-        TextureKey key;
-        const PlaneRecord* first = nullptr;  // the first face with this texture
+        std::string_view text;  // the field of the first face with this texture, up to a zero byte
+        std::uint64_t hash = 0;
         FlagEffect effect;
         std::uint32_t faces = 0;
     };
@@ -192,42 +160,43 @@ public:
 
     // The entry of the plane's texture, valid until the next call.
     Entry& Of(const PlaneRecord& plane) {
-        // Neighbouring faces often share a texture. Words equal to those of the last entry's key
-        // are that key: the plane's first zero byte then lies in the same word.
-        if (last_ && SameWords(*last_->first, plane, last_->key.words)) return *last_;
-        const TextureKey key = KeyOf(plane);
-        const material_detail::HashSlots::Place place = slots_.Look(key.hash, [&](std::uint32_t e) {
-            const Entry& entry = entries_[e];
-            return entry.key.hash == key.hash && entry.key.words == key.words &&
-                   SameWords(*entry.first, plane, key.words);
+        const std::string_view text = FieldText(plane);
+        // The faces of a brush mostly share a texture, so the entry found last is tried first:
+        // BM_ApplyMaterials_20000Names shows what it saves, and
+        // ApplyMaterialsQuickly.FacesWithOneTextAreOneTexture holds the lookup to the text.
+        if (last_ != kNoEntry && entries_[last_].text == text) return entries_[last_];
+        const std::uint64_t hash = HashBytes(text);
+        const material_detail::HashSlots::Place place = slots_.Look(hash, [&](std::uint32_t e) {
+            return entries_[e].hash == hash && entries_[e].text == text;
         });
         if (place.item != material_detail::kNoItem) {
-            last_ = &entries_[place.item];
-            return *last_;
+            last_ = place.item;
+            return entries_[place.item];
         }
         const auto item = static_cast<std::uint32_t>(entries_.size());
-        entries_.push_back({key, &plane, EffectOfTexture(Trim(ReadText(plane.texture)), materials_), 0});
-        slots_.Insert(place, key.hash, item, [&](std::uint32_t e) { return entries_[e].key.hash; });
-        last_ = &entries_.back();
-        return *last_;
+        entries_.push_back({text, hash, EffectOfTexture(Trim(text), materials_), 0});
+        slots_.Insert(place, hash, item, [&](std::uint32_t e) { return entries_[e].hash; });
+        last_ = item;
+        return entries_.back();
     }
 
     const std::vector<Entry>& Entries() const { return entries_; }
 
 private:
     const MaterialSet& materials_;
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
     material_detail::HashSlots slots_{256};
     std::vector<Entry> entries_;
-    Entry* last_ = nullptr;  // the entry found last; entries only move when one is added
+    std::uint32_t last_ = kNoEntry;  // the entry found last
 };
 
 // The textures no group matched, with their faces; the most used come first, ties in the order
-// of the texture names. Fields that hold one text in different ways are counted together.
+// of the texture names. Texts that trim to one are counted together.
 std::vector<TextureCount> UnmatchedMostUsedFirst(const TextureEffects& effects) {
     std::vector<TextureCount> counts;
     for (const TextureEffects::Entry& entry : effects.Entries()) {
         if (entry.effect.matched) continue;
-        counts.push_back({std::string(Trim(ReadText(entry.first->texture))), entry.faces});
+        counts.push_back({std::string(Trim(entry.text)), entry.faces});
     }
     std::sort(counts.begin(), counts.end(),
               [](const TextureCount& a, const TextureCount& b) { return a.texture < b.texture; });
@@ -270,8 +239,7 @@ void ApplyToEveryPlane(MapData& map, const MaterialSet& materials, MaterialStats
 void MatchingPatternListings(const MaterialSet& materials, std::string_view texture,
                              std::vector<std::uint32_t>& records) {
     if (!HoldsPatternListings(materials)) return;
-    const MaterialKey split = SplitTexture(Trim(texture));
-    materials.patterns->Matching(split.prefix, split.name, PrefixNumberOf(materials, split.prefix), records);
+    materials.patterns->Matching(Trim(texture), records);
 }
 
 Completion ApplyMaterials(MapData& map, const MaterialSet& materials, MaterialStats* stats) {

@@ -1,4 +1,7 @@
-// A "#DEFAULT" line: the prefix, the ":surf" / ":cont" switches and the operation words.
+// A "#DEFAULT" line: the prefix, the ":surf" / ":cont" switches and the operation words, whose
+// operands are flag names of the flags they act on (letter case ignored, a prefix allowed) or
+// numbers.
+#include "flags/flags.h"
 #include "material/line_words.h"
 #include "material/group_line.h"
 #include "material/material.h"
@@ -29,8 +32,79 @@ std::uint32_t ReadOperand(std::string_view text, bool& holdsNumber, std::size_t&
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt64(number)));
 }
 
+FlagTarget TargetOf(std::uint8_t code) {
+    return (code & kTargetContents) ? FlagTarget::Contents : FlagTarget::Surface;
+}
+
+// Every flag name begins with a letter, and so does each of its prefixes; the number reader's
+// words that begin with one ("inf", "nan") are no names.
+bool StartsWithLetter(std::string_view text) {
+    return !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+// The flag name of the target that text is (letter case ignored, its prefix allowed), or none.
+const FlagName* OperandName(std::string_view text, std::uint8_t target) {
+    if (!StartsWithLetter(text)) return nullptr;
+    return FindFlagName(text, TargetOf(target), true);
+}
+
+// "|SKY|NODRAW" is one word and so one operation: its text holds no number and is no name.
+// When every part between the "|"s is a name of the target, the hint writes them as separate
+// operations (the first with the word's own sign, the others ORed, or cleared after "~") and
+// bits is set to their value.
+bool JoinedNamesHint(std::string_view text, std::uint8_t code, std::string& hint, std::uint32_t& bits) {
+    if (text.find('|') == std::string_view::npos) return false;
+    const std::uint8_t mode = code & kModeSet;
+    const std::string_view sign = mode == kModeOr ? "|" : mode == kModeAndNot ? "~" : "";
+    const std::string_view nextSign = mode == kModeAndNot ? "~" : "|";
+    hint.clear();
+    bits = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = text.find('|', start);
+        const std::string_view part = text.substr(start, bar == std::string_view::npos ? bar : bar - start);
+        const FlagName* name = OperandName(part, code & kTargetContents);
+        if (!name) return false;
+        if (!hint.empty()) hint += ' ';
+        hint += hint.empty() ? sign : nextSign;
+        hint += part;
+        bits |= name->value;
+        if (bar == std::string_view::npos) return true;
+        start = bar + 1;
+    }
+}
+
+// A word that holds no number reads as 0. Where what it meant can be told (a name of the other
+// target, names joined by "|", a slip away from a name) the note says so.
+void NoteWordWithoutNumber(std::string_view written, std::string_view text, std::uint8_t code,
+                           const MaterialNotes& notes) {
+    if (!notes.list) return;
+    if (StartsWithLetter(text)) {
+        const FlagTarget target = TargetOf(code);
+        const FlagTarget other = target == FlagTarget::Surface ? FlagTarget::Contents : FlagTarget::Surface;
+        if (FindFlagName(text, other, true)) {
+            notes.Add(MaterialProblem::FlagNameOfOtherTarget, written, 0, code, text);
+            return;
+        }
+        std::string hint;
+        std::uint32_t bits = 0;
+        if (JoinedNamesHint(text, code, hint, bits)) {
+            notes.Add(MaterialProblem::JoinedFlagNames, written, bits, code, hint);
+            return;
+        }
+        const std::string_view nearest = NearestFlagName(text, target);
+        if (!nearest.empty()) {
+            hint.assign(written.substr(0, written.size() - text.size()));  // the mode sign
+            hint += nearest;
+            notes.Add(MaterialProblem::NearFlagName, written, 0, code, hint);
+            return;
+        }
+    }
+    notes.Add(MaterialProblem::NoNumber, written, 0, code);
+}
+
 // "|" selects OR and "~" AND-NOT, and is removed; any other first character means SET and
-// stays part of the number, so a word that is no number at all stores SET 0. A note carries the
+// stays part of the operand. The operand is a flag name of the line's target when the text is
+// one, else a number, so a word that is neither stores its mode with 0. A note carries the
 // code the operation is stored with (target is that of the line at this word).
 Operation ReadOperationWord(std::string_view word, std::uint8_t target, const MaterialNotes& notes) {
     const std::string_view written = word;
@@ -42,11 +116,15 @@ Operation ReadOperationWord(std::string_view word, std::uint8_t target, const Ma
         operation.mode = kModeAndNot;
         word.remove_prefix(1);
     }
+    if (const FlagName* name = OperandName(word, target)) {
+        operation.operand = name->value;
+        return operation;
+    }
     bool holdsNumber = false;
     std::size_t used = 0;
     operation.operand = ReadOperand(word, holdsNumber, used);
     if (!holdsNumber) {
-        notes.Add(MaterialProblem::NoNumber, written, 0, static_cast<std::uint8_t>(target | operation.mode));
+        NoteWordWithoutNumber(written, word, static_cast<std::uint8_t>(target | operation.mode), notes);
     } else if (used < word.size()) {
         notes.Add(MaterialProblem::TextAfterNumber, written, operation.operand,
                   static_cast<std::uint8_t>(target | operation.mode));

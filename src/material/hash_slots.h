@@ -11,8 +11,7 @@
 // Insert grows the slots by moving what the old ones hold, asking the owner for each item's
 // hash. An owner that can list its items in its own order instead (cheaper when their hashes
 // are not kept, since the items are then read in order rather than as the slots scatter them)
-// grows them with Rebuild and adds with Put. A table larger than the cache can have the slots of
-// the next few keys asked for ahead (Prefetch), so that their cache misses overlap.
+// grows them with Rebuild and adds with Put.
 #pragma once
 
 #include <cstddef>
@@ -23,16 +22,6 @@
 namespace pelmory::material_detail {
 
 inline constexpr std::uint32_t kNoItem = ~std::uint32_t{0};
-
-// Asks for the bytes at the address to be brought into the cache; a hint that changes nothing
-// else, and nothing at all where the compiler has no way to say it.
-inline void PrefetchAddress(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
-}
 
 class HashSlots {
 public:
@@ -81,45 +70,19 @@ public:
     // Empties the slots and sizes them for that many items (as growing to them would), then
     // calls eachItem(put) to have the owner give back every item it holds, each once, with
     // put(item, hash). The old slots are released first, so the two never take memory at once.
-    // Each item is placed a few puts after its slot was asked for, in the order given.
     template <typename EachItem>
     void Rebuild(std::size_t items, EachItem eachItem) {
         std::size_t size = slots_.empty() ? firstSlots_ : slots_.size();
         while (size < 2 * items) size *= 2;
         Empty(size);
-        constexpr std::size_t kAhead = 16;
-        std::uint32_t waiting[kAhead];
-        std::uint64_t hashes[kAhead];
-        std::size_t given = 0;
-        const auto place = [&](std::size_t at) { Fill(FreeSlot(hashes[at]), waiting[at]); };
-        eachItem([&](std::uint32_t item, std::uint64_t hash) {
-            const std::size_t at = given % kAhead;
-            if (given >= kAhead) place(at);
-            Prefetch(hash);
-            waiting[at] = item;
-            hashes[at] = hash;
-            ++given;
-        });
-        for (std::size_t n = given > kAhead ? given - kAhead : 0; n < given; ++n) place(n % kAhead);
+        eachItem([&](std::uint32_t item, std::uint64_t hash) { Fill(FreeSlot(hash), item); });
     }
 
     // Adds the item at the free slot that Look found for its key, with no item added since, when
     // HasRoom(1) holds.
     void Put(const Place& place, std::uint32_t item) { Fill(place.slot, item); }
 
-    // Asks for the slot where a probe for this hash starts to be brought into the cache, so
-    // that a probe made soon after finds it there: a batch of keys is hashed and their slots
-    // asked for before the first is probed, and the cache misses overlap instead of coming one
-    // by one. A hint only: HashSlots.FindsEveryItemAsTheSlotsGrow holds tables large enough to
-    // use it to the plain rule, and BM_LoadMaterialText_1000000DistinctNames shows what it buys.
-    void Prefetch(std::uint64_t hash) const {
-        if (slots_.size() < kPrefetchedSlots) return;  // fewer stay in a core's own cache
-        PrefetchAddress(slots_.data() + (static_cast<std::size_t>(hash) & (slots_.size() - 1)));
-    }
-
 private:
-    static constexpr std::size_t kPrefetchedSlots = std::size_t{1} << 17;  // 512 KiB and more
-
     void Fill(std::size_t slot, std::uint32_t item) {
         slots_[slot] = item + 1;
         ++count_;

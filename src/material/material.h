@@ -73,11 +73,11 @@ TextureEffectCache* NewTextureEffectCache();
 
 namespace material_detail {
 class MaterialIndex;  // material_index.h
-class PatternRules;   // pattern_rules.h
+class PatternListings;  // pattern_rules.h
 // Releases what a set owns, where its type is known.
 struct Release {
     void operator()(MaterialIndex* index) const;
-    void operator()(PatternRules* rules) const;
+    void operator()(PatternListings* listings) const;
     void operator()(TextureEffectCache* cache) const;
 };
 }  // namespace material_detail
@@ -90,7 +90,7 @@ struct MaterialSet {
     std::unique_ptr<material_detail::MaterialIndex, material_detail::Release> index;
     // The listings whose group's prefix or whose name holds a pattern, kept beside the index:
     // made with the first group or name that holds one.
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release> patterns;
+    std::unique_ptr<material_detail::PatternListings, material_detail::Release> patterns;
     // Made with the first pattern listing; a set without one has none and applies as before.
     std::unique_ptr<TextureEffectCache, material_detail::Release> effects;
 };
@@ -126,6 +126,16 @@ enum class MaterialProblem {
     ExpansionBound,      // detail: the directive's text before expansion
     TextAfterNumber,     // detail: the operation word; count: the operand used, read from its start
     DirectiveAsNames,    // detail: a names line that looks like a misspelt or indented directive
+    // The three below are words without a number, like NoNumber, with a hint of what was meant.
+    FlagNameOfOtherTarget,  // detail: the operation word; hint: its text after the mode sign, a
+                            // flag name of the target the word does not act on
+    NearFlagName,           // detail: the operation word; hint: the mode sign and the flag name
+                            // of its target nearest to the text after it
+    JoinedFlagNames,        // detail: the operation word, flag names of its target joined by "|";
+                            // hint: those names as separate operations; count: their bits
+    ByteOrderMark,          // detail: the directive or ";" that line 1 begins with after the mark,
+                            // empty when it is a names line anyway
+    TextAfterCtrlZ,         // line: that of the Ctrl-Z; count: the bytes after it, at most 2^32-1
 };
 
 struct MaterialNote {
@@ -133,9 +143,10 @@ struct MaterialNote {
     std::uint64_t line = 0;  // 0 for the whole file
     std::string detail;
     std::uint32_t count = 0;
-    // NoNumber and TextAfterNumber: the code byte the operation was stored with (its target and
+    // The notes of operation words: the code byte the operation was stored with (its target and
     // mode), so that what the word was read as can be said.
     std::uint8_t code = 0;
+    std::string hint = {};  // what a word without a number meant, as its problem says
     bool operator==(const MaterialNote&) const = default;
 };
 
@@ -145,8 +156,9 @@ struct MaterialNotes {
     std::vector<MaterialNote>* list = nullptr;
     std::uint64_t line = 0;
     std::vector<std::uint64_t>* nameLines = nullptr;
-    void Add(MaterialProblem problem, std::string_view detail, std::uint32_t count = 0, std::uint8_t code = 0) const {
-        if (list) list->push_back({problem, line, std::string(detail), count, code});
+    void Add(MaterialProblem problem, std::string_view detail, std::uint32_t count = 0, std::uint8_t code = 0,
+             std::string_view hint = {}) const {
+        if (list) list->push_back({problem, line, std::string(detail), count, code, std::string(hint)});
     }
 };
 
@@ -179,8 +191,7 @@ enum class NameAdded {
     AlreadyListed,  // the newest group lists the name already; no record
     WithoutGroup,   // no group exists yet; no record
 };
-// Appends several names, in order: added[i] tells what became of names[i]. Names are hashed a
-// few at a time before they are added, which is how a long names line is read fast.
+// Appends several names, in order: added[i] tells what became of names[i].
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added);
 
 // ---- Definitions ---------------------------------------------------------------------------
@@ -202,6 +213,31 @@ void AddDefine(DefineTable& table, const DefineEntry& entry);
 bool ExpandDefines(std::string& text, DefineTable& table);
 // Whether the table holds a definition that expansion could substitute.
 bool HoldsDefines(const DefineTable& table);
+
+// The shortcuts expansion takes (tests and benchmarks turn each one off; the loader takes them
+// all through NewDefineTable()). Each gives exactly the text of the plain steps, which
+// DefineShortcuts.* in tests/material hold it to, one at a time and all together.
+struct DefineShortcuts {
+    // Visit only the entries whose names occur in the text, found with a tree of the names at
+    // the start of a line and, after each visit, where it changed the text. A file of thousands
+    // of definitions otherwise visits every entry for every line (bench/'s rows of 10,000
+    // definitions and of names that hold earlier names).
+    bool candidates = true;
+    // After a replacement, search on from just before it rather than from the first character:
+    // the text before it is as it was and held no occurrence that starts there. A line that a
+    // bound stops otherwise searches its whole text a thousand times (the self-referential and
+    // cyclic rows).
+    bool searchOn = true;
+    // An entry that has searched the whole text and found its name nowhere searches it again
+    // only where the text changed since: a cycle that changes the text in one place pass after
+    // pass then searches that place (the row of a cycle at the end of a growing text).
+    bool changedOnly = true;
+    // A line equal to the line before it, with no definition between them, gives the same
+    // text again (the row of a doubling letter, whose every line a bound stops).
+    bool repeatedLine = true;
+};
+
+DefineTablePointer NewDefineTable(const DefineShortcuts& shortcuts);
 
 inline constexpr int kMaxReplacements = 1024;
 inline constexpr std::size_t kMaxExpandedLength = 16384;

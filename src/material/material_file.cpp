@@ -32,13 +32,48 @@ bool ReadWholeFile(const std::string& fileName, FileBuffer& bytes, std::string& 
     return error == 0;
 }
 
-// A byte 26 ends the file; a CR that is then the very last byte is dropped. Any other lone CR
-// stays an ordinary character of its line.
-std::string_view ReadableText(std::string_view bytes) {
-    const std::size_t end = bytes.find(kCtrlZ);
-    if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+// A byte 26 (at ctrlZ, if any) ends the file; a CR that is then the very last byte is dropped.
+// Any other lone CR stays an ordinary character of its line.
+std::string_view ReadableText(std::string_view bytes, std::size_t ctrlZ) {
+    if (ctrlZ != std::string_view::npos) bytes = bytes.substr(0, ctrlZ);
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     return bytes;
+}
+
+// Text after the Ctrl-Z that ends the file is lost without a trace, so it is noted at the
+// Ctrl-Z's line with the number of bytes after it. Blanks, tabs, line ends and more Ctrl-Z bytes
+// (old editors fill the last block of a file with them) are no text.
+void NoteTextAfterCtrlZ(std::string_view bytes, std::size_t ctrlZ, const MaterialNotes& notes) {
+    if (!notes.list) return;
+    const std::string_view after = bytes.substr(ctrlZ + 1);
+    if (after.find_first_not_of(" \t\r\n\x1a") == std::string_view::npos) return;
+    MaterialNotes atCtrlZ = notes;
+    atCtrlZ.line = 1 + static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.begin() + ctrlZ, '\n'));
+    constexpr std::size_t kMostCounted = 0xFFFFFFFFu;
+    atCtrlZ.Add(MaterialProblem::TextAfterCtrlZ, {}, static_cast<std::uint32_t>(std::min(after.size(), kMostCounted)));
+}
+
+// The bytes EF BB BF that some editors put before a file's text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte-order mark is read as the first characters of line 1, which is then a names line
+// whatever follows it; the note names what the line would have been without it. Returns whether
+// the line was meant as another kind of line, whose words are then not noted one by one.
+bool NoteByteOrderMark(std::string_view text, const MaterialNotes& notes) {
+    if (!notes.list || !text.starts_with(kByteOrderMark)) return false;
+    const std::string_view line = text.substr(kByteOrderMark.size());  // and the lines after it
+    std::string_view meant;
+    if (line.starts_with(kDefineLine)) {
+        meant = kDefineLine;
+    } else if (line.starts_with(kGroupLine)) {
+        meant = kGroupLine;
+    } else if (line.starts_with(';')) {
+        meant = ";";
+    }
+    MaterialNotes atStart = notes;
+    atStart.line = 1;
+    atStart.Add(MaterialProblem::ByteOrderMark, meant);
+    return !meant.empty();
 }
 
 // The text after a directive, trimmed and with the file's definitions so far substituted: held
@@ -177,10 +212,14 @@ bool LooksLikeDirective(std::string_view line) {
 }
 
 // Names lines are taken as read: no definitions, nothing removed from the line first. A line
-// that looks like a directive is noted once, for the whole line, instead of word by word.
-void ReadNamesLine(std::string_view line, MaterialSet& materials, const MaterialNotes& notes) {
-    const bool directive = notes.list && LooksLikeDirective(line);
-    if (directive) notes.Add(MaterialProblem::DirectiveAsNames, Trim(line));
+// that looks like a directive is noted once, for the whole line, instead of word by word, and so
+// is one noted already (notedWhole).
+void ReadNamesLine(std::string_view line, MaterialSet& materials, const MaterialNotes& notes, bool notedWhole) {
+    bool directive = notedWhole;
+    if (notes.list && !directive && LooksLikeDirective(line)) {
+        notes.Add(MaterialProblem::DirectiveAsNames, Trim(line));
+        directive = true;
+    }
     if (line.size() >= kCountedLine) ReserveForLine(line, materials);
     NameAdded added[material_detail::kWordsAtATime];
     material_detail::ForEachWords(line, [&](const std::string_view* names, std::size_t count) {
@@ -201,7 +240,7 @@ void ReadNamesLine(std::string_view line, MaterialSet& materials, const Material
 // The kind of a line is decided on its raw bytes, case-sensitive: an indented or lower-case
 // directive, or an indented comment, is a names line.
 void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& materials,
-              const MaterialNotes& notes) {
+              const MaterialNotes& notes, bool notedWhole) {
     if (line.empty() || line.front() == ';') return;
     if (line.starts_with(kDefineLine)) {
         ReadDefineLine(line.substr(kDefineLine.size()), defines, notes);
@@ -210,7 +249,7 @@ void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& material
         const std::string_view text = ExpandedDirective(line.substr(kGroupLine.size()), defines, notes, expanded);
         AddMaterialGroup(materials, ReadGroupLine(text, notes));
     } else {
-        ReadNamesLine(line, materials, notes);
+        ReadNamesLine(line, materials, notes, notedWhole);
     }
 }
 
@@ -218,20 +257,23 @@ void ReadLine(std::string_view line, DefineTable& defines, MaterialSet& material
 
 void LoadMaterialText(std::string_view bytes, MaterialSet& materials, std::vector<MaterialNote>* notes,
                       std::vector<std::uint64_t>* nameLines) {
-    std::string_view rest = ReadableText(bytes);
+    const std::size_t ctrlZ = bytes.find(kCtrlZ);
+    std::string_view rest = ReadableText(bytes, ctrlZ);
     ReserveForNames(rest.size(), materials);
     ReserveForGroups(rest, materials);
     const DefineTablePointer defines = NewDefineTable();  // this file's only
     MaterialNotes lineNotes{notes, 0, nameLines};
+    const bool firstLineNoted = NoteByteOrderMark(rest, lineNotes);
     while (!rest.empty()) {
         ++lineNotes.line;
         const std::size_t lineFeed = rest.find('\n');
         std::string_view line = rest.substr(0, lineFeed);
         if (lineFeed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        ReadLine(line, *defines, materials, lineNotes);
+        ReadLine(line, *defines, materials, lineNotes, firstLineNoted && lineNotes.line == 1);
         if (lineFeed == std::string_view::npos) break;
         rest.remove_prefix(lineFeed + 1);
     }
+    if (ctrlZ != std::string_view::npos) NoteTextAfterCtrlZ(bytes, ctrlZ, lineNotes);
 }
 
 Completion LoadMaterialFile(const std::string& fileName, MaterialSet& materials, std::vector<MaterialNote>* notes,

@@ -5,7 +5,6 @@
 #include "material/material.h"
 #include "material/material_index.h"
 #include "material/pattern_rules.h"
-#include "text/byte_blocks.h"
 #include "text/text.h"
 
 namespace pelmory::material_detail {
@@ -18,21 +17,12 @@ std::uint64_t KeyHash(std::uint32_t prefix, std::string_view name) {
     return HashBytes(name, prefix + 1);
 }
 
-// The name as its record would hold it, trimmed: the first 30 bytes, up to a zero byte among
-// them. A word of a names line holds no blank and no zero byte, so this is nearly always those
-// bytes themselves, and a look at both ends and a test for a zero byte eight bytes at a time
-// tell; looking for the zero byte and trimming every name costs loading the 20,000-name file
-// 0.65 million instructions more (BM_LoadMaterialFile_20000Names).
-// MaterialIndexQuickly.StoresAndKeysEachNameAsTheFieldRulesGive holds it to the field rules.
-inline std::string_view StoredName(std::string_view name) {
-    name = name.substr(0, sizeof(MaterialName::name));
-    if (!name.empty() && (name.front() == ' ' || name.back() == ' ' || byte_scan::HasZeroByte(name))) {
-        name = Trim(name.substr(0, std::min(name.find('\0'), name.size())));
-    }
-    return name;
-}
-
 }  // namespace
+
+std::string_view StoredName(std::string_view name) {
+    name = name.substr(0, sizeof(MaterialName::name));
+    return Trim(name.substr(0, std::min(name.find('\0'), name.size())));
+}
 
 // ---- The index -----------------------------------------------------------------------------
 
@@ -94,19 +84,13 @@ void MaterialIndex::AddGroup(std::string_view prefix) {
     groupPrefixes_.push_back(number);
 }
 
-std::uint64_t MaterialIndex::NameHash(std::uint32_t group, std::string_view name) const {
-    const std::uint64_t hash = KeyHash(groupPrefixes_[group], name.substr(0, kNameBytes));
-    keySlots_.Prefetch(hash);
-    return hash;
-}
-
 // Names join only the newest group and groups are only appended, so a key's records come in
 // table order, and a group that lists a name again finds itself in the key's last record. The
 // slots are made larger before the probe, so that the free slot it finds stays where the key goes.
-bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, std::uint64_t hash,
-                            const std::vector<MaterialName>& names) {
+bool MaterialIndex::AddName(std::uint32_t group, std::string_view name, const std::vector<MaterialName>& names) {
     name = name.substr(0, kNameBytes);
     const std::uint32_t prefix = groupPrefixes_[group];
+    const std::uint64_t hash = KeyHash(prefix, name);
     if (!keySlots_.HasRoom(1)) RebuildKeySlots(keySlots_.Count() + 1, names);
     const HashSlots::Place place = LookKey(prefix, name, hash, names);
     const auto record = static_cast<std::uint32_t>(next_.size());  // the one appended next
@@ -144,11 +128,6 @@ MaterialIndex::Groups MaterialIndex::Find(MaterialKey key, const std::vector<Mat
     return Groups(names.data(), next_.data(), found);
 }
 
-std::uint32_t MaterialIndex::PrefixNumber(std::string_view prefix) const {
-    if (prefix.size() > kPrefixBytes) return kNoItem;
-    return LookPrefix(prefix, HashBytes(prefix)).item;
-}
-
 void Release::operator()(MaterialIndex* index) const { delete index; }
 
 MaterialIndex& IndexOf(MaterialSet& materials) {
@@ -161,15 +140,9 @@ MaterialIndex::Groups FindGroups(const MaterialSet& materials, MaterialKey key) 
     return materials.index->Find(key, materials.names);
 }
 
-std::uint32_t PrefixNumberOf(const MaterialSet& materials, std::string_view prefix) {
-    return materials.index ? materials.index->PrefixNumber(prefix) : kNoItem;
-}
-
 }  // namespace pelmory::material_detail
 
 namespace pelmory {
-
-constexpr std::size_t kStoredNameBytes = sizeof(MaterialName::name);
 
 // ---- The set -------------------------------------------------------------------------------
 
@@ -180,11 +153,6 @@ void AddMaterialGroup(MaterialSet& materials, const MaterialGroup& group) {
     const std::string_view prefix = ReadText(added.prefix);
     material_detail::MaterialIndex& index = material_detail::IndexOf(materials);
     index.AddGroup(prefix);
-    const auto number = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    // The pattern listings are made with the first group or name that holds a pattern.
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns;
-    if (!rules && HoldsPattern(prefix)) rules.reset(new material_detail::PatternRules);
-    if (rules) rules->AddGroup(prefix, index.GroupPrefix(number));
 }
 
 void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std::size_t count, NameAdded* added) {
@@ -195,52 +163,29 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     material_detail::MaterialIndex& index = *materials.index;
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
     const auto firstRecord = static_cast<std::uint32_t>(materials.names.size());
-    // Enough names at a time for their slots' cache misses to overlap, few enough for the slots
-    // asked for first to be in the cache still when their names come.
-    constexpr std::size_t kAtATime = 16;
-    // The stored names as plain pointers and sizes: an array of views would be set empty first.
-    const char* storedBytes[kAtATime];
-    std::size_t storedSizes[kAtATime];
-    std::uint64_t hashes[kAtATime];
-    for (std::size_t start = 0; start < count; start += kAtATime) {
-        const std::size_t size = std::min(kAtATime, count - start);
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::string_view stored = material_detail::StoredName(names[start + i]);
-            storedBytes[i] = stored.data();
-            storedSizes[i] = stored.size();
-            hashes[i] = index.NameHash(group, stored);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!index.AddName(group, material_detail::StoredName(names[i]), materials.names)) {
+            added[i] = NameAdded::AlreadyListed;
+            continue;
         }
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::string_view stored(storedBytes[i], storedSizes[i]);
-            if (!index.AddName(group, stored, hashes[i], materials.names)) {
-                added[start + i] = NameAdded::AlreadyListed;
-                continue;
-            }
-            // A new record is all zero, so copying the kept bytes leaves the field as StoreText
-            // would. It is made here and appended whole: zeroing it in the table takes a call for
-            // every name.
-            const std::string_view name = names[start + i];
-            MaterialName record;
-            std::memcpy(record.name.bytes, name.data(), std::min(name.size(), kStoredNameBytes));
-            record.groupIndex = group;
-            materials.names.push_back(record);
-            ++materials.groups.back().nameCount;
-            added[start + i] = NameAdded::Stored;
-        }
+        // A new record is all zero, so copying the kept bytes leaves the field as StoreText would.
+        MaterialName& record = materials.names.emplace_back();
+        std::memcpy(record.name.bytes, names[i].data(), std::min(names[i].size(), sizeof record.name.bytes));
+        record.groupIndex = group;
+        ++materials.groups.back().nameCount;
+        added[i] = NameAdded::Stored;
     }
-    // The pattern listings among the new records, in a pass of their own over the records: the
-    // loop above is the one every name of a large file goes through.
-    const std::uint32_t prefix = index.GroupPrefix(group);
-    std::unique_ptr<material_detail::PatternRules, material_detail::Release>& rules = materials.patterns;
-    const bool patternPrefix = rules && rules->IsPatternPrefix(prefix);
+    // The pattern listings among the new records.
+    const std::string_view prefix = ReadText(materials.groups.back().prefix);
+    const bool patternPrefix = HoldsPattern(prefix);
+    std::unique_ptr<material_detail::PatternListings, material_detail::Release>& listings = materials.patterns;
     const auto records = static_cast<std::uint32_t>(materials.names.size());
     for (std::uint32_t record = firstRecord; record < records; ++record) {
-        if (!patternPrefix && !material_detail::RecordMayHoldPattern(materials.names[record])) continue;
         const std::string_view stored = material_detail::StoredName(ReadText(materials.names[record].name));
         if (!patternPrefix && !HoldsPattern(stored)) continue;
-        if (!rules) rules.reset(new material_detail::PatternRules);
-        if (rules->AddName(record, prefix, patternPrefix, stored) && !materials.effects)
-            materials.effects.reset(NewTextureEffectCache());
+        if (!listings) listings.reset(new material_detail::PatternListings);
+        listings->Add(record, prefix, stored);
+        if (!materials.effects) materials.effects.reset(NewTextureEffectCache());
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include "material/hash_slots.h"
 #include "material/material.h"
-#include "text/byte_blocks.h"
 
 namespace pelmory::material_detail {
 
@@ -28,10 +27,9 @@ struct MaterialKey {
 // key's last exactly when its next record is not a later one). The slots hold each key's last
 // record, so one more group costs one listing whatever the key holds already. The index holds
 // no copy of a name nor its hash: it reads names and groups from the records, which the caller
-// passes, and that costs it 4 bytes a record and 8 to 16 a key. A vector of records for each key
-// instead costs loading the 20,000-name file 7 million instructions more
-// (BM_LoadMaterialFile_20000Names); MaterialIndexQuickly.FindsTheGroupsALiteralWalkFinds holds
-// the rings to a walk over the tables.
+// passes, and that costs it 4 bytes a record and 8 to 16 a key; a vector of records for each key
+// instead costs loading more (BM_LoadMaterialFile_20000Names shows how much), and
+// MaterialIndexQuickly.FindsTheGroupsALiteralWalkFinds holds the rings to a walk over the tables.
 class MaterialIndex {
 public:
     // The groups that list one key, in table order, each once; valid until the set changes.
@@ -67,16 +65,11 @@ public:
     };
 
     void AddGroup(std::string_view prefix);
-    // The hash under which AddName takes the name (trimmed, at most the 30 bytes that are
-    // stored) for the group; it also asks for the name's slot to be brought into the cache, so
-    // that hashing a few names before adding the first lets their cache misses overlap.
-    std::uint64_t NameHash(std::uint32_t group, std::string_view name) const;
-    // Whether the group, the newest one added, should get a record for the name, given with its
-    // NameHash: false when it lists the name already, since a second listing in one group
-    // changes nothing. When true, the index counts on that record being appended to names next,
-    // with that group and those bytes.
-    bool AddName(std::uint32_t group, std::string_view name, std::uint64_t hash,
-                 const std::vector<MaterialName>& names);
+    // Whether the group, the newest one added, should get a record for the name (trimmed, at
+    // most the 30 bytes that are stored): false when it lists the name already, since a second
+    // listing in one group changes nothing. When true, the index counts on that record being
+    // appended to names next, with that group and those bytes.
+    bool AddName(std::uint32_t group, std::string_view name, const std::vector<MaterialName>& names);
     // Makes room for that many more keys and records, so that adding them moves no slot or
     // listing; room for records grows the listings at least twofold.
     void Reserve(std::size_t moreKeys, std::size_t moreRecords, const std::vector<MaterialName>& names);
@@ -85,9 +78,6 @@ public:
     // The groups that list the key, read from the set's names; none when a part is longer than
     // its field.
     Groups Find(MaterialKey key, const std::vector<MaterialName>& names) const;
-    // The number of the prefix text equal to the given one, or kNoItem; and that of a group.
-    std::uint32_t PrefixNumber(std::string_view prefix) const;
-    std::uint32_t GroupPrefix(std::uint32_t group) const { return groupPrefixes_[group]; }
 
 private:
     static constexpr std::size_t kPrefixBytes = sizeof(MaterialGroup::prefix);
@@ -110,28 +100,12 @@ private:
     HashSlots keySlots_{64};                    // the last record of each key
 };
 
-// Whether the 30 bytes of a name record may hold "*" or "?", in four loads of eight bytes (the
-// last overlapping the one before), where a look at the name's own bytes would need a load of
-// its size. "*" (0x2A) and "?" (0x3F) are both 0x3F once the bits of 0x15 are set, so one test
-// a block finds both, and six other bytes ("+", ".", "/", ":", ";", ">") as well; the zero bytes
-// after a name are none of them, so only a record that may hold one has its name read and
-// tested. Without it, loading the 20,000-name file costs 1 million instructions more
-// (BM_LoadMaterialFile_20000Names). MaterialIndexQuickly.RecordsThatHoldAWildcardAreNeverPassedOver
-// holds it to the plain test of the stored name.
-static_assert(sizeof(MaterialName::name) == 30, "the record is read in four blocks");
-inline bool RecordMayHoldPattern(const MaterialName& record) {
-    const char* const bytes = record.name.bytes;
-    constexpr std::uint64_t kBits = byte_scan::kOnes * 0x15;
-    const auto block = [&](std::size_t at) { return byte_scan::LoadBlock(bytes + at) | kBits; };
-    return byte_scan::BytesEqual(block(0), '?') | byte_scan::BytesEqual(block(8), '?') |
-           byte_scan::BytesEqual(block(16), '?') | byte_scan::BytesEqual(block(22), '?');
-}
+// The name as its record would hold it, trimmed: the first 30 bytes, up to a zero byte among
+// them.
+std::string_view StoredName(std::string_view name);
 
 // The set's index, made with the first group or the first room asked for.
 MaterialIndex& IndexOf(MaterialSet& materials);
 // The groups that list the key in the set's index; none before the first group.
 MaterialIndex::Groups FindGroups(const MaterialSet& materials, MaterialKey key);
-// The number of the set's prefix text equal to the given one, or kNoItem.
-std::uint32_t PrefixNumberOf(const MaterialSet& materials, std::string_view prefix);
-
 }  // namespace pelmory::material_detail

@@ -1,11 +1,36 @@
-// Used only inside src/material: the material listings that must be matched as patterns (a
-// group's prefix or a listed name holds "*" or "?"), kept beside the exact index as the set is
-// filled, so that finding the listings that match a texture costs a few lookups and the patterns
-// that can match it, not a walk over every pattern.
+// Used only inside src/material: the material listings that are matched as patterns (a group's
+// prefix or a listed name holds "*" or "?"), kept beside the exact index as the set is filled.
+//
+// A listing is one pattern over the whole texture: its prefix and its name joined. The prefix
+// matches the directory part and the name the base name exactly when the joined pattern matches
+// the texture, since neither wildcard stands for a "/" and a name holds none: the joined
+// pattern's last "/" then meets the texture's. A directory part is empty or ends in "/", so what
+// follows the prefix's last "/" (or the whole prefix, when it has none) can only stand for
+// nothing: "*"s are left out of the joined pattern, and any other byte there, like a "/" in a
+// name, matches no texture at all, so such a listing is counted but not kept.
+//
+// Finding the listings that match a texture must not cost a try of every pattern. Each pattern
+// is filed under one run of its literal bytes (a key, at most kKeyBytes of one of the runs
+// between its wildcards): only a texture that holds that run can match it. A texture looks up
+// each of its own runs of the lengths that keys have, and tries the patterns filed under the
+// keys it finds. Of the runs a pattern could be filed under, the one the fewest patterns share
+// is taken, once all are known (the keys are worked out again on the first lookup after a
+// listing is added), so that patterns that share most of their literal bytes, such as names of
+// one family with a common head and tail, are still filed apart. Patterns without a literal
+// byte are at most two for each count of "?": "?" that many times, and the same with a "*"
+// (a run of wildcards with a "*" in it takes any number of characters from its count of "?"
+// on, wherever its "?" stand), and a texture tries only those of counts up to its length.
+//
+// What a texture costs is then its runs, the patterns whose key it holds and those without
+// literal bytes: patterns whose only literal bytes are common to most textures are tried on
+// most of them (bench/'s hostile pattern row shows how far that goes).
+// MatchingPatternListings.GivesTheListingsALiteralWalkGives and the patterns fuzz target hold
+// the lookup to a walk over every listing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,79 +39,72 @@
 
 namespace pelmory::material_detail {
 
-// Patterns, each under one or more ids, and which of them match a text. A pattern's literal
-// bytes before its first wildcard (its head) or after its last one (its tail), the longer of
-// the two and at most kKeyBytes of it, file it under a key: only a text that begins with that
-// head or ends with that tail can match it, and a text looks up its own first and last one to
-// kKeyBytes bytes. A pattern with neither (such as "*water*") is tried on every text, after
-// its length and the bytes it needs have ruled out most. A pattern added again keeps one entry
-// with both ids, so it is matched once. MatchingPatternListings.GivesTheListingsALiteralWalkGives
-// (and the fuzz target for patterns) hold the lookup to a walk over every listing; the pattern
-// benchmarks show what it buys.
-class PatternList {
+// Where a run of literal bytes stands in every text that matches its pattern. Before the first
+// "*" a byte is at the same place from the start as in the pattern, after the last "*" at the
+// same place from the end (every "?" takes one character); between two "*"s it may be anywhere.
+enum class Anchor : std::uint8_t { Start, End, Anywhere };
+
+// Where the keys of one kind are found in a text: their anchor, place and length.
+struct KeyShape {
+    Anchor anchor = Anchor::Anywhere;
+    std::uint16_t offset = 0;  // from the start, or from the end
+    std::uint8_t size = 0;
+    bool operator==(const KeyShape&) const = default;
+};
+
+class PatternListings {
 public:
     static constexpr std::size_t kKeyBytes = 8;
+    static constexpr std::size_t kProbes = 8;
 
-    void Add(std::string_view pattern, std::uint32_t id);
-    // Appends the ids of every pattern that matches text, in no particular order.
-    void Matching(std::string_view text, std::vector<std::uint32_t>& ids) const;
-    bool Empty() const { return entries_.empty(); }
+    // A listing whose group's prefix or name holds a wildcard: its name record, the prefix and
+    // the name as stored (the name trimmed).
+    void Add(std::uint32_t record, std::string_view prefix, std::string_view name);
+    bool Empty() const { return listings_ == 0; }
+    // Appends the records of the listings that match the texture (trimmed), in table order.
+    void Matching(std::string_view texture, std::vector<std::uint32_t>& records) const;
 
 private:
+    struct Probe {
+        bool fromEnd = false;
+        std::uint8_t offset = 0;  // from the start, or from the end (1 for the last byte)
+        char byte = 0;
+    };
     struct Entry {
-        std::string pattern;
-        std::uint64_t needs = 0;   // a bit for each literal byte, as ByteBits gives them
-        std::uint32_t least = 0;   // the characters a match takes at least: all but the "*"s
-        bool star = false;         // whether it holds a "*", so that longer texts may match
-        std::vector<std::uint32_t> ids;
+        std::string pattern;              // with every run of wildcards as its "?"s, then its "*"
+        std::uint32_t least = 0;          // the characters a match takes at least: all but the "*"s
+        bool star = false;                // whether a longer text may match
+        // Up to kProbes of its literal bytes before the first "*" or after the last, where every
+        // text that matches holds them: tried before the whole pattern, they turn away most
+        // texts that share only the key with it.
+        std::uint8_t probeCount = 0;
+        Probe probes[kProbes];
+        std::vector<std::uint32_t> records;
     };
     struct Key {
         std::uint64_t hash = 0;
         std::vector<std::uint32_t> entries;
     };
-    void TryEntry(std::uint32_t entry, std::string_view text, std::uint64_t has,
-                  std::vector<std::uint32_t>& ids) const;
+
+    void Build() const;
+    void TryEntry(std::uint32_t entry, std::string_view texture, std::vector<std::uint32_t>& records) const;
 
     std::vector<Entry> entries_;
-    HashSlots patternSlots_{16};  // entries by the hash of their whole pattern
-    std::vector<Key> keys_;
-    HashSlots keySlots_{16};
-    std::vector<std::uint32_t> unkeyed_;  // entries without a head or a tail
-    // Bit n - 1 set when some key is a head (a tail) of n bytes: a text looks up only those.
-    std::uint32_t headSizes_ = 0;
-    std::uint32_t tailSizes_ = 0;
-};
-
-// A bit for each byte value a text holds (several values share a bit).
-std::uint64_t ByteBits(std::string_view text);
-
-// The pattern listings of a set. Groups and names come as they are added to the set, each with
-// the number the exact index gives its prefix text. A listing is a pattern listing when its
-// group's prefix or its name holds a wildcard; such a listing is kept under its prefix, and a
-// pattern prefix is kept once however many groups use it.
-class PatternRules {
-public:
-    bool Empty() const { return listings_ == 0; }
-    // The group's prefix as stored, and its number.
-    void AddGroup(std::string_view prefix, std::uint32_t prefixNumber);
-    bool IsPatternPrefix(std::uint32_t prefixNumber) const {
-        return prefixNumber < patternPrefix_.size() && patternPrefix_[prefixNumber];
-    }
-    // A name record as stored (trimmed) and the number of its group's prefix; false when it is no
-    // pattern listing.
-    bool AddName(std::uint32_t record, std::uint32_t prefixNumber, bool patternPrefix, std::string_view name);
-    // Appends the records of the pattern listings that match the directory part and the base
-    // name, in table order; exactNumber is the number of the prefix text equal to the directory
-    // part, or kNoItem.
-    void Matching(std::string_view directory, std::string_view base, std::uint32_t exactNumber,
-                  std::vector<std::uint32_t>& records) const;
-
-private:
-    std::vector<bool> patternPrefix_;     // by prefix number
-    std::vector<std::uint32_t> listOf_;   // by prefix number: its entry in names_, or kNoItem
-    PatternList prefixes_;                // the pattern prefixes, under their numbers
-    std::vector<PatternList> names_;      // the pattern listings of a prefix, under their records
+    HashSlots entrySlots_{16};  // entries by the hash of their pattern
     std::size_t listings_ = 0;
+
+    // Worked out from the entries on the first lookup after an entry was added.
+    mutable std::mutex building_;
+    mutable bool built_ = true;
+    mutable std::vector<Key> keys_;
+    mutable HashSlots keySlots_{16};
+    mutable std::vector<KeyShape> shapes_;  // those of the keys, each once
+    // The entries without a literal byte, by their count of "?": [0] without "*", [1] with one.
+    mutable std::vector<std::uint32_t> wildcardsOnly_[2];
 };
+
+// Joins a listing's prefix and name into the one pattern that matches the textures the two
+// match together, or gives false when no texture can match them.
+bool JoinedPattern(std::string_view prefix, std::string_view name, std::string& pattern);
 
 }  // namespace pelmory::material_detail

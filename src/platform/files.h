@@ -139,6 +139,8 @@ std::uint32_t ReplacementMode(const std::string& target);
 // openFolder takes it: empty for the current folder), in no set order; none when it cannot be
 // read.
 std::vector<std::string> NamesInFolder(const std::string& directory);
+// Whether name leads to a folder (links followed).
+bool IsFolder(const std::string& name);
 
 // ---- Which names lead to the same place ----------------------------------------------------
 

@@ -262,4 +262,9 @@ std::vector<std::string> NamesInFolder(const std::string& directory) {
     return names;
 }
 
+bool IsFolder(const std::string& name) {
+    struct stat facts {};
+    return stat(name.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
+}
+
 }  // namespace pelmory

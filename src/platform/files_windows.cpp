@@ -263,4 +263,9 @@ std::vector<std::string> NamesInFolder(const std::string& directory) {
     return names;
 }
 
+bool IsFolder(const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace pelmory

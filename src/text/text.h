@@ -52,7 +52,8 @@ std::string_view ReadText(const FixedText<Width>& field) {
 // Removes leading spaces, and trailing spaces and zero bytes. Tabs and other bytes stay.
 std::string_view Trim(std::string_view text);
 
-// Changes only the ASCII letters; bytes 128 to 255 stay as they are, whatever the locale.
+// Changes only the ASCII letters; bytes 128 to 255 stay as they are, whatever the locale. The
+// forms for one byte are the rule; the forms for a text apply it to every byte.
 constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 void AsciiUpper(std::string& text);

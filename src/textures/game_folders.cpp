@@ -1,5 +1,6 @@
 // Which game folders a map's textures are looked for in, and how they are named.
 #include "platform/files.h"
+#include "textures/texture_sources.h"
 #include "textures/textures.h"
 
 namespace pelmory {
@@ -49,6 +50,10 @@ std::string SourceName(const std::string& folder, std::int32_t pak) {
     if (!name.empty() && !IsFolderSeparator(name.back())) name += '/';
     if (pak < 0) return name + "textures";
     return name + "pak" + std::to_string(pak) + ".pak";
+}
+
+std::string SourceName(const std::string& folder, std::int32_t pak, TextureFileKind kind) {
+    return std::string(texture_detail::SourceOfKind(kind).reportStart) + SourceName(folder, pak);
 }
 
 }  // namespace pelmory

@@ -14,12 +14,12 @@ std::string_view TextureOf(const PlaneRecord& plane) { return Trim(ReadText(plan
 
 void CountTaken(TextureFileReport& report, const TextureFound& found) {
     for (TextureFileReport::Source& source : report.taken) {
-        if (source.folder == found.folder && source.pak == found.pak) {
+        if (source.folder == found.folder && source.pak == found.pak && source.kind == found.kind) {
             ++source.faces;
             return;
         }
     }
-    report.taken.push_back({found.folder, found.pak, 1});
+    report.taken.push_back({.folder = found.folder, .pak = found.pak, .kind = found.kind, .faces = 1});
 }
 
 Completion Take(MapData& map, MapText* text, TextureFiles& files, const std::vector<std::string>& folders,
@@ -50,7 +50,8 @@ Completion Take(MapData& map, MapText* text, TextureFiles& files, const std::vec
         CountTaken(report, file);
     }
     std::sort(report.taken.begin(), report.taken.end(), [](const auto& a, const auto& b) {
-        return a.folder != b.folder ? a.folder < b.folder : a.pak < b.pak;
+        if (a.folder != b.folder) return a.folder < b.folder;
+        return a.kind != b.kind ? a.kind < b.kind : a.pak < b.pak;
     });
     if (!everyTexture) return Completion::Done;
     const std::uint32_t faces = std::min(map.numPlanes, map.maxPlanes);

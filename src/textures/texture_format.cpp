@@ -19,6 +19,15 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
+void TextureRead::FillFrom(const TextureRead& other) {
+    if (!hasContents && other.hasContents) numbers.contents = other.numbers.contents;
+    if (!hasSurfaceFlags && other.hasSurfaceFlags) numbers.surfaceFlags = other.numbers.surfaceFlags;
+    if (!hasValue && other.hasValue) numbers.value = other.numbers.value;
+    hasContents = hasContents || other.hasContents;
+    hasSurfaceFlags = hasSurfaceFlags || other.hasSurfaceFlags;
+    hasValue = hasValue || other.hasValue;
+}
+
 TextureNumbers NumbersOfHeader(const unsigned char* header) {
     TextureNumbers numbers;
     numbers.surfaceFlags = Word(header + 88);
@@ -34,7 +43,6 @@ std::string ReadPakHeader(std::string_view bytes, std::uint64_t fileSize, PakDir
     const std::uint64_t offset = Word(data + 4);
     const std::uint64_t length = Word(data + 8);
     if (offset + length > fileSize) return "its directory reaches past the end of the file";
-    if (length % kPakEntryBytes != 0) return "its directory is not a whole number of entries";
     if (length / kPakEntryBytes > kMostPakEntries)
         return "its directory holds more than " + std::to_string(kMostPakEntries) + " entries, far more than a game's pak";
     directory.offset = offset;

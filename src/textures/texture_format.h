@@ -1,5 +1,5 @@
-// The bytes of texture files and pak files, read from buffers: what is inside the textures
-// folder only. Nothing here opens a file.
+// The bytes of texture files (.wal and .wal_json) and pak files, read from buffers: what is
+// inside the textures folder only. Nothing here opens a file.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,33 @@
 
 namespace pelmory::texture_detail {
 
+// What one texture file gives: the numbers it holds, each marked as held or not. A .wal holds
+// all three; a .wal_json those of its keys.
+struct TextureRead {
+    TextureNumbers numbers;
+    bool hasContents = false;
+    bool hasSurfaceFlags = false;
+    bool hasValue = false;
+    bool HoldsAll() const { return hasContents && hasSurfaceFlags && hasValue; }
+    // Takes from other the numbers this one does not hold.
+    void FillFrom(const TextureRead& other);
+    bool operator==(const TextureRead&) const = default;
+};
+
 // A texture file begins with a header of this size; the little-endian 32-bit words at 88, 92
 // and 96 are its surface flags, contents and value.
 inline constexpr std::size_t kHeaderBytes = 100;
 TextureNumbers NumbersOfHeader(const unsigned char* header);
 
+// A JSON texture file is read only up to this size; a larger one is no texture file.
+inline constexpr std::size_t kMostJsonBytes = 65536;
+// The numbers of a JSON texture file's bytes (the rules are in textures.h); an empty text when
+// they are one, else why not. Never throws but std::bad_alloc.
+std::string ReadJsonTexture(std::string_view bytes, TextureRead& read);
+
 // A pak file begins with "PACK", its directory's offset and its length; the directory is a run
-// of entries of a 56-byte name ended by a zero byte, then the entry's offset and length.
+// of entries of a 56-byte name ended by a zero byte, then the entry's offset and length. Bytes
+// of a directory's length after its last whole entry are no entry, as the game reads it.
 inline constexpr std::size_t kPakHeaderBytes = 12;
 inline constexpr std::size_t kPakEntryBytes = 64;
 inline constexpr std::size_t kPakNameBytes = 56;
@@ -33,7 +53,7 @@ struct PakDirectory {
 };
 
 // The directory of a pak file of fileSize bytes from its first kPakHeaderBytes bytes (fewer when
-// the file is shorter); an empty text when they are one, else why not.
+// the file is shorter), counted in whole entries; an empty text when they are one, else why not.
 std::string ReadPakHeader(std::string_view bytes, std::uint64_t fileSize, PakDirectory& directory);
 
 struct PakEntry {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -67,8 +68,18 @@ std::string MakeFile(const fs::path& scratch, const std::string& name, const std
     return {};
 }
 
-// texture NAME SURFACE CONTENTS VALUE [SIZE]; pak NAME [ENTRY SURFACE CONTENTS VALUE]...;
-// cut NAME SIZE, which keeps the first SIZE bytes of a file the setup made.
+// The bytes of a file of the scratch directory, or why there are none.
+std::string ReadScratchFile(const fs::path& scratch, const std::string& name, std::string& bytes) {
+    if (!StaysInside(name)) return "the name must stay inside the scratch directory";
+    std::ifstream in(scratch / name, std::ios::binary);
+    if (!in) return name + ": cannot be read";
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return {};
+}
+
+// texture NAME SURFACE CONTENTS VALUE [SIZE]; pak NAME [ENTRY SURFACE CONTENTS VALUE | ENTRY @FILE]...;
+// cut NAME SIZE, which keeps the first SIZE bytes of a file the setup made; pad NAME SIZE;
+// word NAME AT WORD.
 std::string ApplyFileLine(const std::string& command, const std::string& rest, const fs::path& scratch,
                           SetupResult& result) {
     std::istringstream words(rest);
@@ -83,23 +94,47 @@ std::string ApplyFileLine(const std::string& command, const std::string& rest, c
     }
     if (command == "pak") {
         std::vector<pelmory::testing::PakEntrySpec> entries;
-        std::string entry;
-        std::uint32_t surfaceFlags = 0, contents = 0, value = 0;
-        while (words >> entry >> surfaceFlags >> contents >> value)
-            entries.push_back({entry, pelmory::testing::TextureFileBytes(surfaceFlags, contents, value)});
+        std::string entry, first;
+        while (words >> entry >> first) {
+            std::string bytes;
+            if (first.front() == '@') {
+                if (std::string error = ReadScratchFile(scratch, first.substr(1), bytes); !error.empty()) return error;
+            } else {
+                std::uint32_t surfaceFlags = 0, contents = 0, value = 0;
+                std::istringstream number(first);
+                if (!(number >> surfaceFlags) || !(words >> contents >> value)) return "pak needs three numbers or @FILE for each entry";
+                bytes = pelmory::testing::TextureFileBytes(surfaceFlags, contents, value);
+            }
+            entries.push_back({entry, bytes});
+        }
         return MakeFile(scratch, name, pelmory::testing::PakBytes(entries), result);
     }
     std::size_t size = 0;
-    if (!(words >> size)) return "cut needs a size";
+    if (!(words >> size)) return command + (command == "word" ? " needs a place" : " needs a size");
+    if (command == "pad") {
+        std::string bytes;
+        if (std::string error = ReadScratchFile(scratch, name, bytes); !error.empty()) return error;
+        if (bytes.size() < size) bytes.resize(size, ' ');
+        return MakeFile(scratch, name, bytes, result);
+    }
     const auto made = result.created.find(fs::path(name).generic_string());
     if (made == result.created.end() || made->second.kind != EntryKind::File) return name + ": not made by the setup";
+    if (command == "word") {
+        std::uint32_t word = 0;
+        if (!(words >> word)) return "word needs a place and a word";
+        std::string bytes = made->second.data;
+        if (size + 4 > bytes.size()) return name + ": the word lies past its end";
+        pelmory::testing::PutWord(bytes, size, word);
+        return MakeFile(scratch, name, bytes, result);
+    }
     return MakeFile(scratch, name, made->second.data.substr(0, size), result);
 }
 
 // Applies one instruction; returns an error text, empty on success.
 std::string ApplyLine(const std::string& command, const std::string& rest, const fs::path& scratch,
                       SetupResult& result) {
-    if (command == "texture" || command == "pak" || command == "cut") return ApplyFileLine(command, rest, scratch, result);
+    if (command == "texture" || command == "pak" || command == "cut" || command == "pad" || command == "word")
+        return ApplyFileLine(command, rest, scratch, result);
     std::string target;
     std::string name = rest;
     if (command == "symlink") {

@@ -9,10 +9,15 @@
 //   texture NAME S C V [N]   makes a texture file whose header holds surface flags S, contents C
 //                            and value V; with N, only its first N bytes
 //   pak NAME [E S C V]...    makes a pak file with an entry E (a name without spaces) for each
-//                            group of four words, each with a texture file of those numbers
+//                            group of four words, each with a texture file of those numbers;
+//                            an entry E @FILE holds the bytes of FILE, a file of the scratch
+//                            directory (from the input or made by an earlier line)
 //   cut NAME N               keeps the first N bytes of a file the setup made
-// For these three NAME is the first word. Empty lines are passed over. On Windows only readonly,
-// mkdir, texture, pak and cut can be applied.
+//   pad NAME N               fills a file of the scratch directory with spaces to N bytes
+//   word NAME AT W           sets the little-endian 32-bit word at byte AT of a file the setup
+//                            made to W (a pak's directory length, say)
+// For these five NAME is the first word. Empty lines are passed over. On Windows only readonly,
+// mkdir, texture, pak, cut, pad and word can be applied.
 //
 // What a setup line creates is part of the tree expected after the run unless the case's
 // expected/ folder says otherwise: a repository keeps neither FIFOs nor empty directories, so

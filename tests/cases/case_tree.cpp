@@ -170,7 +170,8 @@ void RemoveTree(const fs::path& root) {
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (auto item = fs::recursive_directory_iterator(root, ignored); item != fs::recursive_directory_iterator();
          item.increment(ignored)) {
-        if (item->is_directory() && !item->is_symlink())
+        // A link is not asked whether it leads to a folder: a link loop would throw.
+        if (!item->is_symlink() && item->is_directory())
             fs::permissions(item->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(root, ignored);

@@ -33,7 +33,7 @@ TEST(MapLoop, TriesAMapThatRanOutOfMemoryAgainWithFewerWorkersDownToOne) {
         SCOPED_TRACE(row.label);
         std::atomic<int> tries{0};
         std::atomic<bool> withoutStores{false};
-        const MapWork work = [&](std::size_t map, MapStores& stores, std::ostream& console, std::ostream&,
+        const MapWork work = [&](std::size_t map, MapStores& stores, std::ostream& console, Findings&,
                                  MapOutcome&) {
             if (!stores.Usable()) withoutStores = true;
             console << "---- m" << map << " ----\r\n";
@@ -44,9 +44,10 @@ TEST(MapLoop, TriesAMapThatRanOutOfMemoryAgainWithFewerWorkersDownToOne) {
         MapOrder order;
         order.bytes.assign(kMaps, 1000);
         MapStores firstStores(false);
-        std::ostringstream console, errors;
+        std::ostringstream console;
+        const FindingSink sink = [](const Findings&) {};
         MapOutcome outcome;
-        const Completion result = RunMaps(kMaps, order, row.workers, firstStores, false, work, console, errors, outcome);
+        const Completion result = RunMaps(kMaps, order, row.workers, firstStores, false, work, console, sink, outcome);
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(tries, row.tries);
         EXPECT_FALSE(withoutStores);

@@ -255,6 +255,7 @@ TEST(OrderOfMaps, KeepsTheOrderOfMapsThatMeetWhereOneWrites) {
 }
 
 TEST(ParallelRun, NamesAWorkerVariableThatHoldsNoNumberAndGoesOn) {
+    const std::string kNoMaterials = "pelmory: no material file was read, so no material rule changes any face\n";
     const testing::ScratchFolder dir;
     ASSERT_TRUE(dir.Ok());
     const InDirectory inside(fs::path(dir.path()));
@@ -265,10 +266,10 @@ TEST(ParallelRun, NamesAWorkerVariableThatHoldsNoNumberAndGoesOn) {
         std::ostringstream errors;
         pelmory::Run({"missing.map", "other.map"}, console, errors);
         ::unsetenv("PELMORY_JOBS");
-        EXPECT_EQ(errors.str(), "pelmory: PELMORY_JOBS=" + std::string(value) +
-                                    " is not a number of maps to process at once (1 or more); it was ignored\r\n"
-                                    "missing.map: warning: map skipped, not found\r\n"
-                                    "other.map: warning: map skipped, not found\r\n");
+        EXPECT_EQ(errors.str(), kNoMaterials + "pelmory: PELMORY_JOBS=" + std::string(value) +
+                                    " is not a number of maps to process at once (1 or more); it was ignored\n"
+                                    "missing.map: error: map skipped, not found\n"
+                                    "other.map: error: map skipped, not found\n");
         EXPECT_NE(console.str().find("---- other.map ----\r\n"), std::string::npos);
     }
     // "--jobs=N" comes first: the variable is not even read.
@@ -277,7 +278,7 @@ TEST(ParallelRun, NamesAWorkerVariableThatHoldsNoNumberAndGoesOn) {
     std::ostringstream errors;
     pelmory::Run({"missing.map", "--jobs=2"}, console, errors);
     ::unsetenv("PELMORY_JOBS");
-    EXPECT_EQ(errors.str(), "missing.map: warning: map skipped, not found\r\n");
+    EXPECT_EQ(errors.str(), kNoMaterials + "missing.map: error: map skipped, not found\n");
 }
 
 TEST(WorkerCount, TakesTheChoiceOrTheCoresUpToEightAndNeverMoreThanTheMaps) {

@@ -1,10 +1,15 @@
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "driver/arguments.h"
+#include "driver/diagnostics.h"
+#include "driver/options.h"
+#include "text/text.h"
 
 namespace pelmory {
 namespace {
@@ -76,7 +81,7 @@ TEST(ParseArguments, SetsOptionsFromTheWholeTextInAnyLetterCase) {
         {"repeated", {"/TIDY", "/tidy"}, {}, {"default.txt"}, true, false},
         {"the extension decides before the options", {"/TIDY.MAP", "/REPLACE.TXT"}, {"/TIDY.MAP"},
          {"default.txt", "/REPLACE.TXT"}},
-        {"near misses are ignored", {"/TIDYX", "TIDY", "-tidy", "/REPLACE/", "/ TIDY", "/TIDY\t"}, {},
+        {"near misses set nothing", {"/TIDYX", "TIDY", "-tidy", "/REPLACE/", "/ TIDY", "/TIDY\t"}, {},
          {"default.txt"}},
     });
 }
@@ -118,24 +123,40 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
         {"dry run, both spellings", {"/DRYRUN", "--dry-run"}, {.dryRun = true}, {}},
         {"dry run, the other two spellings", {"--DryRun", "-n"}, {.dryRun = true}, {}},
         {"preserve, both spellings", {"/Preserve", "--PRESERVE"}, {.preserve = true}, {}},
+        {"check, both spellings", {"/check"}, {.check = true}, {}},
+        {"check, long form", {"--CHECK"}, {.check = true}, {}},
+        {"quiet, three spellings", {"--quiet", "-Q", "/Quiet"}, {.quiet = true}, {}},
         {"help forms", {"-h"}, {.help = true}, {}},
         {"help forms in capitals", {"-H", "--HELP"}, {.help = true}, {}},
         {"help as a question", {"/?"}, {.help = true}, {}},
+        {"help as a word", {"/help"}, {.help = true}, {}},
         {"version", {"--version"}, {.version = true}, {}},
+        {"version, slash form", {"/Version"}, {.version = true}, {}},
         {"the number of maps at once", {"--jobs=3"}, {.jobs = 3}, {}},
+        {"the number of maps at once, slash form", {"/jobs=5"}, {.jobs = 5}, {}},
         {"jobs in any letter case, with blanks around", {" --JOBS=2 "}, {.jobs = 2}, {}},
-        {"the last number of jobs counts", {"--jobs=3", "--jobs=1"}, {.jobs = 1}, {}},
+        {"the last number of jobs counts", {"--jobs=3", "/JOBS=1"}, {.jobs = 1}, {}},
         {"more jobs than workers there can be", {"--jobs=4000000000000"}, {.jobs = kMaxJobs}, {}},
         {"no number of jobs", {"--jobs=0", "--jobs=", "--jobs=-1", "--jobs=2x", "--jobs= 2", "--jobs"}, {}, {}},
         {"a jobs option that is a map name", {"--jobs=4.map"}, {}, {"--jobs=4.map"}},
         {"the extension still decides first", {"--tidy.map", "--help.txt"}, {}, {"--tidy.map"}},
-        {"single-dash and unknown forms are ignored", {"-tidy", "/DRY-RUN", "-help", "--verbose", "/HELP"}, {}, {}},
+        {"single-dash and unknown forms are not options", {"-tidy", "/DRY-RUN", "-help", "--verbose", "/HELPS"}, {}, {}},
         {"options after the end of the list are not set", {"--tidy", "", "--report"}, {.tidy = true}, {}},
         {"texture files off", {"--No-Texture-Files"}, {.noTextureFiles = true}, {}},
+        {"texture files off, slash form", {"/notexturefiles"}, {.noTextureFiles = true}, {}},
         {"game folders in order, as written, a dot in a name", {"--textures=../Q2/baseq2", "--TEXTURES=C:\\Games\\q2.1\\mod"},
          {.textureFolders = {"../Q2/baseq2", "C:\\Games\\q2.1\\mod"}}, {}},
-        {"a game folder named like a map is a folder", {"--textures=maps.map"}, {.textureFolders = {"maps.map"}}, {}},
-        {"no game folder named", {"--textures=", "--textures= ", "--textures"}, {}, {}},
+        {"game folders in both spellings, blanks around the name dropped", {"/textures= baseq2 ", "--textures=mod"},
+         {.textureFolders = {"baseq2", "mod"}}, {}},
+        {"a game folder named like a map is a folder", {"--textures=maps.map", "/TEXTURES=x.txt"},
+         {.textureFolders = {"maps.map", "x.txt"}}, {}},
+        {"no game folder named", {"--textures=", "--textures= ", "--textures", "/TEXTURES="}, {}, {}},
+        {"diagnostics formats in any letter case, the last counts", {"--diagnostics-format=JSON"},
+         {.diagnosticsFormat = DiagnosticsFormat::Json}, {}},
+        {"diagnostics format, slash form", {"/DiagnosticsFormat=github"}, {.diagnosticsFormat = DiagnosticsFormat::Github}, {}},
+        {"diagnostics format back to text", {"--diagnostics-format=github", "--diagnostics-format=Text"}, {}, {}},
+        {"no diagnostics format", {"--diagnostics-format=xml", "--diagnostics-format=", "--diagnostics-format= json"}, {}, {}},
+        {"a diagnostics format that is a material file", {"--diagnostics-format=json.txt"}, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -145,38 +166,114 @@ TEST(ParseArguments, KnowsTheShellStyleOptionsInAnyLetterCase) {
     }
 }
 
-TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
-    const std::string kRange = "a whole number of maps to process at once, from 1 to 8";
-    const std::string kNotANumber = "not a number of workers: --jobs=N takes " + kRange;
+// Every spelling of the table, in its own letter case, in lower and in upper case, sets what
+// its row says; a value option without a value sets nothing.
+TEST(ParseArguments, EverySpellingOfTheTableSetsItsOption) {
+    for (const OptionSpec& option : OptionTable()) {
+        for (const std::string_view spelling : option.spellings) {
+            if (spelling.empty()) continue;
+            for (const bool upper : {false, true}) {
+                std::string argument(spelling);
+                if (upper) {
+                    AsciiUpper(argument);
+                } else {
+                    AsciiLower(argument);
+                }
+                SCOPED_TRACE(argument);
+                RunOptions expected;
+                std::string value;
+                if (const auto* flag = std::get_if<bool RunOptions::*>(&option.target)) {
+                    expected.*(*flag) = true;
+                } else if (const auto* jobs = std::get_if<std::uint32_t RunOptions::*>(&option.target)) {
+                    value = "3";
+                    expected.*(*jobs) = 3;
+                } else if (const auto* folders = std::get_if<std::vector<std::string> RunOptions::*>(&option.target)) {
+                    value = "baseq2";
+                    (expected.*(*folders)).push_back(value);
+                } else {
+                    value = "github";
+                    expected.*std::get<DiagnosticsFormat RunOptions::*>(option.target) = DiagnosticsFormat::Github;
+                }
+                const Parsed alone = Parse({argument});
+                EXPECT_EQ(alone.options == RunOptions{}, !value.empty());
+                const Parsed parsed = Parse({value.empty() ? argument : argument + "=" + value});
+                EXPECT_TRUE(parsed.options == expected);
+                EXPECT_TRUE(parsed.maps.empty());
+            }
+        }
+    }
+}
+
+using Fates = std::vector<ArgumentFate>;
+
+Fates FatesOf(const Names& arguments) {
+    Names maps;
+    Names materials;
+    RunOptions options;
+    std::vector<IgnoredArgument> ignored;
+    ParseArguments(arguments, maps, materials, options, &ignored);
+    Fates fates;
+    for (const IgnoredArgument& argument : ignored) fates.push_back(argument.fate);
+    return fates;
+}
+
+// An unknown argument that, upper-cased and trimmed, begins with "-" and holds more, or with "/"
+// followed by a name without "/", "\" or ".", is not understood; every other one is ignored.
+TEST(ParseArguments, TellsArgumentsThatLookLikeOptionsFromOthers) {
+    struct Row {
+        const char* argument;
+        ArgumentFate fate;
+    };
+    constexpr ArgumentFate kStops = ArgumentFate::NotUnderstood;
+    constexpr ArgumentFate kIgnored = ArgumentFate::Ignored;
+    const Row rows[] = {
+        {"-preserve", kStops},   {"--dry", kStops},        {"-x", kStops},          {"--", kStops},
+        {"-5", kStops},          {"-.bak", kStops},        {"-a/b", kStops},        {"-", kIgnored},
+        {"  -x  ", kStops},      {" - ", kIgnored},        {"/X", kStops},          {"/??", kStops},
+        {"/ TIDY", kStops},      {"/TIDY\t", kStops},      {"/-tidy", kStops},      {"/", kIgnored},
+        {" / ", kIgnored},       {"/TIDY.X", kIgnored},    {"/usr/games", kIgnored}, {"/a\\b", kIgnored},
+        {"//x", kIgnored},       {"/.", kIgnored},         {"readme", kIgnored},    {"base.map.bak", kIgnored},
+        {"hall.", kIgnored},     {"x-y", kIgnored},        {"\t-x", kIgnored},      {"\t/X", kIgnored},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument);
+        EXPECT_EQ(FatesOf({row.argument}), Fates{row.fate});
+    }
+}
+
+TEST(ParseArguments, ValuesAnOptionCannotTakeAreNotUnderstood) {
+    const std::string kJobs = "--jobs=N takes a whole number of maps to process at once, from 1 to 8";
     struct Row {
         const char* label;
         Names arguments;
         std::vector<IgnoredArgument> ignored;
     };
     const std::vector<Row> rows = {
-        {"nothing ignored", {"a.map", "b.txt", "/TIDY", "--dryrun", "-n", "--help", "--jobs=2"}, {}},
-        {"a number of jobs that is none", {"--jobs=0", "--jobs=many", "--jobs=-1"},
-         {{"--jobs=0", "", false, kNotANumber}, {"--jobs=many", "", false, kNotANumber},
-          {"--jobs=-1", "", false, kNotANumber}}},
-        {"the number as an argument of its own", {"--jobs", "4", "5"},
-         {{"--jobs", "", false, "--jobs takes its number after \"=\", as in --jobs=4: " + kRange},
-          {"4", "", false, "the number of workers goes after \"=\" in the same argument, as in --jobs=4"},
+        {"numbers of jobs that are none", {"--jobs=abc", "--jobs=0", "--jobs=-1"},
+         {{"--jobs=abc", "", ArgumentFate::NotUnderstood, kJobs},
+          {"--jobs=0", "", ArgumentFate::NotUnderstood, kJobs},
+          {"--jobs=-1", "", ArgumentFate::NotUnderstood, kJobs}}},
+        {"the spelling given is the one named", {"/Jobs=x"},
+         {{"/Jobs=x", "", ArgumentFate::NotUnderstood,
+           "/JOBS=N takes a whole number of maps to process at once, from 1 to 8"}}},
+        {"more workers than there may be are taken, capped", {"--jobs=100"},
+         {{"--jobs=100", "", ArgumentFate::Capped, "at most 8 maps are processed at once, so 8 are"}}},
+        {"a format that is none, and one a slip away", {"--diagnostics-format=xml", "--diagnostics-format=jsn"},
+         {{"--diagnostics-format=xml", "", ArgumentFate::NotUnderstood, "--diagnostics-format=F takes text, json or github"},
+          {"--diagnostics-format=jsn", "--diagnostics-format=json", ArgumentFate::NotUnderstood,
+           "--diagnostics-format=F takes text, json or github"}}},
+        {"an empty or blank game folder", {"--textures=", "/TEXTURES= "},
+         {{"--textures=", "", ArgumentFate::NotUnderstood, "--textures=FOLDER takes the name of a game folder"},
+          {"/TEXTURES= ", "", ArgumentFate::NotUnderstood, "/TEXTURES=FOLDER takes the name of a game folder"}}},
+        {"an option that takes a value, written without it", {"--jobs", "/textures"},
+         {{"--jobs", "", ArgumentFate::NotUnderstood,
+           "--jobs takes its value after \"=\" in the same argument, as in --jobs=N"},
+          {"/textures", "", ArgumentFate::NotUnderstood,
+           "/TEXTURES takes its value after \"=\" in the same argument, as in /TEXTURES=FOLDER"}}},
+        {"the value as an argument of its own", {"--jobs", "4", "5"},
+         {{"--jobs", "--jobs=4", ArgumentFate::NotUnderstood,
+           "--jobs takes its value after \"=\" in the same argument, as in --jobs=N"},
           {"5", ""}}},
-        {"more workers than there may be", {"--jobs=99"}, {{"--jobs=99", "", false, "at most 8 maps are processed at once, so 8 are", true}}},
-        {"an option with a dash too many", {"/DRY-RUN"}, {{"/DRY-RUN", "/DRYRUN"}}},
-        {"a doubled letter", {"--tidyy"}, {{"--tidyy", "--tidy"}}},
-        {"a single dash", {"-replace", "-Report"}, {{"-replace", "--replace"}, {"-Report", "--report"}}},
-        {"a slash before a long word", {"/preserv"}, {{"/preserv", "/PRESERVE"}}},
-        {"a bare word", {"tidy", "version"}, {{"tidy", "--tidy"}, {"version", "--version"}}},
-        {"help in the slash style", {"/HELP"}, {{"/HELP", "/?"}}},
-        {"a misspelt material file", {"q2.tx"}, {{"q2.tx", "q2.txt"}}},
-        {"a slip before the value of an option", {"--textrues=../baseq2", "--Job=4"},
-         {{"--textrues=../baseq2", "--textures=../baseq2"}, {"--Job=4", "--jobs=4"}}},
-        {"swapped letters in a map's extension", {"a.mpa", "B.MPA"}, {{"a.mpa", "a.map"}, {"B.MPA", "B.map"}}},
-        {"nothing near", {"--verbose", "readme.md", "hall.", "base.map.bak", "x"},
-         {{"--verbose", ""}, {"readme.md", ""}, {"hall.", ""}, {"base.map.bak", ""}, {"x", ""}}},
-        {"everything after an empty argument", {"a.map", "", "b.map", "--tidy", " "},
-         {{"b.map", "", true}, {"--tidy", "", true}, {" ", "", true}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -189,17 +286,160 @@ TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
     }
 }
 
-TEST(PrintIgnoredArguments, GivesOneLinePointingToHelpForEach) {
-    std::ostringstream errors;
-    PrintIgnoredArguments(errors, {{"--tidyy", "--tidy"}, {"x.md", ""}, {"b.map", "", true}, {"--jobs=x", "", false, "why"},
-                                   {"--jobs=9", "", false, "capped", true}});
-    EXPECT_EQ(errors.str(),
-              "pelmory: ignoring \"--tidyy\": not a map (.map), a material file (.txt) or an option; did you mean "
-              "--tidy? (see pelmory --help)\r\n"
-              "pelmory: ignoring \"x.md\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\r\n"
-              "pelmory: ignoring \"b.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\r\n"
-              "pelmory: ignoring \"--jobs=x\": why (see pelmory --help)\r\n"
-              "pelmory: \"--jobs=9\": capped\r\n");
+// The spelling probably meant, for one argument or two; the argument after an option that takes
+// a value is the value meant when it would be ignored otherwise and fits.
+TEST(ParseArguments, HintsTheSpellingProbablyMeant) {
+    struct Row {
+        Names arguments;
+        const char* meant;
+        bool takesNext = false;  // the hint holds the argument after as its value
+    };
+    const Row rows[] = {
+        {{"-j4"}, "--jobs=4"},
+        {{"-J=4"}, "--jobs=4"},
+        {{"--jobs4"}, "--jobs=4"},
+        {{"/jobs4"}, "/JOBS=4"},
+        {{"-j", "4"}, "--jobs=4", true},
+        {{"--jbos", "4"}, "--jobs=4", true},
+        {{"-j"}, "--jobs=N"},
+        {{"-j", "x.map"}, "--jobs=N"},
+        {{"-j", "many"}, "--jobs=N"},
+        {{"--textures", "../baseq2"}, "--textures=../baseq2", true},
+        {{"--textures", "maps/x.map"}, ""},
+        {{"--textures", "-x"}, ""},
+        {{"--textrues"}, "--textures=FOLDER"},
+        {{"--textrues=../baseq2"}, "--textures=../baseq2"},
+        {{"--Job=4"}, "--jobs=4"},
+        {{"-preserve"}, "--preserve"},
+        {{"--chek"}, "--check"},
+        {{"-check"}, "--check"},
+        {{"/chek"}, "/CHECK"},
+        {{"--dry"}, "--dry-run"},
+        {{"/dry"}, "/DRYRUN"},
+        {{"--ver"}, "--version"},
+        {{"--diag"}, "--diagnostics-format=F"},
+        {{"--diagnostic-format=json"}, "--diagnostics-format=json"},
+        {{"/diagnosticsformatgithub"}, "/DIAGNOSTICSFORMAT=github"},
+        {{"--quite"}, "--quiet"},
+        {{"-quiet"}, "--quiet"},
+        {{"/DRY-RUN"}, "/DRYRUN"},
+        {{"--tidyy"}, "--tidy"},
+        {{"--tidy=yes"}, "--tidy"},
+        {{"-replace"}, "--replace"},
+        {{"-Report"}, "--report"},
+        {{"/preserv"}, "/PRESERVE"},
+        {{"/helpp"}, "/HELP"},
+        {{"/HLEP"}, "/HELP"},
+        {{"--no_texture_files"}, "--no-texture-files"},
+        {{"/no-texture-files"}, "/NOTEXTUREFILES"},
+        {{"--n"}, "--dry-run"},
+        {{"tidy"}, "--tidy"},
+        {{"jobs=4"}, "--jobs=4"},
+        {{"jobs", "4"}, "--jobs=N"},
+        {{"version"}, "--version"},
+        {{"q2.tx"}, "q2.txt"},
+        {{"a.mpa"}, "a.map"},
+        {{"B.MPA"}, "B.map"},
+        {{"--rep"}, ""},
+        {{"--re"}, ""},
+        {{"--verbose"}, ""},
+        {{"readme.md"}, ""},
+        {{"hall."}, ""},
+        {{"base.map.bak"}, ""},
+        {{"x"}, ""},
+        {{"dry"}, ""},
+        {{"--"}, ""},
+        {{"/??"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments[0]);
+        Names maps;
+        Names materials;
+        RunOptions options;
+        std::vector<IgnoredArgument> ignored;
+        ParseArguments(row.arguments, maps, materials, options, &ignored);
+        ASSERT_FALSE(ignored.empty());
+        EXPECT_EQ(ignored[0].meant, row.meant);
+        // A hint is never the argument itself, and names the value it took from the argument after.
+        EXPECT_NE(WorkingText(ignored[0].meant), WorkingText(row.arguments[0]));
+        if (row.arguments.size() < 2) continue;
+        const std::string next = WorkingText(row.arguments[1]);
+        const bool namesNext = ignored.size() > 1 && ignored[1].argument == row.arguments[1];
+        EXPECT_EQ(namesNext, !row.takesNext && (WouldBeIgnored(next) || LooksLikeOption(next)));
+    }
+}
+
+TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
+    struct Row {
+        const char* label;
+        Names arguments;
+        std::vector<IgnoredArgument> ignored;
+    };
+    constexpr ArgumentFate kStops = ArgumentFate::NotUnderstood;
+    const std::vector<Row> rows = {
+        {"nothing ignored", {"a.map", "b.txt", "/TIDY", "--dryrun", "-n", "--help", "--jobs=2", "/check", "-q"}, {}},
+        {"an option with a dash too many", {"/DRY-RUN"}, {{"/DRY-RUN", "/DRYRUN", kStops}}},
+        {"a doubled letter", {"--tidyy"}, {{"--tidyy", "--tidy", kStops}}},
+        {"a single dash", {"-replace", "-Report"}, {{"-replace", "--replace", kStops}, {"-Report", "--report", kStops}}},
+        {"a bare word is ignored with its hint", {"tidy", "version"}, {{"tidy", "--tidy"}, {"version", "--version"}}},
+        {"a misspelt material file", {"q2.tx"}, {{"q2.tx", "q2.txt"}}},
+        {"nothing near", {"--verbose", "readme.md", "hall.", "base.map.bak", "x", "/TIDY.X", "/", "-"},
+         {{"--verbose", "", kStops}, {"readme.md", ""}, {"hall.", ""}, {"base.map.bak", ""}, {"x", ""}, {"/TIDY.X", ""},
+          {"/", ""}, {"-", ""}}},
+        {"everything after an empty argument, whatever it looks like", {"a.map", "", "b.map", "--tidy", "-x", " "},
+         {{"b.map", "", ArgumentFate::AfterEnd}, {"--tidy", "", ArgumentFate::AfterEnd}, {"-x", "", ArgumentFate::AfterEnd},
+          {" ", "", ArgumentFate::AfterEnd}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Names maps;
+        Names materials;
+        RunOptions options;
+        std::vector<IgnoredArgument> ignored;
+        ParseArguments(row.arguments, maps, materials, options, &ignored);
+        EXPECT_EQ(ignored, row.ignored);
+    }
+}
+
+TEST(StopsTheRun, OnlyWhenAnArgumentIsNotUnderstood) {
+    EXPECT_FALSE(StopsTheRun({}));
+    EXPECT_FALSE(StopsTheRun({{"x.md"}, {"b.map", "", ArgumentFate::AfterEnd}, {"--jobs=9", "", ArgumentFate::Capped, "c"}}));
+    EXPECT_TRUE(StopsTheRun({{"x.md"}, {"-x", "", ArgumentFate::NotUnderstood}}));
+}
+
+// The findings of the arguments as text lines.
+std::string ArgumentLines(const std::vector<IgnoredArgument>& ignored) {
+    std::string text;
+    for (const Finding& finding : ArgumentFindings(ignored))
+        text += Diagnostics::Render(finding, DiagnosticsFormat::Text) + "\n";
+    return text;
+}
+
+TEST(ArgumentFindings, GiveOneLinePointingToHelpForEach) {
+    const std::string lines = ArgumentLines({{"q2.tx", "q2.txt"}, {"x.md", ""}, {"b.map", "", ArgumentFate::AfterEnd},
+                                   {"--jobs=9", "", ArgumentFate::Capped, "capped"}});
+    EXPECT_EQ(lines,
+              "pelmory: ignoring \"q2.tx\": not a map (.map), a material file (.txt) or an option; did you mean "
+              "q2.txt? (see pelmory --help)\n"
+              "pelmory: ignoring \"x.md\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\n"
+              "pelmory: ignoring \"b.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\n"
+              "pelmory: \"--jobs=9\": capped\n");
+}
+
+// When the run stops, every line says that nothing was read or written; the ignored arguments
+// are still named, so that one run shows everything to correct, but not the capped numbers.
+TEST(ArgumentFindings, SayNothingWasReadOrWrittenWhenTheRunStops) {
+    const std::string lines = ArgumentLines({{"q2.tx", "q2.txt"}, {"-preserve", "--preserve", ArgumentFate::NotUnderstood},
+                                   {"--jobs=9", "", ArgumentFate::Capped, "capped"},
+                                   {"--verbose", "", ArgumentFate::NotUnderstood},
+                                   {"--jobs=x", "", ArgumentFate::NotUnderstood, "why"}});
+    EXPECT_EQ(lines,
+              "pelmory: ignoring \"q2.tx\": not a map (.map), a material file (.txt) or an option; did you mean "
+              "q2.txt? (see pelmory --help)\n"
+              "pelmory: unknown option \"-preserve\" (did you mean --preserve?); nothing was read or written (see "
+              "pelmory --help)\n"
+              "pelmory: unknown option \"--verbose\"; nothing was read or written (see pelmory --help)\n"
+              "pelmory: \"--jobs=x\": why; nothing was read or written (see pelmory --help)\n");
 }
 
 }  // namespace

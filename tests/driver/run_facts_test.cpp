@@ -138,6 +138,20 @@ TEST(RuleUseOf, CountsTheTexturesOfEveryPatternRuleAndTakesNoPatternForASlip) {
               (std::vector<UnusedRule>{{"b.txt", 2, "e1u1/", "skyy1", ""}}));
 }
 
+TEST(RuleUseOf, NeverGivesARuleItselfAsWhatItMeant) {
+    MaterialSet materials;
+    std::vector<MaterialSource> sources(1);
+    sources[0] = {"a.txt", 0, {}};
+    LoadMaterialText("#DEFAULT e1u1/ 8\nwater4 watr5\n", materials, nullptr, &sources[0].lines);
+    MapData map;
+    AddFace(map, "e1u1/wall1");
+    TextureFaces textures;
+    CountTextures(map, textures);
+    // The game folders hold e1u1/water4 and e1u1/water5, which no map of the run uses.
+    EXPECT_EQ(RuleUseOf(materials, sources, textures, {"e1u1/water4", "e1u1/water5"}).unused,
+              (std::vector<UnusedRule>{{"a.txt", 2, "e1u1/", "water4", ""}, {"a.txt", 2, "e1u1/", "watr5", "e1u1/water5"}}));
+}
+
 TEST(PrintRuleUse, ListsPatternRulesAfterTheUnusedOnesOnlyWhenThereAreAny) {
     std::ostringstream exact;
     PrintRuleUse(exact, {{{"a.txt", 2, "e1u1/", "x", ""}}, {}});

@@ -57,17 +57,17 @@ struct RunRow {
 };
 
 const std::string kNoMap =
-    "pelmory: no map named (NAME.map), so nothing was read or written; pelmory --help shows how to run it\r\n";
+    "pelmory: no map named (NAME.map), so nothing was read or written; pelmory --help shows how to run it\n";
 
 TEST(Run, PrintsTheBannerAndEndsWhenNoMapIsNamedSayingHowToGetHelp) {
     const std::vector<RunRow> rows = {
         {"no arguments", {}, kBannerLines, kNoMap},
         {"material files and options only", {"default.txt", "liquids.txt", "/TIDY", "/REPLACE"}, kBannerLines, kNoMap},
         {"the map comes after the end of the list", {"/TIDY", "", "hall.map"}, kBannerLines,
-         "pelmory: ignoring \"hall.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\r\n" +
+         "pelmory: ignoring \"hall.map\": an empty or blank argument before it ends the argument list (see pelmory --help)\n" +
              kNoMap},
         {"help says nothing more", {"--help", "x"}, "",
-         "pelmory: ignoring \"x\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\r\n"},
+         "pelmory: ignoring \"x\": not a map (.map), a material file (.txt) or an option (see pelmory --help)\n"},
     };
     for (const RunRow& row : rows) {
         SCOPED_TRACE(row.label);
@@ -89,7 +89,8 @@ TEST(Run, SaysAtTheEndOfADryRunThatNothingWasWritten) {
     std::ostringstream errors;
     EXPECT_EQ(pelmory::Run({map, "-n"}, console, errors), 0);
     EXPECT_EQ(console.str(), kBannerLines + kProgressLines + "---- " + map + " ----\r\n");
-    EXPECT_EQ(errors.str(), map + ": warning: map skipped, not found\r\nDry run: no file was written.\r\n");
+    EXPECT_EQ(errors.str(), "pelmory: no material file was read, so no material rule changes any face\n" + map +
+                                ": error: map skipped, not found\nDry run: no file was written.\n");
     EXPECT_TRUE(folder.StillEmpty());
 }
 

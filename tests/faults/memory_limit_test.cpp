@@ -105,7 +105,7 @@ std::vector<TreeEntry> Layout() {
 
 // The warning the material file's "=32" gives, on standard error, whenever it is loaded.
 const std::string kMaterialWarning =
-    "materials.txt:2044: warning: operation \"=32\" holds no number: it is read as \"set the surface flags to 0\"\r\n";
+    "materials.txt:2044: warning: operation \"=32\" holds no number: it is read as \"set the surface flags to 0\"\n";
 
 // Whether every line of err is one of the lines of errors: a run that stopped early printed the
 // warnings of the maps it finished.
@@ -300,7 +300,7 @@ TEST(MemoryLimits, EveryLimitEndsWithTheUsualLinesOrOutOfMemoryAndNoFileHalfWrit
          {"big.map", "small.map", "tidy.map", "missing.map"},
          "",
          8 * kKiB,
-         "missing.map: warning: map skipped, not found\r\n"},
+         "missing.map: error: map skipped, not found\n"},
         // The map's own text is kept beside the store.
         {"keeping the maps' own text",
          {"/PRESERVE", "/REPLACE", "/TIDY", "tidy.map", "big.map"},

@@ -27,10 +27,33 @@ struct FaultRow {
     // When not 0, the first mount must have some room before the run but less than this many
     // bytes, so that the write fails part-way rather than at its first byte.
     std::size_t roomBelow = 0;
+    bool materialsRead = false;  // the layout holds a material file that the run reads
 };
 
 TreeEntry Written(std::string path, std::string bytes, mode_t mode = 0666 & ~kToolUmask) {
     return {std::move(path), EntryKind::File, mode, std::move(bytes)};
+}
+
+// What standard error says beside a console: that no material file was read, when none was,
+// and an error for every map that was not read or not written.
+std::string ErrorsBeside(const std::string& console, bool materialsRead) {
+    std::string errors = materialsRead ? "" : "pelmory: no material file was read, so no material rule changes any face\n";
+    constexpr std::string_view kCannot = "Cannot write ";
+    for (std::size_t at = console.find(kCannot); at != std::string::npos; at = console.find(kCannot, at + 1)) {
+        const std::size_t colon = console.find(": ", at);
+        const std::size_t end = console.find("\r\n", at);
+        const std::string target = console.substr(at + kCannot.size(), colon - at - kCannot.size());
+        const std::string map = target.ends_with(".new") ? target.substr(0, target.size() - 4) : target;
+        errors += map + ": error: cannot write " + target + console.substr(colon, end - colon) + "\n";
+    }
+    constexpr std::string_view kCannotRead = "Cannot read ";
+    for (std::size_t at = console.find(kCannotRead); at != std::string::npos; at = console.find(kCannotRead, at + 1)) {
+        const std::size_t colon = console.find(": ", at);
+        const std::size_t end = console.find("\r\n", at);
+        const std::string map = console.substr(at + kCannotRead.size(), colon - at - kCannotRead.size());
+        errors += map + ": error: cannot read the map" + console.substr(colon, end - colon) + "\n";
+    }
+    return errors;
 }
 
 void ExpectRows(const std::vector<FaultRow>& rows) {
@@ -49,7 +72,7 @@ void ExpectRows(const std::vector<FaultRow>& rows) {
         }
         EXPECT_EQ(outcome.exitStatus, 0);
         EXPECT_EQ(outcome.signal, 0);
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.err, ErrorsBeside(row.console, row.materialsRead));
         EXPECT_EQ(outcome.out, row.console);
         Tree expected = outcome.before;
         for (const TreeEntry& entry : row.written) expected = WithEntry(expected, entry);

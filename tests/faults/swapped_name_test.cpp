@@ -79,9 +79,11 @@ TEST(SwappedNames, AFileSwappedForAFifoAfterThePresenceTestCannotHangTheRun) {
     // A name that was a FIFO when looked at is named as not read, and nothing else is said.
     std::istringstream errors(outcome.err);
     for (std::string line; std::getline(errors, line);) {
-        const bool known = line == "swap.txt: warning: material file not read: not a regular file\r" ||
-                           line == "swap.map: warning: map skipped, not a regular file\r" ||
-                           line.starts_with("pelmory: the warnings of ");
+        const bool known = line == "swap.txt: warning: material file not read: not a regular file" ||
+                           line == "swap.map: error: map skipped, not a regular file" ||
+                           line == "swap.map: error: cannot read the map: not a regular file" ||
+                           line.starts_with("pelmory: the warnings of ") ||
+                           line == "pelmory: no material file was read, so no material rule changes any face";
         EXPECT_TRUE(known) << line;
     }
 
@@ -100,7 +102,7 @@ TEST(SwappedNames, AFileSwappedForAFifoAfterThePresenceTestCannotHangTheRun) {
         ++maps;
         std::string_view after = std::string_view(out).substr(at + header.size());
         // The report says why a map that is not present was skipped.
-        if (after.starts_with("  skipped, ")) after.remove_prefix(after.find("\r\n") + 2);
+        if (after.starts_with("  map skipped, ")) after.remove_prefix(after.find("\r\n") + 2);
         if (after.starts_with("numEntities 1/2048\r\n")) {
             ++read;
         } else if (after.starts_with(cannotRead)) {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "text/text.h"
 
 namespace pelmory {
 namespace {
@@ -57,6 +60,9 @@ TEST(FlagNames, WritesValuesWithTheirNames) {
     EXPECT_EQ(FlagValueText(0, FlagTarget::Contents), "0");
     EXPECT_EQ(FlagValueText(0x81, FlagTarget::Contents), "129 (SOLID|0x80)");
     EXPECT_EQ(FlagValueText(0x80000000u, FlagTarget::Surface), "2147483648 (N64_SCROLL_FLIP)");
+    EXPECT_EQ(FlagHexText(0x84), "0x84");
+    EXPECT_EQ(FlagHexText(0), "0x0");
+    EXPECT_EQ(FlagHexText(0xFFFFFFFFu), "0xffffffff");
 }
 
 TEST(FlagNames, OffersTheNearestName) {
@@ -64,6 +70,53 @@ TEST(FlagNames, OffersTheNearestName) {
     EXPECT_EQ(NearestFlagName("surf_skyy", FlagTarget::Surface), "SKY");
     EXPECT_EQ(NearestFlagName("PLAYRCLIP", FlagTarget::Contents), "PLAYERCLIP");
     EXPECT_EQ(NearestFlagName("XYZZY", FlagTarget::Contents), "");
+}
+
+// The nearest name by the plain rule: the full count against every name of the target.
+std::string_view PlainNearestFlagName(std::string_view word, FlagTarget target) {
+    std::string upper(word);
+    AsciiUpper(upper);
+    if (upper.starts_with(FlagPrefix(target))) upper.erase(0, FlagPrefix(target).size());
+    std::string_view nearest;
+    std::size_t nearestSlips = 0;
+    for (const FlagName& name : FlagNames()) {
+        if (name.target != target) continue;
+        const std::size_t allowed = name.name.size() >= 6 ? 2 : 1;
+        const std::size_t slips = EditDistance(upper, name.name, allowed);
+        if (slips <= allowed && (nearest.empty() || slips < nearestSlips)) {
+            nearest = name.name;
+            nearestSlips = slips;
+        }
+    }
+    return nearest;
+}
+
+TEST(FlagNames, NearestNameIsThatOfTheFullCount) {
+    // Every name with each byte dropped, doubled or replaced, two such slips, and other words.
+    std::vector<std::string> words = {"", "x", "|", "SURF_", "contents_", "a-b", "\xEF\xBB\xBF", "CURRENT_",
+                                      "N64", "SCROLL", "LIQUID", "trans3", "TRANS_33"};
+    const std::string replacements = "AEIOUSTX0_9-";
+    for (const FlagName& name : FlagNames()) {
+        const std::string text(name.name);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            words.push_back(text.substr(0, at) + text.substr(at + 1));
+            words.push_back(text.substr(0, at + 1) + text.substr(at));
+            for (const char c : replacements) {
+                std::string replaced = text;
+                replaced[at] = c;
+                words.push_back(replaced);
+                words.push_back(replaced.substr(0, replaced.size() - 1));
+                replaced.insert(0, 1, c);
+                words.push_back(replaced);
+            }
+        }
+    }
+    for (const std::string& word : words) {
+        for (const FlagTarget target : {FlagTarget::Surface, FlagTarget::Contents}) {
+            SCOPED_TRACE(word);
+            EXPECT_EQ(NearestFlagName(word, target), PlainNearestFlagName(word, target));
+        }
+    }
 }
 
 }  // namespace

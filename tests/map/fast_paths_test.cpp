@@ -576,10 +576,10 @@ TEST(MapFormatFastPaths, LineBuffersGiveTheTextOfEveryPieceAppended) {
     }
 }
 
-// The texture is copied a block at a time up to its first zero byte: textures of every length
-// up to the whole field, with blanks where Trim takes them off or keeps them, and with bytes
-// after a zero byte that must not be written.
-TEST(MapFormatFastPaths, TextureCopyGivesTheTrimmedTextOfEveryLength) {
+// The texture is written up to its first zero byte, trimmed: textures of every length up to the
+// whole field, with blanks where Trim takes them off or keeps them, and with bytes after a zero
+// byte that must not be written.
+TEST(MapFormatFastPaths, WritesTexturesOfEveryLengthTrimmed) {
     const std::size_t width = sizeof(PlaneRecord::texture);
     MapData map;
     for (std::size_t length = 0; length <= width; ++length) {

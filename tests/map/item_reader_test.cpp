@@ -155,6 +155,66 @@ TEST(ItemReader, KeepsLineEndsAndCtrlZWholeAcrossChunks) {
     EXPECT_EQ(CutItems(text), expected);
 }
 
+// What ended each item: a zero byte that cut its text, a Ctrl-Z that cut the item and the file;
+// and where the Ctrl-Z stands. Each text is read from memory and, with the Ctrl-Z or zero byte
+// placed across a chunk boundary, from a file.
+TEST(ItemReader, TellsWhatCutAnItemShortAndWhereTheCtrlZStands) {
+    struct Row {
+        const char* label;
+        std::string bytes;
+        std::vector<std::string> cuts;  // per item: "" none, "0" a zero byte, "z" a Ctrl-Z, "0z" both
+        std::size_t ctrlZ;              // std::string::npos when reading ends without one
+    };
+    const std::size_t none = std::string::npos;
+    const std::vector<Row> rows = {
+        {"no cut", "a,b\r\n", {"", ""}, none},
+        {"a zero byte", "a\0b,c"s, {"0", ""}, none},
+        {"a zero byte at the end of its line", "a\0\nc"s, {"0", ""}, none},
+        {"a zero byte in quotes", "\"a\0b\" c"s, {"0", ""}, none},
+        {"a Ctrl-Z inside an item", "ab\x1a,c", {"z"}, 2},
+        {"a Ctrl-Z inside quotes", "\"a\x1a\"", {"z"}, 2},
+        {"a zero byte, then a Ctrl-Z in the same item", "a\0b\x1a"s, {"0z"}, 3},
+        {"a Ctrl-Z after a line end cuts no item", "a\r\n\x1a b", {""}, 3},
+        {"a Ctrl-Z after blanks starts no item", "a,  \x1a", {"", ""}, 4},
+        {"a Ctrl-Z after a closing quote cuts no item", "\"a\" \x1a", {""}, 4},
+        {"a Ctrl-Z after a full item cuts no item", Repeat("a", 4096) + "\x1a", {""}, 4096},
+    };
+    const auto cutsOf = [](ItemReader& reader) {
+        std::vector<std::string> cuts;
+        do {
+            reader.Next();
+            cuts.push_back(std::string(reader.LastItemHeldZeroByte() ? "0" : "") +
+                           (reader.LastItemEndedAtCtrlZ() ? "z" : ""));
+        } while (!reader.AtEnd());
+        return cuts;
+    };
+    testing::ScratchFolder dir;
+    const std::string path = dir.File("cut.map");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ItemReader fromMemory(row.bytes);
+        EXPECT_EQ(cutsOf(fromMemory), row.cuts);
+        EXPECT_EQ(fromMemory.StoppedAtCtrlZ(), row.ctrlZ != none);
+        if (row.ctrlZ != none) {
+            EXPECT_EQ(fromMemory.CtrlZOffset(), row.ctrlZ);
+        }
+        // The same text after full chunks of commas, so that its first byte opens the second chunk.
+        const std::string shifted = std::string(ItemReader::kChunkSize, ',') + row.bytes;
+        testing::WriteBytes(path, shifted);
+        const ReadableFile file(path);
+        ASSERT_TRUE(file.IsOpen());
+        ItemReader fromFile(file);
+        std::vector<std::string> cuts = cutsOf(fromFile);
+        ASSERT_GT(cuts.size(), ItemReader::kChunkSize);
+        cuts.erase(cuts.begin(), cuts.begin() + ItemReader::kChunkSize);
+        EXPECT_EQ(cuts, row.cuts);
+        EXPECT_EQ(fromFile.StoppedAtCtrlZ(), row.ctrlZ != none);
+        if (row.ctrlZ != none) {
+            EXPECT_EQ(fromFile.CtrlZOffset(), ItemReader::kChunkSize + row.ctrlZ);
+        }
+    }
+}
+
 #ifndef _WIN32  // a file whose reading fails: Linux only
 TEST(ItemReader, ReportsAFailedRead) {
     // Reading address 0 of the process's own memory fails with EIO on Linux.

@@ -79,6 +79,13 @@ TEST_F(PreservedMap, RewritesOnlyTheNumbersThatChanged) {
          brush + "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) a/b [ 0 1 0 8 ] [ 0 0 -1 -4 ] 15.5 0.5 2 65536 4 7\n}\n}\n",
          [](MapData& m) { TidyMap(m); m.planes[0].value = 9; },
          brush + "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) a/b [ 0 1 0 8 ] [ 0 0 -1 -4 ] 15 0.5 2 65536 4 9\n}\n}\n"},
+        {"faces after a brace with a comment are faces; the brace lines stay",
+         "{ // e\n\"classname\" \"worldspawn\"\n\t{\t// brush 0\n" + face + " 0 0 0\n}  // end\n}\n",
+         [](MapData& m) { SetSurfaceFlags(m, 0, 4); },
+         "{ // e\n\"classname\" \"worldspawn\"\n\t{\t// brush 0\n" + face + " 0 4 0\n}  // end\n}\n"},
+        {"a face without a texture keeps its line", brush + "( 0 0 0 ) ( 64 0 0 ) ( 0 0 64 )\n" + face + "\n}\n}\n",
+         [](MapData& m) { SetSurfaceFlags(m, 1, 4); },
+         brush + "( 0 0 0 ) ( 64 0 0 ) ( 0 0 64 )\n" + face + " 0 4 0\n}\n}\n"},
         {"texture axes without rotation and scales",
          brush + "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) a/b [ 0 1 0 8 ] [ 0 0 -1 -4 ]\n}\n}\n",
          [](MapData& m) { m.planes[0].contents = 1; },
@@ -140,6 +147,33 @@ TEST_F(PreservedMap, RefusesALineThatWouldGrowPastTheItemLengthLimit) {
     std::string reason;
     Written("{\n{\n" + line + "\n}\n}\n", [](MapData& m) { SetSurfaceFlags(m, 0, 4); }, &reason);
     EXPECT_EQ(reason, "the face at item 3 would not read back as one line at the item length limit");
+}
+
+// A face cut short by a zero byte or a Ctrl-Z was not read to its end: its numbers would go
+// before the cut and its own words stay after it. Refused whether or not anything changed.
+TEST_F(PreservedMap, RefusesAFaceCutShort) {
+    using namespace std::string_literals;
+    const std::string face = "( 0 0 0 ) ( 64 0 0 ) ( 0 0 64 ) a/b";
+    struct Refusal {
+        const char* label;
+        std::string input;
+        std::string reason;
+    };
+    const std::vector<Refusal> rows = {
+        {"a zero byte", "{\n{\n" + face + "\0 0 0 0 1 1 0 0 0\n}\n}\n"s,
+         "the face at item 3 is cut short by a zero byte: the rest of its line is not read"},
+        {"a Ctrl-Z", "{\n{\n" + face + "\x1A 0 0 0 1 1 0 0 0\n}\n}\n",
+         "the face at item 3 is cut short by a Ctrl-Z, which ends the file: the rest of its line is not read"},
+    };
+    for (const Refusal& row : rows) {
+        SCOPED_TRACE(row.label);
+        for (const bool change : {false, true}) {
+            ResetMapData(map_);
+            std::string reason;
+            Written(row.input, [change](MapData& m) { if (change) SetSurfaceFlags(m, 0, 4); }, &reason);
+            EXPECT_EQ(reason, row.reason);
+        }
+    }
 }
 
 // Every real map, copied, read keeping its text and given the change.

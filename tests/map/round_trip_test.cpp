@@ -1,6 +1,7 @@
 // A map written by the tool and read back gives the records it was written from, apart from the
-// few things the layout cannot carry: blank fields, empty textures, quotes inside a value, and
-// single-precision values beyond the seven digits that are written.
+// few things the layout cannot carry: blank fields, quotes inside a value, and single-precision
+// values beyond the seven digits that are written. (A face without a texture, which would come
+// back with its words shifted, is not written at all.)
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -156,6 +157,30 @@ TEST_F(RoundTrip, LosesOnlyWhatTheLayoutCannotCarry) {
     ASSERT_EQ(second_.numPlanes, 1u);
     EXPECT_EQ(ReadText(second_.planes[0].texture), "5");
     EXPECT_EQ(second_.planes[0].xOffset, 6);
+}
+
+// Editors and decompilers write "{ // brush 0": the brace is a brace and its comment is dropped
+// like every other, so the brush comes back as a brush.
+TEST_F(RoundTrip, WritesBracesFollowedByCommentsAsBraces) {
+    const std::string path = dir_.File("winbspc.map");
+    testing::WriteBytes(path, Crlf(
+        "{ // entity 0\n"
+        " \"classname\" \"worldspawn\"\n"
+        " { //brush 0\n"
+        "  ( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/floor 0 0 0 1 1 0 0 0\n"
+        " }\t// brush 0\n"
+        "\t{\t//brush 1\n"
+        "  ( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/sky1 0 0 0 1 1 0 4 0\n"
+        " }\n"
+        "} //\n"));
+    ASSERT_EQ(ReadWriteRead(path), ReadResult::Ok);
+    EXPECT_EQ(first_.numBrushes, 2u);
+    EXPECT_EQ(first_.comments, 5u);
+    EXPECT_EQ(testing::ReadBytes(dir_.File("written.map")),
+              Crlf("// entity 0\n{\n\"classname\" \"worldspawn\"\n"
+                   "// brush 0\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/floor 0 0 0 1 1 0 0 0\n}\n"
+                   "// brush 1\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/sky1 0 0 0 1 1 0 4 0\n}\n}\n"));
+    EXPECT_EQ(View(second_, false).entities, View(first_, true).entities);
 }
 
 // The store full to every capacity at once: 2048 entities, 4096 fields, 8192 brushes and

@@ -5,9 +5,7 @@
 #include <random>
 #include <utility>
 
-#include "material/define_changes.h"
 #include "material/define_table.h"
-#include "material/define_text.h"
 #include "material_test_support.h"
 
 namespace pelmory {
@@ -51,28 +49,25 @@ bool ExpandLiterally(std::string& text, const std::vector<DefineEntry>& defines)
     return false;
 }
 
-// Each shortcut alone, and every shortcut with the candidates taken for any table.
-constexpr DefineShortcuts kCandidatesAlone{0, false, false, false, false};
-constexpr DefineShortcuts kChangedSpansAlone{DefineShortcuts::kNever, true, false, false, false};
-constexpr DefineShortcuts kGapTextAlone{DefineShortcuts::kNever, false, true, false, false};
-constexpr DefineShortcuts kKnownValuesAlone{DefineShortcuts::kNever, false, false, true, false};
-constexpr DefineShortcuts kByteCountsAlone{DefineShortcuts::kNever, false, false, false, true};
-constexpr DefineShortcuts kEveryShortcut{0, true, true, true, true};
+// Each shortcut alone.
+constexpr DefineShortcuts kCandidatesAlone{true, false, false, false};
+constexpr DefineShortcuts kSearchOnAlone{false, true, false, false};
+constexpr DefineShortcuts kChangedOnlyAlone{false, false, true, false};
+constexpr DefineShortcuts kRepeatedLineAlone{false, false, false, true};
 
-bool ExpandWith(std::string& text, const std::vector<DefineEntry>& defines, const DefineShortcuts& shortcuts) {
-    const DefineTablePointer table = NewDefineTable(shortcuts);
-    for (const DefineEntry& entry : defines) AddDefine(*table, entry);
-    return ExpandDefines(text, *table);
-}
-
+// The text is expanded twice with one table, as two equal lines of a file are.
 void ExpectSameExpansion(const std::string& text, const std::vector<DefineEntry>& defines,
                          const DefineShortcuts& shortcuts) {
-    std::string quick = text;
+    const DefineTablePointer table = NewDefineTable(shortcuts);
+    for (const DefineEntry& entry : defines) AddDefine(*table, entry);
     std::string literal = text;
-    const bool quickBound = ExpandWith(quick, defines, shortcuts);
     const bool literalBound = ExpandLiterally(literal, defines);
-    ASSERT_EQ(quick, literal) << "text \"" << text << "\"";
-    ASSERT_EQ(quickBound, literalBound) << "text \"" << text << "\"";
+    for (int time = 0; time < 2; ++time) {
+        std::string quick = text;
+        const bool quickBound = ExpandDefines(quick, *table);
+        ASSERT_EQ(quick, literal) << "text \"" << text << "\"";
+        ASSERT_EQ(quickBound, literalBound) << "text \"" << text << "\"";
+    }
 }
 
 // ---- Generated tables and texts ------------------------------------------------------------
@@ -100,7 +95,7 @@ std::string GeneratedText(Generator& generate) {
     return text;
 }
 
-// Few entries: the search that goes on after a replacement, and the text held with a gap.
+// Few entries: the search that goes on after a replacement.
 void ExpectFewEntries(const DefineShortcuts& shortcuts) {
     Generator generate(11);
     for (int round = 0; round < 20000; ++round) {
@@ -135,8 +130,8 @@ void ExpectManyEntriesOfDistinctNames(const DefineShortcuts& shortcuts) {
     }
 }
 
-// Texts of hundreds of bytes: a replacement far from the end leaves the held text split around
-// it, and occurrences come to lie across the split, inside inserted values and at their edges.
+// Texts of hundreds of bytes: occurrences come to lie inside inserted values and at their edges,
+// far from the start.
 void ExpectLongTexts(const DefineShortcuts& shortcuts) {
     Generator generate(15);
     for (int round = 0; round < 200; ++round) {
@@ -306,18 +301,13 @@ void ExpectEveryFamily(const DefineShortcuts& shortcuts) {
 
 TEST(DefineShortcuts, CandidatesAloneGiveThePlainText) { ExpectEveryFamily(kCandidatesAlone); }
 
-TEST(DefineShortcuts, ChangedSpansAloneGiveThePlainText) { ExpectEveryFamily(kChangedSpansAlone); }
+TEST(DefineShortcuts, SearchOnAloneGivesThePlainText) { ExpectEveryFamily(kSearchOnAlone); }
 
-TEST(DefineShortcuts, GapTextAloneGivesThePlainText) { ExpectEveryFamily(kGapTextAlone); }
+TEST(DefineShortcuts, ChangedOnlyAloneGivesThePlainText) { ExpectEveryFamily(kChangedOnlyAlone); }
 
-TEST(DefineShortcuts, KnownValuesAloneGiveThePlainText) { ExpectEveryFamily(kKnownValuesAlone); }
+TEST(DefineShortcuts, RepeatedLineAloneGivesThePlainText) { ExpectEveryFamily(kRepeatedLineAlone); }
 
-TEST(DefineShortcuts, ByteCountsAloneGiveThePlainText) { ExpectEveryFamily(kByteCountsAlone); }
-
-TEST(DefineShortcuts, AllTogetherGiveThePlainText) {
-    ExpectEveryFamily(kEveryShortcut);
-    ExpectEveryFamily(DefineShortcuts{});  // as the loader takes them
-}
+TEST(DefineShortcuts, AllTogetherGiveThePlainText) { ExpectEveryFamily(DefineShortcuts{}); }
 
 // ---- Files ---------------------------------------------------------------------------------
 
@@ -412,72 +402,18 @@ TEST(DefineExpansionInFiles, CraftedFilesOfBoundedLinesLoadAsTheLiteralStepsGive
     }
     std::vector<std::string> doublingLetter = {"#DEFINE e ee"};
     for (int n = 0; n < 20; ++n) doublingLetter.emplace_back("#DEFAULT x/ e |1");
+    // Equal lines with a definition between them: the second is expanded with the new one.
+    const std::vector<std::string> equalLines = {"#DEFINE e ee", "#DEFAULT x/ e f", "#DEFAULT x/ e f",
+                                                 "#DEFINE f |1", "#DEFAULT x/ e f", "#DEFAULT x/ e f"};
     const Row rows[] = {
         {"definition names that hold earlier names", earlierNames, 20},
         {"self-referential and cyclic definitions again and again", again, 32},
         {"a doubling letter used again and again", doublingLetter, 20},
+        {"equal lines around a definition", equalLines, 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(ExpectFileLoadsAsTheLiteralStepsGive(row.lines), row.bounded);
-    }
-}
-
-// ---- The held text and the change log ------------------------------------------------------
-
-TEST(ExpansionText, EditsAsAStringDoes) {
-    // Replacements and reads at random places, held with a gap and plainly, against a string.
-    Generator generate(41);
-    for (int round = 0; round < 300; ++round) {
-        std::string plain = generate.Text("abc", 40);
-        define_detail::ExpansionText gapped(std::string(plain), true);
-        define_detail::ExpansionText held(std::string(plain), false);
-        for (int step = 0; step < 60; ++step) {
-            const std::size_t at = generate.Below(plain.size() + 1);
-            if (generate.Percent(50)) {
-                const std::size_t removed = generate.Below(std::min<std::size_t>(plain.size() - at, 4) + 1);
-                const std::string value = generate.Text("xyz", generate.Percent(10) ? 200 : 6);
-                plain.replace(at, removed, value);
-                gapped.Replace(at, removed, value);
-                held.Replace(at, removed, value);
-            } else {
-                const std::size_t to = at + generate.Below(plain.size() - at + 1);
-                ASSERT_EQ(gapped.Bytes(at, to), std::string_view(plain).substr(at, to - at));
-                ASSERT_EQ(held.Bytes(at, to), std::string_view(plain).substr(at, to - at));
-            }
-            ASSERT_EQ(gapped.size(), plain.size());
-        }
-        ASSERT_EQ(gapped.Take(), plain);
-        ASSERT_EQ(held.Take(), plain);
-    }
-}
-
-TEST(ChangeLog, BytesOutsideTheSpanSinceAReplacementAreTheBytesOfThen) {
-    // After every replacement, for every earlier moment: the text before the span and after it
-    // is the text's start and end as they were at that moment.
-    Generator generate(42);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<std::string> then = {generate.Text("ab", 30)};
-        define_detail::ChangeLog log;
-        for (int step = 0; step < 40; ++step) {
-            std::string text = then.back();
-            const std::size_t at = generate.Below(text.size() + 1);
-            const std::size_t removed = generate.Below(std::min<std::size_t>(text.size() - at, 3) + 1);
-            const std::string value = generate.Text("xy", 3);
-            text.replace(at, removed, value);
-            log.Replaced(at, value.size(), text.size());
-            for (std::uint32_t since = 0; since < log.Count(); ++since) {
-                const define_detail::Span span = log.Since(since, text.size());
-                const std::string& before = then[since];
-                ASSERT_LE(span.from, span.to);
-                ASSERT_LE(span.to, text.size());
-                ASSERT_EQ(text.substr(0, span.from), before.substr(0, span.from));
-                const std::size_t after = text.size() - span.to;
-                ASSERT_LE(after, before.size());
-                ASSERT_EQ(text.substr(span.to), before.substr(before.size() - after));
-            }
-            then.push_back(text);
-        }
     }
 }
 

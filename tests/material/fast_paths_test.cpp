@@ -362,38 +362,6 @@ TEST(MaterialIndexQuickly, AFileOfManyGroupsGetsRoomForExactlyItsGroups) {
     ExpectIndexAsTheTablesGive(materials);
 }
 
-// A record is passed over by the pattern listings when RecordMayHoldPattern says no, so it
-// must say yes for every record whose stored name holds "*" or "?": a wildcard at every place of
-// the field among any other bytes, and generated names; names of the letters, digits and
-// punctuation of ordinary textures are passed over.
-TEST(MaterialIndexQuickly, RecordsThatHoldAWildcardAreNeverPassedOver) {
-    for (const char wildcard : {'*', '?'}) {
-        for (std::size_t at = 0; at < sizeof(MaterialName::name); ++at) {
-            for (int other = 0; other < 256; ++other) {
-                MaterialName record;
-                std::fill(std::begin(record.name.bytes), std::end(record.name.bytes), static_cast<char>(other));
-                record.name.bytes[at] = wildcard;
-                ASSERT_TRUE(material_detail::RecordMayHoldPattern(record)) << at << " " << other;
-            }
-        }
-    }
-    Generator generate(33);
-    const std::string_view bytes("ab*?+./:;> _\0\t\xff", 15);
-    for (int round = 0; round < 20000; ++round) {
-        MaterialName record;
-        StoreText(record.name, generate.Text(bytes, 34));
-        if (HoldsPattern(Trim(ReadText(record.name)))) {
-            ASSERT_TRUE(material_detail::RecordMayHoldPattern(record)) << ReadText(record.name);
-        }
-    }
-    for (const std::string_view name : {"", "a", "lava1", "+0sky_dark", "e1u1/floor-2", "abcdefghijklmnopqrstuvwxyz0123"}) {
-        MaterialName record;
-        StoreText(record.name, name);
-        EXPECT_EQ(material_detail::RecordMayHoldPattern(record), name.find_first_of("+/") != std::string_view::npos)
-            << name;
-    }
-}
-
 // ---- Flag effects --------------------------------------------------------------------------
 
 // Groups made by hand with any code bytes (not only the six a file can give) and operands that
@@ -449,10 +417,10 @@ void StoreGeneratedTexture(Generator& generate, PlaneRecord& plane, const PlaneR
     }
 }
 
-// Faces are looked up by the words of their texture field up to the first word with a zero
-// byte: texts of every length, ending at every place of a word, with zero bytes or any other
-// bytes after their end, each beside faces whose fields share all but the last words, must get
-// what the literal rule gives their text, and be counted as one texture per text.
+// Faces are looked up by their texture field up to its first zero byte: texts of every length,
+// with zero bytes or any other bytes after their end, each beside faces whose fields share all
+// but their last bytes, must get what the literal rule gives their text, and be counted as one
+// texture per text.
 TEST(ApplyMaterialsQuickly, FacesWithOneTextAreOneTexture) {
     MaterialSet materials;  // one group of the empty prefix, listing every other text
     MaterialGroup group = ReadGroupLine("x/ |4");

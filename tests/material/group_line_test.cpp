@@ -1,4 +1,5 @@
 // The operations that a "#DEFAULT" line stores: targets, mode signs and operand reading.
+#include "flags/flags.h"
 #include "material_test_support.h"
 
 namespace pelmory {
@@ -54,6 +55,92 @@ TEST(GroupLine, StoresTheOperationsOfItsWords) {
          "#DEFAULT textures/abcdefghijklmnopq/ 1",
          "textures/abcdefghijklm",
          {{6, 1}}},
+    };
+    for (const GroupRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        const MaterialSet materials = LoadTexts({row.line});
+        ASSERT_EQ(materials.groups.size(), 1u);
+        EXPECT_EQ(ReadText(materials.groups[0].prefix), row.prefix);
+        EXPECT_EQ(OperationsOf(materials.groups[0]), row.operations);
+    }
+}
+
+// Every name of the flag table, for its own target, with each mode sign, with its prefix and in
+// lower case, has the name's value as its operand.
+TEST(GroupLine, ReadsEveryFlagNameOfTheLinesTarget) {
+    for (const FlagName& name : FlagNames()) {
+        const bool contents = name.target == FlagTarget::Contents;
+        std::string lower(name.name);
+        AsciiLower(lower);
+        const std::string prefixed = Cat({FlagPrefix(name.target), name.name});
+        const std::string line = Cat({"#DEFAULT x/ ", contents ? ":cont " : "", "|", name.name, " ~", lower, " ",
+                                      prefixed});
+        SCOPED_TRACE(line);
+        const MaterialSet materials = LoadTexts({line});
+        ASSERT_EQ(materials.groups.size(), 1u);
+        const std::uint8_t target = contents ? kTargetContents : 0;
+        const std::vector<StoredOperation> expected = {{static_cast<std::uint8_t>(target | kModeOr), name.value},
+                                                       {static_cast<std::uint8_t>(target | kModeAndNot), name.value},
+                                                       {static_cast<std::uint8_t>(target | kModeSet), name.value}};
+        EXPECT_EQ(OperationsOf(materials.groups[0]), expected);
+    }
+}
+
+TEST(GroupLine, ReadsFlagNamesOnlyWhereTheyNameABitOfTheTarget) {
+    const GroupRow rows[] = {
+        {"surface names in any letter case", "#DEFAULT x/ SKY |nodraw ~Hint", "x/", {{6, 4}, {2, 0x80}, {4, 0x100}}},
+        {"both prefixes in any letter case",
+         "#DEFAULT x/ |SURF_SKY |surf_Warp :cont |CONTENTS_WATER |contents_lava",
+         "x/",
+         {{2, 4}, {2, 8}, {3, 0x20}, {3, 8}}},
+        {"aliases",
+         "#DEFAULT x/ |SCROLLX |scrolly |SCROLLFLIP :cont |PROJCLIP |CORPSE |CURRENT_DN",
+         "x/",
+         {{2, 0x20000000}, {2, 0x40000000}, {2, 0x80000000}, {3, 0x4000}, {3, 0x4000000}, {3, 0x800000}}},
+        {"the target switches back", "#DEFAULT x/ :cont |WATER :surf |WARP", "x/", {{3, 0x20}, {2, 8}}},
+        {"a name of the other target reads as 0", "#DEFAULT x/ |WATER :cont |SKY", "x/", {{2, 0}, {3, 0}}},
+        {"a prefix of the other target reads as 0",
+         "#DEFAULT x/ |CONTENTS_SKY :cont |SURF_WATER",
+         "x/",
+         {{2, 0}, {3, 0}}},
+        {"the prefix stands once", "#DEFAULT x/ |SURF_SURF_SKY |SURF_", "x/", {{2, 0}, {2, 0}}},
+        {"names joined by | are one word that reads as 0", "#DEFAULT x/ |SKY|NODRAW", "x/", {{2, 0}}},
+        {"a second sign stays part of the word", "#DEFAULT x/ ||SKY ~|SKY", "x/", {{2, 0}, {4, 0}}},
+        {"parentheses separate names", "#DEFAULT x/ (|SKY)(|NODRAW)", "x/", {{2, 4}, {2, 0x80}}},
+        {"a number before a name is read as the number, as before",
+         "#DEFAULT x/ |4SKY 0x80NODRAW",
+         "x/",
+         {{2, 4}, {6, 0x80}}},
+        {"a name with a number after it is no name", "#DEFAULT x/ |SKY4 :cont |CURRENT_0x |CURRENT_00", "x/",
+         {{2, 0}, {3, 0}, {3, 0}}},
+        {"a name that ends in digits", "#DEFAULT x/ |TRANS33 :cont CURRENT_0 |current_270", "x/",
+         {{2, 0x10}, {7, 0x40000}, {3, 0x200000}}},
+        {"numbers that begin with a letter read as before", "#DEFAULT x/ |inf |nan", "x/", {{2, 0}, {2, 0}}},
+        {"the top bits", "#DEFAULT x/ N64_SCROLL_FLIP :cont PROJECTILE", "x/", {{6, 0x80000000}, {7, 0x80000000}}},
+    };
+    for (const GroupRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        const MaterialSet materials = LoadTexts({row.line});
+        ASSERT_EQ(materials.groups.size(), 1u);
+        EXPECT_EQ(ReadText(materials.groups[0].prefix), row.prefix);
+        EXPECT_EQ(OperationsOf(materials.groups[0]), row.operations);
+    }
+}
+
+TEST(GroupLine, ExpandsDefinitionsBeforeItReadsNames) {
+    const GroupRow rows[] = {
+        {"a file's own SKY wins", "#DEFINE SKY 16\n#DEFAULT x/ |SKY", "x/", {{2, 16}}},
+        {"a definition may switch the target", "#DEFINE SKY :cont |1\n#DEFAULT x/ SKY |WARP", "x/", {{3, 1}, {3, 0}}},
+        {"a definition may hold names",
+         "#DEFINE LIQUID :cont ~SOLID |WATER\n#DEFAULT x/ LIQUID :surf |WARP",
+         "x/",
+         {{5, 1}, {3, 0x20}, {2, 8}}},
+        // "|MONSTERCLIP" becomes the one word "|MONSTER|1".
+        {"a definition's name inside a flag name changes it",
+         "#DEFINE CLIP |1\n#DEFAULT x/ :cont |MONSTERCLIP",
+         "x/",
+         {{3, 0}}},
+        {"a definition that makes a name", "#DEFINE ND |NOD\n#DEFAULT x/ NDRAW", "x/", {{2, 0x80}}},
     };
     for (const GroupRow& row : rows) {
         SCOPED_TRACE(row.label);

@@ -46,8 +46,7 @@ struct Table {
 };
 
 // Every key added is found as the item it was added as, and no other key is found, whatever
-// the hashes share: the plain rule of a table. The table of 70,000 keys grows past the size from
-// which the slots of a batch of keys are asked for ahead (Prefetch).
+// the hashes share: the plain rule of a table, also for a table that grows to 70,000 keys.
 TEST(HashSlots, FindsEveryItemAsTheSlotsGrow) {
     struct Row {
         const char* label;
@@ -59,7 +58,7 @@ TEST(HashSlots, FindsEveryItemAsTheSlotsGrow) {
         {"one hash for all", 2000, [](std::uint64_t) { return std::uint64_t{12345}; }},
         {"hashes in a run", 2000, [](std::uint64_t key) { return key / 3; }},
         {"low bits all zero", 2000, [](std::uint64_t key) { return key << 40; }},
-        {"slots asked for ahead", 70000, [](std::uint64_t key) { return key * 0x9E3779B97F4A7C15u; }},
+        {"many keys", 70000, [](std::uint64_t key) { return key * 0x9E3779B97F4A7C15u; }},
     };
     for (const Row& row : rows) {
         for (const bool rebuilding : {false, true}) {

@@ -1,6 +1,7 @@
 // Reading material definition files: line ends, line kinds, names and groups across files.
 #include <sys/stat.h>
 
+#include "flags/flags.h"
 #include "material_test_support.h"
 
 namespace pelmory {
@@ -171,6 +172,36 @@ TEST(MaterialFile, SelfReferentialDefinitionEndsTheLine) {
     EXPECT_EQ(ReadText(materials.groups[0].prefix), "p/");
     EXPECT_EQ(OperationsOf(materials.groups[0]), (std::vector<StoredOperation>{{6, 0}, {2, 4}}));
     EXPECT_EQ(Describe(materials), "p/[lava]");
+}
+
+TEST(MaterialFile, FlagNamesGiveTheSetTheirNumbersGive) {
+    // Every name in both letter cases, with and without its prefix, beside a file that writes
+    // the same operations as numbers.
+    std::string withNames;
+    std::string withNumbers;
+    for (const FlagName& name : FlagNames()) {
+        const std::string_view target = name.target == FlagTarget::Contents ? ":cont " : "";
+        std::string lower(name.name);
+        AsciiLower(lower);
+        const std::string number = UnsignedText(name.value);
+        withNames += Cat({"#DEFAULT e1u1/ ", target, "|", name.name, " ~", lower, " ", FlagPrefix(name.target),
+                          name.name, " :surf |1\n", lower, "\n"});
+        withNumbers += Cat({"#DEFAULT e1u1/ ", target, "|", number, " ~", number, " ", number, " :surf |1\n", lower,
+                            "\n"});
+    }
+    const std::string liquids =
+        "#DEFINE NOT_SOLID :cont ~SOLID\n#DEFINE LIQUID NOT_SOLID :surf |WARP\n"
+        "#DEFAULT e?u?/ LIQUID :cont |WATER :surf |TRANS33\nwater4\n"
+        "#DEFAULT e?u?/ :cont ~SOLID |PLAYERCLIP |MONSTERCLIP :surf |NODRAW\nclip\n";
+    const std::string liquidNumbers =
+        "#DEFINE NOT_SOLID :cont ~1\n#DEFINE LIQUID NOT_SOLID :surf |8\n"
+        "#DEFAULT e?u?/ LIQUID :cont |32 :surf |16\nwater4\n"
+        "#DEFAULT e?u?/ :cont ~1 |0x10000 |0x20000 :surf |0x80\nclip\n";
+    const MaterialSet named = LoadTexts({withNames, liquids});
+    const MaterialSet numbered = LoadTexts({withNumbers, liquidNumbers});
+    EXPECT_EQ(named.groups.size(), FlagNames().size() + 2);
+    EXPECT_EQ(named.groups, numbered.groups);
+    EXPECT_EQ(named.names, numbered.names);
 }
 
 // ---- Files on disk -------------------------------------------------------------------------

@@ -11,7 +11,7 @@ namespace pelmory {
 
 void PrintTo(const MaterialNote& note, std::ostream* out) {
     *out << "{problem " << static_cast<int>(note.problem) << ", line " << note.line << ", \"" << note.detail
-         << "\", count " << note.count << ", code " << int{note.code} << "}";
+         << "\", count " << note.count << ", code " << int{note.code} << ", hint \"" << note.hint << "\"}";
 }
 
 namespace {
@@ -75,8 +75,85 @@ TEST(MaterialNotes, NameEveryLineThatCannotWorkAsWritten) {
     }
 }
 
+TEST(MaterialNotes, SayWhatAWordWithoutANumberMeant) {
+    constexpr std::uint8_t kContents = kTargetContents;
+    struct Row {
+        const char* label;
+        std::string file;
+        std::vector<MaterialNote> notes;
+    };
+    const std::vector<Row> rows = {
+        {"flag names of the target need no note", "#DEFAULT x/ |SKY ~surf_nodraw :cont |Water CONTENTS_LAVA\n", {}},
+        {"a contents name under the surface flags", "#DEFAULT x/ |WATER\n",
+         {{Problem::FlagNameOfOtherTarget, 1, "|WATER", 0, kModeOr, "WATER"}}},
+        {"a surface name under the contents", "#DEFAULT x/ :cont ~sky\n",
+         {{Problem::FlagNameOfOtherTarget, 1, "~sky", 0, kModeAndNot | kContents, "sky"}}},
+        {"a contents name with its prefix under the surface flags", "#DEFAULT x/ CONTENTS_WATER\n",
+         {{Problem::FlagNameOfOtherTarget, 1, "CONTENTS_WATER", 0, kModeSet, "CONTENTS_WATER"}}},
+        {"names joined by |, in each mode",
+         "#DEFAULT x/ |SKY|NODRAW ~SKY|NODRAW sky|surf_nodraw :cont |PLAYERCLIP|MONSTERCLIP\n",
+         {{Problem::JoinedFlagNames, 1, "|SKY|NODRAW", 0x84, kModeOr, "|SKY |NODRAW"},
+          {Problem::JoinedFlagNames, 1, "~SKY|NODRAW", 0x84, kModeAndNot, "~SKY ~NODRAW"},
+          {Problem::JoinedFlagNames, 1, "sky|surf_nodraw", 0x84, kModeSet, "sky |surf_nodraw"},
+          {Problem::JoinedFlagNames, 1, "|PLAYERCLIP|MONSTERCLIP", 0x30000, kModeOr | kContents,
+           "|PLAYERCLIP |MONSTERCLIP"}}},
+        {"joined parts that are not all names of the target", "#DEFAULT x/ |SKY||NODRAW |SKY|WATER |SKY|\n",
+         {{Problem::NoNumber, 1, "|SKY||NODRAW", 0, kModeOr},
+          {Problem::NoNumber, 1, "|SKY|WATER", 0, kModeOr},
+          {Problem::NearFlagName, 1, "|SKY|", 0, kModeOr, "|SKY"}}},
+        {"a slip away from a name", "#DEFAULT x/ |SKYY nodrw :cont ~PLAYRCLIP |CONTENTS_WATR\n",
+         {{Problem::NearFlagName, 1, "|SKYY", 0, kModeOr, "|SKY"},
+          {Problem::NearFlagName, 1, "nodrw", 0, kModeSet, "NODRAW"},
+          {Problem::NearFlagName, 1, "~PLAYRCLIP", 0, kModeAndNot | kContents, "~PLAYERCLIP"},
+          {Problem::NearFlagName, 1, "|CONTENTS_WATR", 0, kModeOr | kContents, "|WATER"}}},
+        {"words far from every name, and switches in capitals", "#DEFAULT x/ liquid |; :SURF\n",
+         {{Problem::NoNumber, 1, "liquid", 0, kModeSet},
+          {Problem::NoNumber, 1, "|;", 0, kModeOr},
+          {Problem::NoNumber, 1, ":SURF", 0, kModeSet}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(NotesOf(row.file), row.notes);
+    }
+}
+
+TEST(MaterialNotes, NameAByteOrderMarkAndTextAfterACtrlZ) {
+    struct Row {
+        const char* label;
+        std::string file;
+        std::vector<MaterialNote> notes;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::vector<Row> rows = {
+        // The line's own words are not noted one by one: the mark's note says what became of them.
+        {"a mark before a group line", mark + "#DEFAULT x/ |1\nlava\n#DEFAULT y/\nLava\n",
+         {{Problem::ByteOrderMark, 1, "#DEFAULT"}, {Problem::NameWithoutGroup, 2, "lava"}, {Problem::UpperCase, 4, "Lava"}}},
+        {"a mark before a definition", mark + "#DEFINE A 1\n", {{Problem::ByteOrderMark, 1, "#DEFINE"}}},
+        {"a mark before a comment", mark + "; liquids\n", {{Problem::ByteOrderMark, 1, ";"}}},
+        {"a mark before names", mark + "lava\n",
+         {{Problem::ByteOrderMark, 1, ""}, {Problem::NameWithoutGroup, 1, mark + "lava"}}},
+        {"a mark alone", mark, {{Problem::ByteOrderMark, 1, ""}, {Problem::NameWithoutGroup, 1, mark}}},
+        {"a mark after the start is a name's bytes", "#DEFAULT x/\n" + mark + "lava\n", {}},
+        {"text after a Ctrl-Z", "#DEFAULT x/\na\x1a\nb c", {{Problem::TextAfterCtrlZ, 2, "", 4}}},
+        {"a Ctrl-Z first", "\x1a#DEFAULT x/ 1\r\n", {{Problem::TextAfterCtrlZ, 1, "", 15}}},
+        {"a Ctrl-Z after a CR", "#DEFAULT x/\r\na\r\x1azz", {{Problem::TextAfterCtrlZ, 2, "", 2}}},
+        {"the note comes after those of the lines", "#DEFAULT x/\nLava\n\x1a;",
+         {{Problem::UpperCase, 2, "Lava"}, {Problem::TextAfterCtrlZ, 3, "", 1}}},
+        {"blanks, line ends and more Ctrl-Z after a Ctrl-Z", "#DEFAULT x/\r\n\x1a\x1a\x1a \r\n\t\n", {}},
+        {"a mark and a Ctrl-Z", mark + "#DEFAULT x/\n\x1a" + mark,
+         {{Problem::ByteOrderMark, 1, "#DEFAULT"}, {Problem::TextAfterCtrlZ, 2, "", 3}}},
+        {"a mark after a Ctrl-Z is not read", "\x1a" + mark + "#DEFAULT x/",
+         {{Problem::TextAfterCtrlZ, 1, "", 14}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(NotesOf(row.file), row.notes);
+    }
+}
+
 TEST(MaterialNotes, LeaveTheSetAsLoadingWithoutNotesMakesIt) {
-    const std::string file = "lava0\n#DEFINE A xAy\n#DEFAULT Liquids/ :CONT A 1 2\nLava1 " + std::string(40, 'q') + "\n";
+    const std::string file = "\xEF\xBB\xBFlava0\n#DEFINE A xAy\n#DEFAULT Liquids/ :CONT A 1 2 |WATER |SKY|NODRAW |SKYY\nLava1 " +
+                             std::string(40, 'q') + "\n\x1a#DEFAULT y/\n";
     MaterialSet plain;
     LoadMaterialText(file, plain);
     MaterialSet noted;

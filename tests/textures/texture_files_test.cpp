@@ -19,42 +19,14 @@ using testing::PakOf;
 using testing::PutWord;
 using testing::WalBytes;
 
-// Numbers that tell the files of a case apart.
-TextureNumbers N(std::uint32_t n) { return {.contents = n, .surfaceFlags = 0x100 + n, .value = 0x10000 + n}; }
-
-TextureFound In(std::uint32_t folder, std::int32_t pak, TextureNumbers numbers) {
-    return {.found = true, .numbers = numbers, .folder = folder, .pak = pak};
-}
+using testing::In;
+using testing::N;
 
 const std::string kSky = "textures/e1u1/sky1.wal";
 
-struct File {
-    std::string name;  // below the scratch folder
-    std::string bytes;
-};
-
-struct FindRow {
-    const char* label;
-    std::vector<File> files;
-    std::string texture;
-    TextureFound expected;
-    std::vector<BadTextureFile> bad = {};  // names below the scratch folder
-    std::vector<std::string> folders = {"a", "b"};
-};
-
-// Runs one row in a scratch folder of its own, with a fresh TextureFiles.
-void Check(const FindRow& row) {
-    SCOPED_TRACE(row.label);
-    const GameFolder scratch;
-    for (const File& file : row.files) scratch.Write(file.name, file.bytes);
-    std::vector<std::string> folders;
-    for (const std::string& folder : row.folders) folders.push_back(scratch.File(folder));
-    TextureFiles files;
-    EXPECT_EQ(files.Find(folders, row.texture), row.expected);
-    std::vector<BadTextureFile> bad;
-    for (const BadTextureFile& file : row.bad) bad.push_back({scratch.File(file.file), file.reason});
-    EXPECT_EQ(files.BadFiles(), bad);
-}
+void Check(const testing::FindRow& row) { testing::CheckFind(row); }
+using testing::File;
+using testing::FindRow;
 
 TEST(TextureFiles, TakesTheFirstFileInSearchOrder) {
     const std::vector<FindRow> rows = {
@@ -101,8 +73,6 @@ TEST(TextureFiles, PassesOverBrokenFilesAndNamesThem) {
     std::string wrapping = good;
     PutWord(wrapping, 4, 0xFFFFFFC0u);  // with the length 0x80 it ends at 0x40 in 32 bits
     PutWord(wrapping, 8, 0x80);
-    std::string ragged = good + "x";
-    PutWord(ragged, 8, 65);
     const File next{"a/pak1.pak", PakOf({{kSky, N(3)}})};
     const std::string past = "its directory reaches past the end of the file";
     const std::string skipped = "; such entries were skipped";
@@ -119,8 +89,6 @@ TEST(TextureFiles, PassesOverBrokenFilesAndNamesThem) {
          {{"a/pak0.pak", "does not begin with PACK"}}},
         {"a directory whose end wraps around in 32 bits", {{"a/pak0.pak", wrapping}, next}, "e1u1/sky1",
          In(0, 1, N(3)), {{"a/pak0.pak", past}}},
-        {"a directory that is not a whole number of entries", {{"a/pak0.pak", ragged}, next}, "e1u1/sky1",
-         In(0, 1, N(3)), {{"a/pak0.pak", "its directory is not a whole number of entries"}}},
         {"an entry past the end", {{"a/pak0.pak", PakBytes({{kSky, WalBytes(N(9)), {}, 5000}})}, next}, "e1u1/sky1",
          In(0, 1, N(3)), {{"a/pak0.pak", "an entry reaches past the end of the file" + skipped}}},
         {"an entry whose end wraps around in 32 bits",
@@ -144,6 +112,23 @@ TEST(TextureFiles, PassesOverBrokenFilesAndNamesThem) {
          {{"a/" + kSky, "shorter than a texture file's header"}}},
     };
     for (const FindRow& row : rows) Check(row);
+}
+
+// A directory whose length is not a whole number of entries is read as the game reads it: its
+// whole entries count, the bytes after them do not, and the pak is not named as bad.
+TEST(TextureFiles, ReadsTheWholeEntriesOfADirectoryWithBytesOver) {
+    const std::string sky2 = "textures/e1u1/sky2.wal";
+    for (const std::uint32_t over : {1u, 32u, 63u}) {
+        SCOPED_TRACE(over);
+        std::string pak = PakOf({{kSky, N(1)}, {sky2, N(2)}}) + std::string(over, 'x');
+        PutWord(pak, 8, 128 + over);
+        Check({"both entries", {{"a/pak0.pak", pak}}, "e1u1/sky2", In(0, 0, N(2))});
+        // With a length of less than one entry the directory is empty.
+        std::string shorter = pak;
+        PutWord(shorter, 8, over);
+        Check({"no whole entry", {{"a/pak0.pak", shorter}, {"a/pak1.pak", PakOf({{kSky, N(3)}})}}, "e1u1/sky1",
+               In(0, 1, N(3))});
+    }
 }
 
 // Names that lead out of the textures folder are not looked up, even where a file answers to

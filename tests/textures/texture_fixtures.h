@@ -34,6 +34,47 @@ inline std::string PakOf(const std::vector<std::pair<std::string, TextureNumbers
 // The game folders of the tests are scratch folders.
 using GameFolder = ScratchFolder;
 
+// Numbers that tell the files of a case apart.
+inline TextureNumbers N(std::uint32_t n) { return {.contents = n, .surfaceFlags = 0x100 + n, .value = 0x10000 + n}; }
+
+// Found in a game folder, loose (pak -1) or in a pak, from a file of a kind.
+inline TextureFound In(std::uint32_t folder, std::int32_t pak, TextureNumbers numbers,
+                       TextureFileKind kind = TextureFileKind::Wal) {
+    return {.found = true, .numbers = numbers, .folder = folder, .pak = pak, .kind = kind};
+}
+inline TextureFound InJson(std::uint32_t folder, std::int32_t pak, TextureNumbers numbers) {
+    return In(folder, pak, numbers, TextureFileKind::WalJson);
+}
+
+struct File {
+    std::string name;  // below the scratch folder
+    std::string bytes;
+};
+
+// One look-up in game folders of files made for it.
+struct FindRow {
+    const char* label;
+    std::vector<File> files;
+    std::string texture;
+    TextureFound expected;
+    std::vector<BadTextureFile> bad = {};  // names below the scratch folder
+    std::vector<std::string> folders = {"a", "b"};
+};
+
+// Runs one row in a scratch folder of its own, with a fresh TextureFiles.
+inline void CheckFind(const FindRow& row) {
+    SCOPED_TRACE(row.label);
+    const GameFolder scratch;
+    for (const File& file : row.files) scratch.Write(file.name, file.bytes);
+    std::vector<std::string> folders;
+    for (const std::string& folder : row.folders) folders.push_back(scratch.File(folder));
+    TextureFiles files;
+    EXPECT_EQ(files.Find(folders, row.texture), row.expected);
+    std::vector<BadTextureFile> bad;
+    for (const BadTextureFile& file : row.bad) bad.push_back({scratch.File(file.file), file.reason});
+    EXPECT_EQ(files.BadFiles(), bad);
+}
+
 }  // namespace pelmory::testing
 
 namespace pelmory {
@@ -46,7 +87,8 @@ inline void PrintTo(const TextureFound& found, std::ostream* out) {
         *out << "not found";
         return;
     }
-    *out << "folder " << found.folder << " pak " << found.pak << " ";
+    *out << "folder " << found.folder << " pak " << found.pak
+         << (found.kind == TextureFileKind::WalJson ? " .wal_json " : " .wal ");
     PrintTo(found.numbers, out);
 }
 inline void PrintTo(const BadTextureFile& file, std::ostream* out) { *out << file.file << ": " << file.reason; }
