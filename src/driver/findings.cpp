@@ -130,6 +130,24 @@ std::string_view MaterialRule(MaterialProblem problem) {
     return "material-problem";
 }
 
+std::vector<std::string_view> AllRuleIds() {
+    std::vector<std::string_view> ids = {
+        rule::kArgumentIgnored, rule::kArgumentCapped, rule::kArgumentNotUnderstood, rule::kJobsVariable,
+        rule::kNoMap, rule::kMaterialsNone, rule::kTexturesFolderMissing, rule::kTexturesFolderIsTextures,
+        rule::kTextureFilesNone, rule::kMapNotFound, rule::kMapNotRead, rule::kMapReadStopped,
+        rule::kMapBraceWithText, rule::kMapCtrlZ, rule::kMapByteOrderMark, rule::kMapNotWritten,
+        rule::kMapFolderNotFlushed, rule::kMapFixedLayoutLoss, rule::kMapFacesWithoutTextureFile,
+        rule::kMapMixedContents, rule::kMapTemporaryFiles, rule::kMapWouldChange, rule::kRuleMatchesNothing,
+        rule::kDryRun, rule::kCheckPassed, rule::kCheckFailed};
+    // The problems of material files are numbered from 0 without a gap.
+    for (int problem = 0;; ++problem) {
+        const std::string_view id = MaterialRule(static_cast<MaterialProblem>(problem));
+        if (id == "material-problem") break;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 std::string MaterialProblemText(const MaterialNote& note) {
     switch (note.problem) {
         case MaterialProblem::FileSkipped:
@@ -209,6 +227,7 @@ void AddMaterialFindings(Findings& findings, const std::string& fileName, const 
         Finding finding{fileName, note.line, Severity::Warning, MaterialRule(note.problem), MaterialProblemText(note)};
         if (!note.detail.empty()) finding.facts.push_back({"text", note.detail});
         if (note.count != 0) finding.facts.push_back({"count", std::uint64_t{note.count}});
+        if (!note.hint.empty()) finding.facts.push_back({"hint", note.hint});
         findings.push_back(std::move(finding));
     }
 }

@@ -74,6 +74,9 @@ inline constexpr std::string_view kCheckFailed = "check-failed";
 // The rule id of a material file's problem ("material-no-number", ...).
 std::string_view MaterialRule(MaterialProblem problem);
 
+// Every rule id a finding can have, for the documentation and its test.
+std::vector<std::string_view> AllRuleIds();
+
 // Pieces of wording that findings and the report share: a text from a file, quoted, very long
 // ones shortened so that a line stays readable; a count with the word for one or many; a file
 // line as printed; the game folders searched, quoted; what a brace with text after it is.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/arguments.h"
+#include "driver/findings.h"
 
 namespace pelmory {
 namespace {
@@ -65,15 +66,31 @@ TEST(OptionDocs, TheUsageTextListsEverySpellingWithinTheLineWidth) {
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 81u) << line;  // 80 and the CR
 }
 
-TEST(OptionDocs, TheReadmeAndTheManualPageMentionEverySpelling) {
+TEST(OptionDocs, TheReadmeTheManualAndTheManualPageMentionEverySpelling) {
     const std::string readme = SourceFile("README.md");
+    const std::string guide = SourceFile("doc/manual.md");
     const std::string manual = ManualText(SourceFile("doc/pelmory.1"));
     for (const OptionSpec& option : OptionTable()) {
         for (const std::string_view spelling : option.spellings) {
             if (spelling.empty()) continue;
             EXPECT_TRUE(Mentions(readme, spelling)) << spelling << " is not in README.md";
+            EXPECT_TRUE(Mentions(guide, spelling)) << spelling << " is not in doc/manual.md";
             EXPECT_TRUE(Mentions(manual, spelling)) << spelling << " is not in doc/pelmory.1";
         }
+    }
+}
+
+// The rule ids are the schema CI configurations match on: each is explained in the manual and
+// listed in the manual page.
+TEST(OptionDocs, TheManualAndTheManualPageNameEveryRuleId) {
+    const std::string guide = SourceFile("doc/manual.md");
+    const std::string manual = ManualText(SourceFile("doc/pelmory.1"));
+    for (const std::string_view id : AllRuleIds()) {
+        std::string quoted = "`";
+        quoted.append(id);
+        quoted += '`';
+        EXPECT_NE(guide.find(quoted), std::string::npos) << id << " is not in doc/manual.md";
+        EXPECT_TRUE(Mentions(manual, id)) << id << " is not in doc/pelmory.1";
     }
 }
 
