@@ -1,7 +1,7 @@
-// The number rules and their short paths against references, on millions of generated values:
-// number reading against strtod in the "C" locale, number text (with the short paths of
-// SingleText) against printf, the integer and single conversions against the hardware's
-// rounding to nearest, and the in-place word walk against SplitWords. Every comparison is bit for bit, and the rule under test runs
+// The short paths of the number rules against the rules themselves, on millions of generated
+// values: number reading against strtod in the "C" locale, number text against printf, the
+// integer and single conversions against the hardware's rounding to nearest, and the in-place
+// word walk against SplitWords. Every comparison is bit for bit, and the rule under test runs
 // in a rounding direction that changes from value to value, while the reference always runs
 // rounding to nearest.
 #include <gtest/gtest.h>
@@ -129,7 +129,7 @@ std::string Decimal(std::uint64_t value) {
 }
 
 // What may follow a number word's digits: nothing, a separator, a letter that ends it, a
-// character that continues it.
+// character that continues it (those leave the short path).
 constexpr std::string_view kFollowers[] = {"",
                                            "",
                                            "",
@@ -156,8 +156,8 @@ TEST(ParseNumber, PlainIntegersAgreeWithStrtod) {
         texts.push_back(value < 0 ? Joined({"-", Decimal(static_cast<std::uint64_t>(-value))})
                                   : Decimal(static_cast<std::uint64_t>(value)));
     }
-    // Around every power of two and of ten that an integer width or the double's exact integers
-    // end at, with every number of digits from 1 to 20 and leading zeros.
+    // Around every power of two and of ten that an integer width or the short path ends at,
+    // with every number of digits from 1 to 20 and leading zeros.
     std::vector<std::uint64_t> edges;
     for (int bit = 1; bit < 64; ++bit) edges.push_back(std::uint64_t{1} << bit);
     for (std::uint64_t power = 10; power <= 1000000000000000000u; power *= 10)
@@ -180,9 +180,9 @@ TEST(ParseNumber, PlainIntegersAgreeWithStrtod) {
     ExpectReadAsTheRule(texts, 1);
 }
 
-// Short decimals of every form: mantissas up to 20 digits (many near 2^53), fractions, exponents
-// with e, E, d and D up to four digits, and the followers above; and fractions that are exact in
-// binary, whose correct rounding needs no rounding step.
+// Short decimals in every form the short path takes and next to its bounds: mantissas up to
+// 20 digits (many near 2^53), fractions, exponents with e, E, d and D up to four digits, and
+// the followers above; fractions that are exact in binary, which skip the rounding step.
 std::string GeneratedDecimal(std::mt19937_64& random) {
     std::uniform_int_distribution<int> digitCount(1, 20);
     std::uniform_int_distribution<int> exponent(-30, 30);
@@ -226,7 +226,7 @@ TEST(ParseNumber, ShortDecimalsAgreeWithStrtod) {
     std::mt19937_64 random(53);
     std::vector<std::string> texts;
     for (int i = 0; i < 500000; ++i) texts.push_back(GeneratedDecimal(random));
-    // Odd multiples of 2^-k (k from 1 to 22) whose digits fit in 53 bits, written with all
+    // Odd multiples of 2^-k (k from 1 to 22) whose digits fit the short path, written with all
     // k fraction digits, with trailing zeros and with an exponent; and beside each a number one
     // unit of its last digit away, which is not exact.
     std::uniform_int_distribution<std::uint64_t> any;
