@@ -60,29 +60,44 @@ struct NumberWord {
     double Value() const { return isWhole ? static_cast<double>(whole) : value; }
 };
 
-// A plain whole number at at, in a text followed by a zero byte: [-]digits, one to 15 of them
-// (10^15 - 1 is below 2^53, so the number is exact as a double), other than -0 (whose sign a
-// double keeps), ended by a separator or a zero byte. Gives the end of its digits with number
-// set, or nullptr for every other word, which the walk leaves to ParseNumber. The zero byte at
-// the end of the text stops the digits as any other byte that is not a digit.
-[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, NumberWord& number) {
+// The digits of a plain whole number at at: one to 15 of them (10^15 - 1 is below 2^53, so the
+// number is exact as a double), ended by a separator or a zero byte. Gives the end of the digits
+// with their value, or nullptr. The zero byte at the end of the text stops the digits as any
+// other byte that is not a digit.
+[[gnu::always_inline]] inline const char* ReadPlainDigits(const char* at, std::int64_t& value) {
     constexpr std::size_t kMostPlainDigits = 15;
-    const bool negative = *at == '-';
-    if (negative) ++at;
-    const char* const digits = at;
+    const char* const first = at;
     // Unsigned, so that it wraps past 19 digits, which are too many anyway.
-    std::uint64_t digitsValue = 0;
+    std::uint64_t mantissa = 0;
     for (;; ++at) {
         const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
         if (digit > 9) break;
-        digitsValue = digitsValue * 10 + digit;
+        mantissa = mantissa * 10 + digit;
     }
     // One to kMostPlainDigits digits, in one unsigned comparison.
-    if (static_cast<std::size_t>(at - digits - 1) >= kMostPlainDigits || KindOf(*at) == ByteKind::Word) return nullptr;
-    const auto whole = static_cast<std::int64_t>(digitsValue);  // below 10^15
-    if (negative && whole == 0) return nullptr;
-    number = {true, negative ? -whole : whole, 0.0};
+    if (static_cast<std::size_t>(at - first - 1) >= kMostPlainDigits || KindOf(*at) == ByteKind::Word) return nullptr;
+    value = static_cast<std::int64_t>(mantissa);
     return at;
+}
+
+// A plain whole number at at, in a text followed by a zero byte: [-]digits as ReadPlainDigits
+// takes them, other than -0 (whose sign a double keeps). Gives the end of its digits with number
+// set, or nullptr for every other word, which the walk leaves to ParseNumber. The two signs have
+// a read each, so that neither pays for the other's tests (BM_ReadMap_MaxSize; bench/run's
+// whole-run row). PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule holds the walk and
+// this read to SplitWords and ParseNumber word by word.
+[[gnu::always_inline]] inline const char* ReadPlainNumber(const char* at, NumberWord& number) {
+    std::int64_t whole = 0;
+    if (*at == '-') {
+        const char* const end = ReadPlainDigits(at + 1, whole);
+        if (end == nullptr || whole == 0) return nullptr;
+        number = {true, -whole, 0.0};
+        return end;
+    }
+    const char* const end = ReadPlainDigits(at, whole);
+    if (end == nullptr) return nullptr;
+    number = {true, whole, 0.0};
+    return end;
 }
 
 // A copy of a text followed by a zero byte, on the stack when it is short (plane lines are), as

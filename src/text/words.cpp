@@ -10,7 +10,6 @@
 namespace pelmory {
 namespace {
 
-
 // The count is taken from the rewritten bytes, not from the walk: it is the number of zero
 // bytes that end a non-zero byte, up to the first two zero bytes in a row. A zero byte inside
 // the original text is kept as part of a word, so it can end the count early.
