@@ -3,6 +3,7 @@
 // list of values, so items per second compare across changes.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -177,13 +178,26 @@ void BM_FormatFixed2(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatFixed2);
 
+// The plain rule of the integer writers: std::to_chars, appended as AppendIntegerText appends.
+template <class Integer>
+void AppendByToChars(std::string& out, Integer value) {
+    char digits[kMaxNumberText];
+    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+// Argument 1 writes the digits as the tool does, from its table of digit pairs; 0 by
+// std::to_chars, the plain rule it stands beside.
 void BM_IntegerText(benchmark::State& state) {
     std::vector<std::int32_t> coordinates;
     Random random(16);
     while (coordinates.size() < kValues) coordinates.push_back(random.Between(-32768, 32767));
-    WriteAll(state, coordinates, AppendIntegerText);
+    if (state.range(0)) {
+        WriteAll(state, coordinates, AppendIntegerText);
+    } else {
+        WriteAll(state, coordinates, AppendByToChars<std::int32_t>);
+    }
 }
-BENCHMARK(BM_IntegerText);
+BENCHMARK(BM_IntegerText)->Arg(1)->Arg(0);
 
 void BM_UnsignedText(benchmark::State& state) {
     // Flags are mostly 0 or a few bits; some are all ones after an AND-NOT of nothing.
@@ -196,9 +210,13 @@ void BM_UnsignedText(benchmark::State& state) {
                         : kind == 2 ? static_cast<std::uint32_t>(random.Next())
                                     : 4294967295u);
     }
-    WriteAll(state, flags, AppendUnsignedText);
+    if (state.range(0)) {
+        WriteAll(state, flags, AppendUnsignedText);
+    } else {
+        WriteAll(state, flags, AppendByToChars<std::uint32_t>);
+    }
 }
-BENCHMARK(BM_UnsignedText);
+BENCHMARK(BM_UnsignedText)->Arg(1)->Arg(0);
 
 }  // namespace
 

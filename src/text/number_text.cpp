@@ -5,10 +5,30 @@
 #include <cstring>
 #include <limits>
 
+#include "text/integer_text.h"
 #include "text/text.h"
 
 namespace pelmory {
 namespace {
+
+using text_detail::WriteDigits;
+
+// ---- Integers ------------------------------------------------------------------------------
+
+// Wider values (the whole numbers of "%.16g", below 10^16) as up to eight leading digits and
+// exactly eight more.
+char* WriteDigits(char* out, std::uint64_t value) {
+    constexpr std::uint64_t kEightDigits = 100000000;
+    if (value <= std::numeric_limits<std::uint32_t>::max()) {
+        return WriteDigits(out, static_cast<std::uint32_t>(value));
+    }
+    char* const at = WriteDigits(out, static_cast<std::uint32_t>(value / kEightDigits));
+    char low[10];
+    const auto rest = static_cast<std::uint32_t>(value % kEightDigits + kEightDigits);
+    WriteDigits(low, rest);  // nine digits, the first of them the 1 that keeps the zeros
+    std::memcpy(at, low + 1, 8);
+    return at + 8;
+}
 
 // ---- printf's "%g" ---------------------------------------------------------------------------
 
@@ -45,12 +65,24 @@ char* WriteGeneral(char* out, double value, int precision) {
     return WithLongExponent(out, result.ptr);
 }
 
-// A short path for a single that is a whole number below 10^7 in magnitude: "%.7g" writes all
-// its digits in fixed notation, without a point, which is the integer's text, with "-" also for
-// negative zero. Converting it to an integer truncates, exactly, and it was whole when the
-// integer converts back to it. Most values a map writes are whole (scales of 1, rotations of 0),
-// and std::to_chars with a precision is far dearer for them (bench/run's "instructions, whole
-// run" row; BM_FormatMap_MaxSize, BM_SingleText).
+// A short path: a whole number below 10^precision has at most precision digits and a decimal
+// exponent below precision, so "%g" writes all its digits in fixed notation, without a point:
+// the same text as the integer's, with "-" also for negative zero. The tidy pass writes the
+// doubles of fields, mostly whole numbers (BM_DoubleText).
+// DoubleText.WholeNumbersAgreeWithPrintf holds it to printf.
+bool IsShortWhole(double value, double wholeLimit) {
+    return std::fabs(value) < wholeLimit && value == std::trunc(value);
+}
+
+char* WriteShortWhole(char* out, double value) {
+    if (std::signbit(value)) *out++ = '-';
+    return WriteDigits(out, static_cast<std::uint64_t>(std::fabs(value)));
+}
+
+// The same for a single below 10^7: converting it to an integer truncates, exactly, and it was
+// whole when the integer converts back to it. Most values a map writes are whole (scales of 1,
+// rotations of 0), and std::to_chars with a precision is far dearer for them (bench/run's
+// "instructions, whole run" row; BM_FormatMap_MaxSize, BM_SingleText).
 // SingleText.ShortDecimalsAndWholeNumbersAgreeWithPrintf holds it to printf.
 bool WriteShortWholeSingle(char*& out, float value) {
     if (!(std::fabs(value) < 1e7f)) return false;
@@ -58,7 +90,7 @@ bool WriteShortWholeSingle(char*& out, float value) {
     if (static_cast<float>(whole) != value) return false;
     char* at = out;
     if (std::signbit(value)) *at++ = '-';
-    out = std::to_chars(at, at + kMaxNumberText - 1, whole < 0 ? -whole : whole).ptr;
+    out = WriteDigits(at, static_cast<std::uint32_t>(whole < 0 ? -whole : whole));
     return true;
 }
 
@@ -98,7 +130,7 @@ bool WriteShortSingleFraction(char*& out, float value) {
 
     // The seven digits, then room for the fixed-size copies below.
     char text[16] = {};
-    std::to_chars(text, text + sizeof text, digits);
+    WriteDigits(text, digits);
     int kept = 7;
     while (text[kept - 1] == '0') --kept;  // digits is at least 10^6, so a digit stays
 
@@ -131,16 +163,9 @@ char* WriteSingleText(char* out, float value) {
     return WriteGeneral(out, static_cast<double>(value), 7);
 }
 
-char* WriteDoubleText(char* out, double value) { return WriteGeneral(out, value, 16); }
-
-// Flattened, so that std::to_chars is inlined here rather than called: the fixed layout writes
-// eleven integers on every face line (BM_FormatMap_MaxSize, BM_IntegerText).
-[[gnu::flatten]] char* WriteIntegerText(char* out, std::int32_t value) {
-    return std::to_chars(out, out + kMaxNumberText, value).ptr;
-}
-
-[[gnu::flatten]] char* WriteUnsignedText(char* out, std::uint32_t value) {
-    return std::to_chars(out, out + kMaxNumberText, value).ptr;
+char* WriteDoubleText(char* out, double value) {
+    if (IsShortWhole(value, 1e16)) return WriteShortWhole(out, value);
+    return WriteGeneral(out, value, 16);
 }
 
 void AppendIntegerText(std::string& out, std::int32_t value) {

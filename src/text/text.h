@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/integer_text.h"
+
 namespace pelmory {
 
 // ---- Fixed-width text fields ---------------------------------------------------------------
@@ -136,9 +138,8 @@ float ToSingle(double value);
 
 inline constexpr std::size_t kMaxNumberText = 32;
 
-// Decimal digits without leading zeros or plus sign; negative values start with "-".
-char* WriteIntegerText(char* out, std::int32_t value);
-char* WriteUnsignedText(char* out, std::uint32_t value);
+// Decimal digits without leading zeros or plus sign; negative values start with "-". The Write*
+// forms are in integer_text.h.
 void AppendIntegerText(std::string& out, std::int32_t value);
 void AppendUnsignedText(std::string& out, std::uint32_t value);
 std::string IntegerText(std::int32_t value);
