@@ -1,7 +1,6 @@
-// Byte tests eight bytes at a time, for the scans of the map and material subsystems over file
-// text and record fields (the item reader, the fixed layout's texture copy, the material index
-// and the application of materials). Nothing in the text subsystem uses them: its own walks go a
-// byte at a time. The hash of byte strings and the Ctrl-Z that ends a text file are in text.h.
+// Byte tests eight bytes at a time, for the scans over file text that run over every byte of a
+// large input (the item reader's search for the end of a run) and for HashBytes, which reads its
+// bytes as blocks. The hash itself and the Ctrl-Z that ends a text file are in text.h.
 //
 // A block is eight bytes loaded as one 64-bit word in the machine's order; on a little-endian
 // machine the byte at the lowest address is the lowest byte of the word, so FirstFlaggedByte
@@ -13,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 namespace pelmory::byte_scan {
 
@@ -49,30 +47,7 @@ inline std::uint64_t BytesEqual(std::uint64_t block, char byte) {
     return BytesBelow(block ^ (kOnes * static_cast<unsigned char>(byte)), 1);
 }
 
-// Whether any byte of the block is zero.
-inline bool HasZeroByte(std::uint64_t block) { return BytesBelow(block, 1) != 0; }
-
 // The position (0 to 7) of the lowest flagged byte; flags must not be 0.
 inline int FirstFlaggedByte(std::uint64_t flags) { return std::countr_zero(flags) / 8; }
-
-// 2^64 divided by the golden ratio, the factor of HashBytes, for a table that hashes blocks.
-inline constexpr std::uint64_t kHashFactor = 0x9E3779B97F4A7C15u;
-
-// Whether any byte of text is zero, a block at a time (the last block overlaps the one before it
-// when the size is not a multiple of eight).
-inline bool HasZeroByte(std::string_view text) {
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    if (size >= 8) {
-        for (std::size_t at = 0; at + 8 < size; at += 8) {
-            if (HasZeroByte(LoadBlock(data + at))) return true;
-        }
-        return HasZeroByte(LoadBlock(data + size - 8));
-    }
-    for (std::size_t at = 0; at < size; ++at) {
-        if (data[at] == '\0') return true;
-    }
-    return false;
-}
 
 }  // namespace pelmory::byte_scan

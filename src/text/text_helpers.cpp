@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "text/byte_blocks.h"
 #include "text/console.h"
 #include "text/text.h"
 
@@ -24,15 +25,41 @@ void AsciiLower(std::string& text) {
     for (char& c : text) c = AsciiLower(c);
 }
 
-std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed) {
-    // 2^64 divided by the golden ratio: multiplying by it spreads every bit over the higher ones.
-    constexpr std::uint64_t kFactor = 0x9E3779B97F4A7C15u;
-    std::uint64_t hash = (seed * kFactor) ^ bytes.size();
-    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * kFactor;
-    // A product's low bits depend only on the low bits of what was multiplied, so the high half
-    // is folded down before the last product, and the last one's high bits after it.
-    hash = (hash ^ (hash >> 32)) * kFactor;
+namespace {
+
+// 2^64 divided by the golden ratio: multiplying by it spreads every input bit over the high bits.
+constexpr std::uint64_t kHashFactor = 0x9E3779B97F4A7C15u;
+
+// Folds eight bytes into a hash; the shift brings the well-mixed high bits down to the low bits,
+// which the tables use to pick a slot.
+std::uint64_t MixHash(std::uint64_t hash, std::uint64_t block) {
+    hash = (hash ^ block) * kHashFactor;
     return hash ^ (hash >> 29);
+}
+
+// The last step: a product's low bits depend only on the low bits of what was multiplied, so the
+// high half is folded down first, and every bit then reaches the low bits.
+std::uint64_t FinishHash(std::uint64_t hash) { return MixHash(hash ^ (hash >> 32), 0); }
+
+}  // namespace
+
+// Eight bytes at a time: the whole blocks, then the last eight bytes (overlapping the block
+// before them), or for fewer than eight bytes the first and last four, or the bytes one by one
+// below four; no loop over single bytes for longer strings.
+std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed) {
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::uint64_t hash = seed * kHashFactor ^ size;
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) hash = MixHash(hash, byte_scan::LoadBlock(data + at));
+        return FinishHash(MixHash(hash, byte_scan::LoadBlock(data + size - 8)));
+    }
+    if (size >= 4) {
+        return FinishHash(MixHash(hash, byte_scan::LoadShortBlock(data, 4) | byte_scan::LoadShortBlock(data + size - 4, 4) << 32));
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t at = 0; at < size; ++at) tail = tail << 8 | static_cast<unsigned char>(data[at]);
+    return FinishHash(MixHash(hash, tail));
 }
 
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {

@@ -45,7 +45,6 @@ TEST(ByteScan, FirstFlaggedByteIsTheFirstByteThatPasses) {
             ASSERT_EQ(FirstFlagged(BytesEqual(block, byte)),
                       FirstByteLiterally(bytes, [&](unsigned char c) { return c == static_cast<unsigned char>(byte); }));
         }
-        ASSERT_EQ(HasZeroByte(block), FirstByteLiterally(bytes, [](unsigned char c) { return c == 0; }) < 8);
     }
 }
 
@@ -56,18 +55,6 @@ TEST(ByteScan, LoadsShortBlocksZeroFilled) {
     EXPECT_EQ(LoadShortBlock(bytes, 3), expected);
     EXPECT_EQ(LoadShortBlock(bytes, 0), 0u);
     EXPECT_EQ(LoadShortBlock(bytes, 8), LoadBlock(bytes));
-}
-
-TEST(ByteScan, FindsAZeroByteAnywhereInAText) {
-    for (std::size_t size = 0; size <= 40; ++size) {
-        const std::string clean(size, 'x');
-        EXPECT_FALSE(HasZeroByte(std::string_view(clean))) << size;
-        for (std::size_t at = 0; at < size; ++at) {
-            std::string text = clean;
-            text[at] = '\0';
-            EXPECT_TRUE(HasZeroByte(std::string_view(text))) << size << " " << at;
-        }
-    }
 }
 
 TEST(HashBytes, EveryByteAndTheSizeChangeTheHash) {
