@@ -162,32 +162,29 @@ void AddMaterialNames(MaterialSet& materials, const std::string_view* names, std
     }
     material_detail::MaterialIndex& index = *materials.index;
     const auto group = static_cast<std::uint32_t>(materials.groups.size() - 1);
-    const auto firstRecord = static_cast<std::uint32_t>(materials.names.size());
+    const std::string_view prefix = ReadText(materials.groups.back().prefix);
+    const bool patternPrefix = HoldsPattern(prefix);
+    std::unique_ptr<material_detail::PatternListings, material_detail::Release>& listings = materials.patterns;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!index.AddName(group, material_detail::StoredName(names[i]), materials.names)) {
+        const std::string_view stored = material_detail::StoredName(names[i]);
+        if (!index.AddName(group, stored, materials.names)) {
             added[i] = NameAdded::AlreadyListed;
             continue;
         }
         // A new record is all zero, so copying the kept bytes leaves the field as StoreText would.
-        MaterialName& record = materials.names.emplace_back();
-        std::memcpy(record.name.bytes, names[i].data(), std::min(names[i].size(), sizeof record.name.bytes));
-        record.groupIndex = group;
+        const auto record = static_cast<std::uint32_t>(materials.names.size());
+        MaterialName& name = materials.names.emplace_back();
+        std::memcpy(name.name.bytes, names[i].data(), std::min(names[i].size(), sizeof name.name.bytes));
+        name.groupIndex = group;
         ++materials.groups.back().nameCount;
         added[i] = NameAdded::Stored;
-    }
-    // The pattern listings among the new records.
-    const std::string_view prefix = ReadText(materials.groups.back().prefix);
-    const bool patternPrefix = HoldsPattern(prefix);
-    std::unique_ptr<material_detail::PatternListings, material_detail::Release>& listings = materials.patterns;
-    const auto records = static_cast<std::uint32_t>(materials.names.size());
-    for (std::uint32_t record = firstRecord; record < records; ++record) {
-        const std::string_view stored = material_detail::StoredName(ReadText(materials.names[record].name));
+        // A name that holds a wildcard, and every name of a pattern prefix, is also a pattern
+        // listing, by the name as the index keys it.
         if (!patternPrefix && !HoldsPattern(stored)) continue;
         if (!listings) listings.reset(new material_detail::PatternListings);
         listings->Add(record, prefix, stored);
         if (!materials.effects) materials.effects.reset(NewTextureEffectCache());
     }
 }
-
 
 }  // namespace pelmory
