@@ -51,8 +51,15 @@ std::string_view ReadText(const FixedText<Width>& field) {
 
 // ---- Plain text helpers --------------------------------------------------------------------
 
-// Removes leading spaces, and trailing spaces and zero bytes. Tabs and other bytes stay.
-std::string_view Trim(std::string_view text);
+// Removes leading spaces, and trailing spaces and zero bytes. Tabs and other bytes stay. Inline:
+// the reader trims every item and the writers every texture and field they write.
+inline std::string_view Trim(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size() && text[begin] == ' ') ++begin;
+    std::size_t end = text.size();
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+    return std::string_view(text.data() + begin, end - begin);
+}
 
 // Changes only the ASCII letters; bytes 128 to 255 stay as they are, whatever the locale. The
 // forms for one byte are the rule; the forms for a text apply it to every byte.

@@ -9,14 +9,6 @@
 
 namespace pelmory {
 
-std::string_view Trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size() && text[begin] == ' ') ++begin;
-    std::size_t end = text.size();
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-    return text.substr(begin, end - begin);
-}
-
 void AsciiUpper(std::string& text) {
     for (char& c : text) c = AsciiUpper(c);
 }
