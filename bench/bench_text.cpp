@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "text/text.h"
@@ -178,23 +179,32 @@ void BM_FormatFixed2(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatFixed2);
 
-// The plain rule of the integer writers: std::to_chars, appended as AppendIntegerText appends.
-template <class Integer>
-void AppendByToChars(std::string& out, Integer value) {
+// The digits of a value appended as AppendIntegerText appends them: from the tool's digit pairs
+// (WriteIntegerText and WriteUnsignedText, which the fixed layout inlines), or by std::to_chars,
+// the plain rule they stand beside.
+template <bool kPairs, class Integer>
+void AppendDigits(std::string& out, Integer value) {
     char digits[kMaxNumberText];
-    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    char* end = nullptr;
+    if constexpr (!kPairs) {
+        end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    } else if constexpr (std::is_signed_v<Integer>) {
+        end = WriteIntegerText(digits, value);
+    } else {
+        end = WriteUnsignedText(digits, value);
+    }
+    out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-// Argument 1 writes the digits as the tool does, from its table of digit pairs; 0 by
-// std::to_chars, the plain rule it stands beside.
+// Argument 1 writes the digits from the digit pairs, as the tool does; 0 by std::to_chars.
 void BM_IntegerText(benchmark::State& state) {
     std::vector<std::int32_t> coordinates;
     Random random(16);
     while (coordinates.size() < kValues) coordinates.push_back(random.Between(-32768, 32767));
     if (state.range(0)) {
-        WriteAll(state, coordinates, AppendIntegerText);
+        WriteAll(state, coordinates, AppendDigits<true, std::int32_t>);
     } else {
-        WriteAll(state, coordinates, AppendByToChars<std::int32_t>);
+        WriteAll(state, coordinates, AppendDigits<false, std::int32_t>);
     }
 }
 BENCHMARK(BM_IntegerText)->Arg(1)->Arg(0);
@@ -211,9 +221,9 @@ void BM_UnsignedText(benchmark::State& state) {
                                     : 4294967295u);
     }
     if (state.range(0)) {
-        WriteAll(state, flags, AppendUnsignedText);
+        WriteAll(state, flags, AppendDigits<true, std::uint32_t>);
     } else {
-        WriteAll(state, flags, AppendByToChars<std::uint32_t>);
+        WriteAll(state, flags, AppendDigits<false, std::uint32_t>);
     }
 }
 BENCHMARK(BM_UnsignedText)->Arg(1)->Arg(0);
