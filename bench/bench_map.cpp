@@ -1,13 +1,16 @@
-// Map files: the item scan (the reader's byte layer on text in memory), reading whole files,
-// emptying the store, and formatting and writing the maximum-size map.
+// Map files: the item scan (the reader's byte layer on text in memory), the search for the ends
+// of words, reading whole files, emptying the store, and formatting and writing the maximum-size
+// map.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "fixture.h"
 #include "map/item_reader.h"
 #include "map/map.h"
+#include "text/word_walk.h"
 
 namespace pelmory::bench {
 
@@ -40,6 +43,39 @@ void BM_ItemScan_MaxMap(benchmark::State& state) {
     ScanItems(state, text, state.range(0) ? ItemReader::StopScan::Blocks : ItemReader::StopScan::Bytes);
 }
 BENCHMARK(BM_ItemScan_MaxMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The ends of the words of every line of the maximum-size map, as the plane line reader and
+// FirstWords find them. Argument 1 searches eight bytes at a time, as the tool does; 0 byte by
+// byte, the plain rule.
+template <text_detail::WordScan kScan>
+std::size_t WordsOfLines(const std::string& text) {
+    std::size_t words = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        lineEnd = lineEnd ? lineEnd : end;
+        for (;;) {
+            while (at != lineEnd && text_detail::KindOf(*at) == text_detail::ByteKind::Separator) ++at;
+            if (at == lineEnd) break;
+            at = text_detail::WordEnd<kScan>(at, lineEnd);
+            ++words;
+            if (at != lineEnd) ++at;
+        }
+        at = lineEnd == end ? end : lineEnd + 1;
+    }
+    return words;
+}
+
+void BM_WordEnd_MaxMap(benchmark::State& state) {
+    static const std::string text = OrdinaryMap(SharedPalette(), MapShape{}, 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(state.range(0) ? WordsOfLines<text_detail::WordScan::Blocks>(text)
+                                                : WordsOfLines<text_detail::WordScan::Bytes>(text));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_WordEnd_MaxMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Quoted keys and values, two items to a line.
 void BM_ItemScan_Fields(benchmark::State& state) {

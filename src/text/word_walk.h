@@ -2,17 +2,16 @@
 // text.h: the words of SplitWords (blanks, tabs and parentheses separate them), found where they
 // stand, without rewriting the text. FirstWords is this walk; the map's plane line reader walks
 // with it too, and has its number words read as it goes, so that it can store them straight into
-// their members. A number word that is a plain whole
-// number ([-]digits, the commonest form by far) is read while its end is found; every other
-// number word is read by ParseNumber once its end is known. Each number is exactly what
-// ParseNumber gives for the word alone.
+// their members. A number word that is a plain whole number ([-]digits, the commonest form by
+// far) is read while its end is found; every other number word is read by ParseNumber once its
+// end is known. Each number is exactly what ParseNumber gives for the word alone.
 //
 // The plane line reader walks a copy of its line that a zero byte ends (ZeroEndedText). The zero
-// byte stops every byte loop of the walk as a zero byte inside the text does, so that those
-// loops need no test of the end (kZeroEnded), and only where a loop stops is the end told apart
-// from such a byte. That, the byte table and the reading of number words on the way are the
-// shortcuts of the walk: together they are most of what reading a map costs (bench/run's
-// "instructions, whole run" row; BM_ReadMap_MaxSize), and
+// byte stops the byte loops of the walk as a zero byte inside the text does, so that those loops
+// need no test of the end (kZeroEnded), and only where a loop stops is the end told apart from
+// such a byte. That, the byte table, the block search for the end of a word (WordEnd) and the
+// reading of number words on the way are the shortcuts of the walk: together they are most of
+// what reading a map costs (bench/run's "instructions, whole run" row; BM_ReadMap_MaxSize), and
 // PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule and
 // FirstWords.FindsTheWordsOfSplitWordsInPlace hold the walk to SplitWords and ParseNumber.
 #pragma once
@@ -25,6 +24,7 @@
 #include <string_view>
 #include <utility>
 
+#include "text/byte_blocks.h"
 #include "text/text.h"
 
 namespace pelmory::text_detail {
@@ -46,6 +46,36 @@ constexpr std::array<ByteKind, 256> WordByteKinds() {
 inline constexpr std::array<ByteKind, 256> kWordByteKinds = WordByteKinds();
 
 inline ByteKind KindOf(char c) { return kWordByteKinds[static_cast<unsigned char>(c)]; }
+
+// How WordEnd finds the end of a word: eight bytes at a time, as the walk does, or one byte at a
+// time, the plain rule, which BM_WordEnd_MaxMap runs beside it (argument 1 the blocks, 0 the
+// bytes) to show what the block scan buys; bench/run's whole-run rows show its share.
+enum class WordScan { Blocks, Bytes };
+
+// The first byte at or after at that ends a word: a separator or a zero byte. All of them are
+// below 42 (the "*" that some texture names begin with), so eight bytes at a time are searched
+// for the first byte below 42, and only that byte is looked up; it can also be a rarer byte of
+// a word ("&", "!", a control character), after which the search goes on.
+// WordEnd.BlocksAgreeWithTheByteLoopInEveryPlace and FirstWords.FindsTheWordsOfSplitWordsInPlace
+// hold the blocks to the byte loop and to SplitWords.
+template <WordScan kScan = WordScan::Blocks>
+inline const char* WordEnd(const char* at, const char* end) {
+    constexpr std::uint8_t kAboveEnds = 42;
+    if constexpr (kScan == WordScan::Blocks && byte_scan::kLittleEndian) {
+        while (end - at >= 8) {
+            const std::uint64_t candidates = byte_scan::BytesBelow(byte_scan::LoadBlock(at), kAboveEnds);
+            if (candidates == 0) {
+                at += 8;
+                continue;
+            }
+            at += byte_scan::FirstFlaggedByte(candidates);
+            if (KindOf(*at) != ByteKind::Word) return at;
+            ++at;
+        }
+    }
+    while (at != end && KindOf(*at) == ByteKind::Word) ++at;
+    return at;
+}
 
 // A number word's value: for a plain whole number other than -0 ([-]digits, at most 15 of them)
 // that number as an integer, so that a member it fits is stored without a rounding step, and
@@ -166,10 +196,7 @@ enum class WalkStep { Word, End, Zero };
 template <bool kZeroEnded, typename Sink>
 [[gnu::always_inline]] inline WalkStep WalkWord(const char*& at, const char* const end, std::int32_t index,
                                                 bool isNumber, Sink& sink) {
-    const auto wordEnd = [end](const char* byte) {
-        while ((kZeroEnded || byte != end) && KindOf(*byte) == ByteKind::Word) ++byte;
-        return byte;
-    };
+    const auto wordEnd = [end](const char* byte) { return WordEnd(byte, end); };
     while ((kZeroEnded || at != end) && KindOf(*at) == ByteKind::Separator) ++at;
     const char* const first = at;
     if constexpr (Sink::kReadsNumbers) {
@@ -211,7 +238,8 @@ template <bool kZeroEnded, typename Sink>
 }
 
 // Walks every word of [at, end), which a zero byte follows, as a word that is no number, each
-// given to the sink with index 0. False at a zero byte inside the text; the sink has then been given the words before it.
+// given to the sink with index 0. False at a zero byte inside the text; the sink has then been
+// given the words before it.
 template <typename Sink>
 bool WalkEveryWord(const char* at, const char* const end, Sink& sink) {
     for (;;) {
@@ -221,7 +249,8 @@ bool WalkEveryWord(const char* at, const char* const end, Sink& sink) {
 }
 
 // A walk over exactly the words Index... of [at, end), which a zero byte follows, with the number
-// words kNumberWords known when this is compiled: each word's step is its own code, which stores straight into its place.
+// words kNumberWords known when this is compiled: each word's step is its own code, which stores
+// straight into its place.
 template <std::uint32_t kNumberWords, typename Sink, std::int32_t... Index>
 std::int32_t WalkFixedWords(const char*& at, const char* const end, Sink& sink,
                             std::integer_sequence<std::int32_t, Index...>) {

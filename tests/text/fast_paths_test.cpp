@@ -1,7 +1,7 @@
 // The short paths of the number rules against the rules themselves, on millions of generated
 // values: number reading against strtod in the "C" locale, number text against printf, the
-// integer and single conversions against the hardware's rounding to nearest, and the in-place
-// word walk against SplitWords. Every comparison is bit for bit, and the rule under test runs
+// integer and single conversions against the hardware's rounding to nearest, the in-place word
+// walk against SplitWords and its block search against the byte loop. Every comparison is bit for bit, and the rule under test runs
 // in a rounding direction that changes from value to value, while the reference always runs
 // rounding to nearest.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 
 #include "text/float_test_support.h"
 #include "text/text.h"
+#include "text/word_walk.h"
 #include "support/escaped.h"
 
 namespace pelmory {
@@ -601,6 +602,27 @@ std::vector<std::string> ReferenceWords(std::string_view text, std::int32_t most
     std::vector<std::string> words;
     for (std::int32_t i = 0; i < count && i < most; ++i) words.emplace_back(cursor.Next());
     return words;
+}
+
+// Every byte, after word bytes that fill each place of the first blocks and the ones after them,
+// and with more word bytes after it or the end of the text: the block search stops where the
+// byte loop does.
+TEST(WordEnd, BlocksAgreeWithTheByteLoopInEveryPlace) {
+    using text_detail::WordEnd;
+    using text_detail::WordScan;
+    for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t before = 0; before <= 40; ++before) {
+            for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{9}}) {
+                std::string text(before, 'a');
+                text += static_cast<char>(byte);
+                text += std::string(after, 'b');
+                const char* const first = text.data();
+                const char* const end = first + text.size();
+                ASSERT_EQ(WordEnd<WordScan::Blocks>(first, end), WordEnd<WordScan::Bytes>(first, end))
+                    << "byte " << byte << " after " << before;
+            }
+        }
+    }
 }
 
 TEST(FirstWords, FindsTheWordsOfSplitWordsInPlace) {
