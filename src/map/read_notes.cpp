@@ -88,7 +88,7 @@ bool BeginsWithByteOrderMark(const ReadableFile& file, const std::string_view* b
     if (bytes) return bytes->starts_with(kMark);
     char first[kMark.size()];
     SystemError error = 0;
-    return file.ReadAt(first, sizeof first, 0, error) == static_cast<std::ptrdiff_t>(sizeof first) &&
+    return file.ReadUpTo(first, sizeof first, 0, error) == static_cast<std::ptrdiff_t>(sizeof first) &&
            std::string_view(first, sizeof first) == kMark;
 }
 
