@@ -170,22 +170,22 @@ char* WriteDoubleText(char* out, double value) {
 
 void AppendIntegerText(std::string& out, std::int32_t value) {
     char text[kMaxNumberText];
-    out.append(text, WriteIntegerText(text, value));
+    out.append(text, static_cast<std::size_t>(WriteIntegerText(text, value) - text));
 }
 
 void AppendUnsignedText(std::string& out, std::uint32_t value) {
     char text[kMaxNumberText];
-    out.append(text, WriteUnsignedText(text, value));
+    out.append(text, static_cast<std::size_t>(WriteUnsignedText(text, value) - text));
 }
 
 void AppendSingleText(std::string& out, float value) {
     char text[kMaxNumberText];
-    out.append(text, WriteSingleText(text, value));
+    out.append(text, static_cast<std::size_t>(WriteSingleText(text, value) - text));
 }
 
 void AppendDoubleText(std::string& out, double value) {
     char text[kMaxNumberText];
-    out.append(text, WriteDoubleText(text, value));
+    out.append(text, static_cast<std::size_t>(WriteDoubleText(text, value) - text));
 }
 
 std::string IntegerText(std::int32_t value) {
