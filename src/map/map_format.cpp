@@ -57,7 +57,7 @@ void AppendField(const FieldRecord& field, std::string& out) {
     at = Put(at, ReadText(field.value));
     *at++ = '"';
     at = PutLineEnd(at);
-    out.append(line, at);
+    out.append(line, static_cast<std::size_t>(at - line));
 }
 
 char* PutPoint(char* at, const Point16& point) {
@@ -92,7 +92,7 @@ void AppendPlane(const PlaneRecord& plane, std::string& out) {
     *at++ = ' ';
     at = WriteUnsignedText(at, plane.value);
     at = PutLineEnd(at);
-    out.append(line, at);
+    out.append(line, static_cast<std::size_t>(at - line));
 }
 
 void AppendBrush(const MapData& map, const BrushRecord& brush, std::uint32_t position,
