@@ -97,6 +97,8 @@ std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const 
         finding.facts.push_back({"comments", std::uint64_t{commentsDropped}});
     }
     if (losses.empty()) return std::nullopt;
+    // Comments alone have no line kept: the finding points at the map's start.
+    if (finding.line == 0) finding.line = 1;
     finding.message = "the fixed layout loses data of this map: ";
     for (const std::string& text : losses) finding.message += text + "; ";
     finding.message += "--preserve keeps it";
@@ -133,7 +135,8 @@ Finding TemporaryFilesFinding(const std::string& mapFile, const std::vector<std:
         message += ' ' + name;
         list += (list.empty() ? "" : " ") + name;
     }
-    return {mapFile, 0, Severity::Warning, rule::kMapTemporaryFiles, std::move(message),
+    // About the map as a whole: the finding points at its start, where annotations can show it.
+    return {mapFile, 1, Severity::Warning, rule::kMapTemporaryFiles, std::move(message),
             {{"files", list}, {"count", std::uint64_t{names.size()}}}};
 }
 
