@@ -90,6 +90,47 @@ std::string BraceWithTextText(const ReadNotes& notes) {
     return text;
 }
 
+namespace {
+
+// The cut texts of one kind, the first named ones named, with how often each was cut; the rest
+// counted.
+std::string CutTexts(const NoteTally& tally, const std::vector<CutText>& texts, std::size_t named) {
+    std::string list;
+    std::uint32_t listed = 0;
+    for (std::size_t i = 0; i < texts.size() && i < named; ++i) {
+        if (i > 0) list += ", ";
+        list += Quoted(texts[i].text);
+        if (texts[i].count > 1) list += " (" + UnsignedText(texts[i].count) + " times)";
+        listed += texts[i].count;
+    }
+    if (tally.count > listed) list += (list.empty() ? "" : " and ") + UnsignedText(tally.count - listed) + " more";
+    return list;
+}
+
+}  // namespace
+
+std::vector<ReadLoss> ReadLosses(const ReadNotes& notes, std::size_t named) {
+    std::vector<ReadLoss> losses;
+    const auto loss = [&](const NoteTally& tally, std::string_view fact, std::string text) {
+        if (tally.count > 0) losses.push_back({&tally, fact, std::move(text)});
+    };
+    loss(notes.keyCut, "keysCut",
+         Counted(notes.keyCut.count, "key", "keys") + " cut to 16 characters: " +
+             CutTexts(notes.keyCut, notes.cutKeys, named));
+    loss(notes.valueCut, "valuesCut",
+         Counted(notes.valueCut.count, "value", "values") + " cut to 48 characters, of " +
+             CutTexts(notes.valueCut, notes.cutValues, named));
+    loss(notes.rounded, "rounded",
+         Counted(notes.rounded.count, "face point or offset", "face points or offsets") + " rounded to whole numbers");
+    loss(notes.outOfRange, "outOfRange",
+         Counted(notes.outOfRange.count, "number", "numbers") + " out of range, stored as the overflow value");
+    loss(notes.textureCut, "texturesCut", Counted(notes.textureCut.count, "texture", "textures") + " cut to 80 characters");
+    loss(notes.noNumber, "noNumber",
+         Counted(notes.noNumber.count, "number word", "number words") + " that held no number, read as 0");
+    loss(notes.itemSplit, "itemsSplit", Counted(notes.itemSplit.count, "item", "items") + " split at 4096 characters");
+    return losses;
+}
+
 std::string_view MaterialRule(MaterialProblem problem) {
     switch (problem) {
         case MaterialProblem::FileSkipped:

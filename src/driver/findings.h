@@ -86,6 +86,16 @@ std::string FileLineText(std::uint64_t line);
 std::string FolderList(const std::vector<std::string>& folders);
 std::string BraceWithTextText(const ReadNotes& notes);
 
+// What reading changed or lost of a map, a phrase for each kind that occurred ("3 face points or
+// offsets rounded to whole numbers"), the same in the fixed layout's finding and in the report;
+// of the cut keys and values the first named ones are named, and the rest counted.
+struct ReadLoss {
+    const NoteTally* tally;
+    std::string_view fact;  // the name of its count among a finding's facts
+    std::string text;
+};
+std::vector<ReadLoss> ReadLosses(const ReadNotes& notes, std::size_t named);
+
 // What a material note says, the same in the warnings and in the report.
 std::string MaterialProblemText(const MaterialNote& note);
 

@@ -12,20 +12,6 @@ namespace {
 // The cut keys (or keys of cut values) named in a loss finding; the rest are counted.
 constexpr std::size_t kCutTextsNamed = 3;
 
-// The cut texts of one kind, the first few named, with how often each was cut; the rest counted.
-std::string CutTexts(const NoteTally& tally, const std::vector<CutText>& texts) {
-    std::string list;
-    std::uint32_t named = 0;
-    for (std::size_t i = 0; i < texts.size() && i < kCutTextsNamed; ++i) {
-        if (i > 0) list += ", ";
-        list += Quoted(texts[i].text);
-        if (texts[i].count > 1) list += " (" + UnsignedText(texts[i].count) + " times)";
-        named += texts[i].count;
-    }
-    if (tally.count > named) list += (list.empty() ? "" : " and ") + UnsignedText(tally.count - named) + " more";
-    return list;
-}
-
 // The earliest line of the tallies that counted anything.
 void TakeFirstLine(std::uint64_t& line, const NoteTally& tally) {
     if (tally.count == 0 || tally.firstItem <= 0) return;
@@ -95,25 +81,11 @@ std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const 
                                               std::uint32_t commentsDropped) {
     std::vector<std::string> losses;
     Finding finding{mapFile, 0, Severity::Warning, rule::kMapFixedLayoutLoss, ""};
-    const auto loss = [&](const NoteTally& tally, std::string_view fact, std::string text) {
-        if (tally.count == 0) return;
-        losses.push_back(std::move(text));
-        finding.facts.push_back({std::string(fact), std::uint64_t{tally.count}});
-        TakeFirstLine(finding.line, tally);
-    };
-    loss(notes.keyCut, "keysCut",
-         Counted(notes.keyCut.count, "key", "keys") + " cut to 16 characters: " + CutTexts(notes.keyCut, notes.cutKeys));
-    loss(notes.valueCut, "valuesCut",
-         Counted(notes.valueCut.count, "value", "values") + " cut to 48 characters, of " +
-             CutTexts(notes.valueCut, notes.cutValues));
-    loss(notes.rounded, "rounded",
-         Counted(notes.rounded.count, "face point or offset", "face points or offsets") + " rounded to whole numbers");
-    loss(notes.outOfRange, "outOfRange",
-         Counted(notes.outOfRange.count, "number", "numbers") + " out of range, stored as the overflow value");
-    loss(notes.textureCut, "texturesCut", Counted(notes.textureCut.count, "texture", "textures") + " cut to 80 characters");
-    loss(notes.noNumber, "noNumber",
-         Counted(notes.noNumber.count, "number word", "number words") + " that held no number, read as 0");
-    loss(notes.itemSplit, "itemsSplit", Counted(notes.itemSplit.count, "item", "items") + " split at 4096 characters");
+    for (const ReadLoss& loss : ReadLosses(notes, kCutTextsNamed)) {
+        losses.push_back(loss.text);
+        finding.facts.push_back({std::string(loss.fact), std::uint64_t{loss.tally->count}});
+        TakeFirstLine(finding.line, *loss.tally);
+    }
     if (notes.braceWithText.count > 0) {
         losses.push_back("file line " + FileLineText(notes.braceWithTextLine) + ": " + BraceWithTextText(notes) +
                          ", so it is read as data");
@@ -125,6 +97,8 @@ std::optional<Finding> FixedLayoutLossFinding(const std::string& mapFile, const 
         finding.facts.push_back({"comments", std::uint64_t{commentsDropped}});
     }
     if (losses.empty()) return std::nullopt;
+    // Comments alone have no line kept: the finding points at the map's start.
+    if (finding.line == 0) finding.line = 1;
     finding.message = "the fixed layout loses data of this map: ";
     for (const std::string& text : losses) finding.message += text + "; ";
     finding.message += "--preserve keeps it";
@@ -161,7 +135,8 @@ Finding TemporaryFilesFinding(const std::string& mapFile, const std::vector<std:
         message += ' ' + name;
         list += (list.empty() ? "" : " ") + name;
     }
-    return {mapFile, 0, Severity::Warning, rule::kMapTemporaryFiles, std::move(message),
+    // About the map as a whole: the finding points at its start, where annotations can show it.
+    return {mapFile, 1, Severity::Warning, rule::kMapTemporaryFiles, std::move(message),
             {{"files", list}, {"count", std::uint64_t{names.size()}}}};
 }
 

@@ -32,7 +32,7 @@ constexpr OptionSpec kOptions[] = {
     {{"/PRESERVE", "--preserve"}, &RunOptions::preserve, {}, {},
      "keep each map's own text and rewrite only the numbers the run changes: for maps from modern editors, maps "
      "under version control and maps with fractional points"},
-    {{"/QUIET", "--quiet", "-q"}, &RunOptions::quiet, {}, {}, "print nothing on standard output but what fails"},
+    {{"/QUIET", "--quiet", "-q"}, &RunOptions::quiet, {}, {}, "print nothing on standard output but the lines of maps not read or not written"},
     {{"/DIAGNOSTICSFORMAT", "--diagnostics-format"}, &RunOptions::diagnosticsFormat, "F", "text, json or github",
      "write the warnings on standard error as text (FILE:LINE: warning: TEXT, the default), json (one JSON "
      "object a line) or github (workflow commands that annotate the line)"},

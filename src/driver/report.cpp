@@ -18,18 +18,6 @@ constexpr std::size_t kTexturesListed = 10;
 
 namespace {
 
-void PrintTally(std::ostream& console, const NoteTally& tally, std::string_view what,
-                std::string_view one, std::string_view many) {
-    if (tally.count == 0) return;
-    std::string line = "  ";
-    line.append(what);
-    line += ": ";
-    line += Counted(tally.count, one, many);
-    line += ", first at line ";
-    AppendIntegerText(line, tally.firstItem);
-    PrintLine(console, line);
-}
-
 // A change of a face's flags, each number with the names of its bits: "contents 0 -> 32 (WATER)".
 std::string FlagsText(std::string_view what, std::uint32_t before, std::uint32_t after, FlagTarget target) {
     std::string text(what);
@@ -53,24 +41,6 @@ void PrintTextureChanges(std::ostream& console, const std::vector<TextureChange>
             line += " (on " + UnsignedText(change.commonFaces) + " of them; the others started from other flags)";
         PrintLine(console, line);
     }
-}
-
-// The keys that were cut, or the keys of the values that were cut, after the tally's line.
-void PrintCutTexts(std::ostream& console, const NoteTally& tally, const std::vector<CutText>& texts,
-                   std::string_view what) {
-    if (tally.count == 0 || texts.empty()) return;
-    std::string line = "    ";
-    line.append(what);
-    line += ' ';
-    std::uint32_t named = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) line += ", ";
-        line += Quoted(texts[i].text);
-        if (texts[i].count > 1) line += " (" + UnsignedText(texts[i].count) + " times)";
-        named += texts[i].count;
-    }
-    if (tally.count > named) line += " and " + UnsignedText(tally.count - named) + " more";
-    PrintLine(console, line);
 }
 
 void PrintUnmatchedTextures(std::ostream& console, const std::vector<TextureCount>& unmatched) {
@@ -137,15 +107,8 @@ void PrintMapReport(std::ostream& console, std::uint32_t faces, const MaterialSt
         PrintLine(console, "  reading kept every value as written");
         return;
     }
-    PrintTally(console, notes.rounded, "rounded to whole numbers", "face point or offset", "face points or offsets");
-    PrintTally(console, notes.outOfRange, "out of range, stored as the overflow value", "number", "numbers");
-    PrintTally(console, notes.keyCut, "cut to 16 characters", "key", "keys");
-    PrintCutTexts(console, notes.keyCut, notes.cutKeys, "keys");
-    PrintTally(console, notes.valueCut, "cut to 48 characters", "value", "values");
-    PrintCutTexts(console, notes.valueCut, notes.cutValues, "values of");
-    PrintTally(console, notes.textureCut, "cut to 80 characters", "texture", "textures");
-    PrintTally(console, notes.itemSplit, "split at 4096 characters", "item", "items");
-    PrintTally(console, notes.noNumber, "read as 0, holding no number", "number word", "number words");
+    for (const ReadLoss& loss : ReadLosses(notes, notes.cutKeys.size() + notes.cutValues.size()))
+        PrintLine(console, "  " + loss.text + ", first at line " + IntegerText(loss.tally->firstItem));
     PrintBraceWithText(console, notes);
 }
 

@@ -22,7 +22,7 @@ void AddTexturesFolderFindings(Findings& findings, const std::vector<std::string
     for (const std::string& folder : folders) {
         if (!IsFolder(folder)) {
             findings.push_back({folder, 0, Severity::Warning, rule::kTexturesFolderMissing,
-                                "--textures folder " + Quoted(folder) + " does not exist, so no texture file is found in it",
+                                "--textures folder " + Quoted(folder) + " does not exist or cannot be reached, so no texture file is found in it",
                                 {{"folder", folder}}});
             continue;
         }

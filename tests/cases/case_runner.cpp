@@ -17,9 +17,10 @@
 // root, or a setup instruction that the system cannot carry out). A failed case keeps its
 // scratch directory and prints its path.
 //
-// Built for Windows, the runner takes `stdout.windows` instead of `stdout` where a case has
-// one: the system's own error texts differ there, and "{system error N}" in that file stands
-// for the text of Windows error N as the tool prints it. A case whose input holds a name that
+// Built for Windows, the runner takes `stdout.windows` instead of `stdout` (and
+// `stderr.windows` instead of `stderr`) where a case has one: the system's own error texts
+// differ there, and "{system error N}" in that file stands for the text of Windows error N as
+// the tool prints it. A case whose input holds a name that
 // Windows cannot keep (one ending in "." or a space) is skipped there.
 //
 // With PELMORY_UPDATE_CASES=1 the case's `stdout`, `stderr` and `expected/` are rewritten from
@@ -217,9 +218,16 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
 
     const std::string outDifference = cases::DescribeTextDifference(expectedOut, run.out);
     if (!outDifference.empty()) problems.push_back("stdout differs at " + outDifference);
+#ifdef _WIN32
+    const fs::path errFile = fs::is_regular_file(caseFolder / "stderr.windows") ? caseFolder / "stderr.windows"
+                                                                               : caseFolder / "stderr";
+    const std::string expectedErr = WithSystemErrorTexts(OptionalFile(errFile));
+#else
     const fs::path errFile = caseFolder / "stderr";
+    const std::string expectedErr = OptionalFile(errFile);
+#endif
     if (fs::exists(fs::symlink_status(errFile))) {
-        const std::string errDifference = cases::DescribeTextDifference(cases::ReadFile(errFile), run.err);
+        const std::string errDifference = cases::DescribeTextDifference(expectedErr, run.err);
         if (!errDifference.empty()) problems.push_back("stderr differs at " + errDifference);
     } else if (!run.err.empty()) {
         problems.push_back("the tool wrote to standard error:\n" + run.err);

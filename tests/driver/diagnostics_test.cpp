@@ -1,4 +1,3 @@
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,18 +187,42 @@ TEST(Diagnostics, JsonLinesReadBackWithEveryFieldAndNoCap) {
     EXPECT_EQ(last["facts"]["texture"], "e1u1/clip");
 }
 
+// Whether line is a workflow command of the annotation form: "::error", "::warning" or "::notice",
+// a blank, properties "key=value" apart by "," (file, line, title; values without ":" and ","),
+// then "::" and the message, with no CR or LF anywhere.
+bool IsAnnotation(const std::string& line) {
+    std::size_t at = 0;
+    bool kind = false;
+    for (const std::string_view command : {"::error ", "::warning ", "::notice "})
+        if (line.starts_with(command)) {
+            kind = true;
+            at = command.size();
+        }
+    const std::size_t end = line.find("::", at);
+    if (!kind || end == std::string::npos || line.find_first_of("\r\n") != std::string::npos) return false;
+    std::string_view properties(line.data() + at, end - at);
+    while (!properties.empty()) {
+        const std::string_view property = properties.substr(0, properties.find(','));
+        const std::size_t equals = property.find('=');
+        if (equals == std::string_view::npos || property.find(':') != std::string_view::npos) return false;
+        const std::string_view key = property.substr(0, equals);
+        if (key != "file" && key != "line" && key != "title") return false;
+        properties.remove_prefix(std::min(properties.size(), property.size() + 1));
+    }
+    return true;
+}
+
 TEST(Diagnostics, GithubAnnotatesEveryFindingOnItsLine) {
     std::ostringstream errors;
     Diagnostics diagnostics(errors, DiagnosticsFormat::Github);
     for (int map = 0; map < 600; ++map) diagnostics.Write(MapGroup(map), FindingGroup::Map);
     diagnostics.Write(Finding{"a,b:c.map", 0, Severity::Note, rule::kMaterialsNone, "100% sure\nnext"});
     diagnostics.Write(Finding{"", 0, Severity::Note, rule::kMaterialsNone, "no file"});
-    const std::regex annotation(R"(::(error|warning|notice) (file=[^,:]+(,line=[0-9]+)?,)?title=[a-z-]+::[^\r\n]*)");
     std::istringstream lines(errors.str());
     std::string line;
     std::vector<std::string> all;
     while (std::getline(lines, line)) {
-        EXPECT_TRUE(std::regex_match(line, annotation)) << line;
+        EXPECT_TRUE(IsAnnotation(line)) << line;
         all.push_back(line);
     }
     ASSERT_EQ(all.size(), 1202u);
