@@ -10,8 +10,8 @@
 // std::bad_alloc.
 //
 // It also holds the small text helpers the records need: fixed-width text fields, trimming,
-// ASCII case changes and the hash of byte strings that the tables build on. Console lines are in text/console.h, and running out of memory as a
-// result in text/results.h.
+// ASCII case changes and the hash of byte strings that the tables build on. Console lines are in
+// text/console.h, and running out of memory as a result in text/results.h.
 #pragma once
 
 #include <cstddef>

@@ -7,9 +7,9 @@
 // end is known. Each number is exactly what ParseNumber gives for the word alone.
 //
 // The plane line reader walks a copy of its line that a zero byte ends (ZeroEndedText). The zero
-// byte stops the byte loops of the walk as a zero byte inside the text does, so that those loops
-// need no test of the end (kZeroEnded), and only where a loop stops is the end told apart from
-// such a byte. That, the byte table, the block search for the end of a word (WordEnd) and the
+// byte stops the loops over separators and digits as a zero byte inside the text does, so that
+// they need no test of the end (kZeroEnded), and only where a loop stops is the end told apart
+// from such a byte. That, the byte table, the block search for the end of a word (WordEnd) and the
 // reading of number words on the way are the shortcuts of the walk: together they are most of
 // what reading a map costs (bench/run's "instructions, whole run" row; BM_ReadMap_MaxSize), and
 // PlaneLineFastPaths.InPlaceWordsAgreeWithTheWordByWordRule and
