@@ -57,7 +57,6 @@ static_assert(std::ranges::all_of(kOptions, [](const OptionSpec& option) {
 constexpr FormatName kFormats[] = {
     {"text", DiagnosticsFormat::Text}, {"json", DiagnosticsFormat::Json}, {"github", DiagnosticsFormat::Github}};
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::optional<DiagnosticsFormat> FormatNamed(std::string_view name) {
     for (const FormatName& format : kFormats)
@@ -84,7 +83,7 @@ std::string_view Extension(std::string_view working) {
 
 bool SameLetters(std::string_view text, std::string_view spelling) {
     return text.size() == spelling.size() &&
-           std::equal(text.begin(), text.end(), spelling.begin(), [](char a, char b) { return Upper(a) == Upper(b); });
+           std::equal(text.begin(), text.end(), spelling.begin(), [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
 }
 
 // Neither a path ("/usr/games", "/TIDY.X", "/"), nor the "-" that names standard input.

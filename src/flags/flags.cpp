@@ -110,12 +110,11 @@ bool MoreBitsThan(std::uint64_t bits, std::size_t most) {
     return bits != 0;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameLetters(std::string_view a, std::string_view upper) {
     if (a.size() != upper.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != upper[i]) return false;
+        if (AsciiUpper(a[i]) != upper[i]) return false;
     return true;
 }
 
