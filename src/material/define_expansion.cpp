@@ -36,6 +36,55 @@ std::uint64_t Edge(std::uint32_t node, char byte) {
     return std::uint64_t{node} << 8 | static_cast<unsigned char>(byte);
 }
 
+// Writes piece count times from out on.
+void Repeat(char* out, std::string_view piece, std::size_t count) {
+    if (piece.empty() || count == 0) return;
+    std::memcpy(out, piece.data(), piece.size());
+    const std::size_t total = piece.size() * count;
+    for (std::size_t done = piece.size(); done < total;) {
+        const std::size_t more = std::min(done, total - done);
+        std::memcpy(out + done, out, more);
+        done += more;
+    }
+}
+
+// A visit of a name N whose value is A N B has replaced N at previous and finds it next at at.
+// When that is the N it inserted (at = previous + |A|) and the |N| - 1 bytes before at are those
+// that stood before previous, the search after the next replacement meets the same bytes before
+// the N that it inserts, and so finds that N again, and so on: each replacement puts A before the
+// N and B after it, until a bound stops the line. (The text before the first byte that a
+// replacement can reach into holds no N, or the occurrence replaced would not have been the
+// first.)
+bool RepeatsUntilBound(std::string_view text, std::size_t previous, std::size_t at, std::size_t nameSize,
+                       std::size_t selfAt) {
+    if (selfAt == std::string::npos || at != previous + selfAt) return false;
+    if (selfAt == 0) return true;
+    const std::size_t reach = nameSize - 1;
+    return previous >= reach && std::memcmp(text.data() + previous - reach, text.data() + at - reach, reach) == 0;
+}
+
+// The text after the replacements of RepeatsUntilBound from at on, up to the one that a bound
+// stops: A and B each once for every replacement, around the N at at.
+void JumpToBound(std::string& text, std::size_t at, std::string_view name, std::string_view value, std::size_t selfAt,
+                 int budget) {
+    const std::size_t growth = value.size() - name.size();
+    auto steps = static_cast<std::size_t>(budget);
+    if (growth > 0) {
+        const std::size_t toPass = text.size() > kMaxExpandedLength ? 1 : (kMaxExpandedLength - text.size()) / growth + 1;
+        steps = std::min(steps, toPass);
+    }
+    const std::string_view before = value.substr(0, selfAt);
+    const std::string_view after = value.substr(selfAt + name.size());
+    const std::size_t tail = text.size() - at - name.size();
+    const std::size_t size = text.size() + steps * growth;
+    text.resize(size);
+    char* const out = text.data();
+    std::memmove(out + size - tail, out + at + name.size(), tail);
+    Repeat(out + at, before, steps);
+    std::memcpy(out + at + steps * before.size(), name.data(), name.size());
+    Repeat(out + at + steps * before.size() + name.size(), after, steps);
+}
+
 }  // namespace
 
 std::uint32_t DefineTable::Child(std::uint32_t node, char byte) const {
@@ -73,7 +122,9 @@ void DefineTable::Add(const DefineEntry& entry) {
         longestName = std::max(longestName, name.size());
     }
     entriesOf[nameAt[node]].push_back(static_cast<std::uint32_t>(entries.size()));
-    entries.push_back({nameAt[node], std::string(Trim(ReadText(entry.value)))});
+    std::string value(Trim(ReadText(entry.value)));
+    const std::size_t selfAt = value.find(name);
+    entries.push_back({nameAt[node], std::move(value), selfAt});
     cleanSince.push_back(0);
 }
 
@@ -150,7 +201,15 @@ bool DefineTable::Expand(std::string& text) {
             std::size_t keptAtEnd = text.size();
             std::size_t at = from < to ? text.find(name, from) : std::string::npos;
             if (at >= to) at = std::string::npos;
+            std::size_t previous = std::string::npos;  // where the visit last replaced its name
             while (at != std::string::npos) {
+                if (shortcuts.toBound && previous != std::string::npos &&
+                    RepeatsUntilBound(text, previous, at, name.size(), entries[e].selfAt)) {
+                    JumpToBound(text, at, name, value, entries[e].selfAt, budget);
+                    bounded = true;
+                    break;
+                }
+                previous = at;
                 text.replace(at, name.size(), value);
                 changed = true;
                 lowest = std::min(lowest, at);

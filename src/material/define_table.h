@@ -23,6 +23,8 @@ struct DefineTable {
     struct Entry {
         std::uint32_t name = 0;  // in names
         std::string value;       // trimmed
+        // Where the value holds the name first, or npos.
+        std::size_t selfAt = std::string::npos;
     };
     // The names that start at byte `start` of text, each with the entry that should visit it
     // next: the first one with that name after entry `after` (kNone: from the first), or when
