@@ -87,7 +87,7 @@ void JumpToBound(std::string& text, std::size_t at, std::string_view name, std::
 
 }  // namespace
 
-std::uint32_t DefineTable::Child(std::uint32_t node, char byte) const {
+std::uint32_t DefineTable::ChildOfMany(std::uint32_t node, char byte) const {
     const std::uint64_t edge = Edge(node, byte);
     const std::uint32_t found =
         edgeSlots.Look(EdgeHash(edge), [&](std::uint32_t held) { return edges[held] == edge; }).item;
@@ -104,6 +104,8 @@ void DefineTable::Add(const DefineEntry& entry) {
         if (child == kNone) {
             child = static_cast<std::uint32_t>(nameAt.size());
             nameAt.push_back(kNone);
+            onlyEdge.push_back(OnlyEdge{});
+            onlyEdge[node] = onlyEdge[node].child == kNone ? OnlyEdge{child, byte} : OnlyEdge{kMany, 0};
             const std::uint64_t edge = Edge(node, byte);
             const std::uint64_t hash = EdgeHash(edge);
             const auto number = static_cast<std::uint32_t>(edges.size());

@@ -14,6 +14,13 @@ namespace pelmory {
 
 struct DefineTable {
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    // A node's edge when it has one: the child (kNone: no edge; kMany: more than one, all of them
+    // in edgeSlots) and its byte.
+    static constexpr std::uint32_t kMany = kNone - 1;
+    struct OnlyEdge {
+        std::uint32_t child = kNone;
+        char byte = 0;
+    };
 
     explicit DefineTable(const DefineShortcuts& ways) : shortcuts(ways) {}
     void Add(const DefineEntry& entry);
@@ -31,7 +38,12 @@ struct DefineTable {
     // there is none, the first one, in the next pass.
     void MarkNamesAt(std::string_view text, std::size_t start, std::uint32_t after, std::set<std::uint32_t>& pass,
                      std::set<std::uint32_t>& nextPass) const;
-    std::uint32_t Child(std::uint32_t node, char byte) const;
+    std::uint32_t Child(std::uint32_t node, char byte) const {
+        const OnlyEdge only = onlyEdge[node];
+        if (only.child != kMany) return only.child != kNone && only.byte == byte ? only.child : kNone;
+        return ChildOfMany(node, byte);
+    }
+    std::uint32_t ChildOfMany(std::uint32_t node, char byte) const;
 
     DefineShortcuts shortcuts;
     std::vector<Entry> entries;                         // table order; none with an empty name
@@ -40,6 +52,9 @@ struct DefineTable {
     std::size_t longestName = 0;
     // The names as a tree of their bytes: node 0 is the root; an edge is a node and a byte.
     std::vector<std::uint32_t> nameAt{kNone};  // by node: the name that ends there, or kNone
+    // By node, its edges when it has one or none (most nodes of long names have one), so that a
+    // walk along a name looks the edges up only where names part.
+    std::vector<OnlyEdge> onlyEdge{OnlyEdge{}};
     std::vector<std::uint64_t> edges;          // node << 8 | byte
     std::vector<std::uint32_t> edgeChild;
     material_detail::HashSlots edgeSlots{64};
