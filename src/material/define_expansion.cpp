@@ -19,33 +19,20 @@
 #include <string_view>
 
 #include "material/define_table.h"
-#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace pelmory {
 
 namespace {
 
-std::uint64_t EdgeHash(std::uint64_t edge) {
-    char bytes[sizeof edge];
-    std::memcpy(bytes, &edge, sizeof edge);
-    return byte_scan::HashBytes(std::string_view(bytes, sizeof edge));
-}
-
-std::uint64_t Edge(std::uint32_t node, char byte) {
-    return std::uint64_t{node} << 8 | static_cast<unsigned char>(byte);
-}
-
-// Writes piece count times from out on.
-void Repeat(char* out, std::string_view piece, std::size_t count) {
+// Appends piece count times, doubling what it has appended.
+void AppendRepeated(std::string& out, std::string_view piece, std::size_t count) {
     if (piece.empty() || count == 0) return;
-    std::memcpy(out, piece.data(), piece.size());
+    const std::size_t start = out.size();
     const std::size_t total = piece.size() * count;
-    for (std::size_t done = piece.size(); done < total;) {
-        const std::size_t more = std::min(done, total - done);
-        std::memcpy(out + done, out, more);
-        done += more;
-    }
+    out.append(piece);
+    for (std::size_t done = piece.size(); done < total; done = out.size() - start)
+        out.append(out, start, std::min(done, total - done));
 }
 
 // A visit of a name N whose value is A N B has replaced N at previous and finds it next at at.
@@ -70,74 +57,45 @@ void JumpToBound(std::string& text, std::size_t at, std::string_view name, std::
     const std::size_t growth = value.size() - name.size();
     auto steps = static_cast<std::size_t>(budget);
     if (growth > 0) {
-        const std::size_t toPass = text.size() > kMaxExpandedLength ? 1 : (kMaxExpandedLength - text.size()) / growth + 1;
+        const std::size_t toPass =
+            text.size() > kMaxExpandedLength ? 1 : (kMaxExpandedLength - text.size()) / growth + 1;
         steps = std::min(steps, toPass);
     }
     const std::string_view before = value.substr(0, selfAt);
     const std::string_view after = value.substr(selfAt + name.size());
-    const std::size_t tail = text.size() - at - name.size();
-    const std::size_t size = text.size() + steps * growth;
-    text.resize(size);
-    char* const out = text.data();
-    std::memmove(out + size - tail, out + at + name.size(), tail);
-    Repeat(out + at, before, steps);
-    std::memcpy(out + at + steps * before.size(), name.data(), name.size());
-    Repeat(out + at + steps * before.size() + name.size(), after, steps);
+    std::string out;
+    out.reserve(text.size() + steps * growth);
+    out.append(text, 0, at);
+    AppendRepeated(out, before, steps);
+    out.append(name);
+    AppendRepeated(out, after, steps);
+    out.append(text, at + name.size());
+    text.swap(out);
 }
 
 }  // namespace
 
-std::uint32_t DefineTable::ChildOfMany(std::uint32_t node, char byte) const {
-    const std::uint64_t edge = Edge(node, byte);
-    const std::uint32_t found =
-        edgeSlots.Look(EdgeHash(edge), [&](std::uint32_t held) { return edges[held] == edge; }).item;
-    return found == material_detail::kNoItem ? kNone : edgeChild[found];
-}
-
 void DefineTable::Add(const DefineEntry& entry) {
     lastKnown = false;
     const std::string_view name = Trim(ReadText(entry.name));
-    if (name.empty()) return;
-    std::uint32_t node = 0;
-    for (const char byte : name) {
-        std::uint32_t child = Child(node, byte);
-        if (child == kNone) {
-            child = static_cast<std::uint32_t>(nameAt.size());
-            nameAt.push_back(kNone);
-            onlyEdge.push_back(OnlyEdge{});
-            onlyEdge[node] = onlyEdge[node].child == kNone ? OnlyEdge{child, byte} : OnlyEdge{kMany, 0};
-            const std::uint64_t edge = Edge(node, byte);
-            const std::uint64_t hash = EdgeHash(edge);
-            const auto number = static_cast<std::uint32_t>(edges.size());
-            const material_detail::HashSlots::Place place =
-                edgeSlots.Look(hash, [&](std::uint32_t held) { return edges[held] == edge; });
-            edges.push_back(edge);
-            edgeChild.push_back(child);
-            edgeSlots.Insert(place, hash, number, [&](std::uint32_t held) { return EdgeHash(edges[held]); });
-        }
-        node = child;
-    }
-    if (nameAt[node] == kNone) {
-        nameAt[node] = static_cast<std::uint32_t>(names.size());
+    bool isNew = false;
+    const std::uint32_t number = tree.Add(name, isNew);
+    if (number == material_detail::NameTree::kNone) return;
+    if (isNew) {
         names.emplace_back(name);
         entriesOf.emplace_back();
         longestName = std::max(longestName, name.size());
     }
-    entriesOf[nameAt[node]].push_back(static_cast<std::uint32_t>(entries.size()));
+    entriesOf[number].push_back(static_cast<std::uint32_t>(entries.size()));
     std::string value(Trim(ReadText(entry.value)));
     const std::size_t selfAt = value.find(name);
-    entries.push_back({nameAt[node], std::move(value), selfAt});
+    entries.push_back({number, std::move(value), selfAt});
     cleanSince.push_back(0);
 }
 
-void DefineTable::MarkNamesAt(std::string_view text, std::size_t start, std::uint32_t after,
-                              std::set<std::uint32_t>& pass, std::set<std::uint32_t>& nextPass) const {
-    std::uint32_t node = 0;
-    for (std::size_t at = start; at < text.size(); ++at) {
-        node = Child(node, text[at]);
-        if (node == kNone) return;
-        const std::uint32_t name = nameAt[node];
-        if (name == kNone) continue;
+void DefineTable::MarkNames(std::string_view text, std::size_t first, std::size_t end, std::uint32_t after,
+                            std::set<std::uint32_t>& pass, std::set<std::uint32_t>& nextPass) {
+    tree.ForEachName(text, first, end, [&](std::uint32_t name) {
         const std::vector<std::uint32_t>& withName = entriesOf[name];
         const auto next = after == kNone ? withName.begin() : std::upper_bound(withName.begin(), withName.end(), after);
         if (next == withName.end()) {
@@ -145,7 +103,7 @@ void DefineTable::MarkNamesAt(std::string_view text, std::size_t start, std::uin
         } else {
             pass.insert(*next);
         }
-    }
+    });
 }
 
 bool DefineTable::Expand(std::string& text) {
@@ -161,7 +119,7 @@ bool DefineTable::Expand(std::string& text) {
     std::set<std::uint32_t> pass;
     std::set<std::uint32_t> nextPass;
     if (shortcuts.candidates) {
-        for (std::size_t start = 0; start < text.size(); ++start) MarkNamesAt(text, start, kNone, pass, nextPass);
+        MarkNames(text, 0, text.size(), kNone, pass, nextPass);
     }
     // Every replacement of the line: where it was made and how many bytes after it were kept.
     struct Change {
@@ -232,8 +190,7 @@ bool DefineTable::Expand(std::string& text) {
             if (!shortcuts.candidates || lowest == std::string::npos) continue;
             const std::size_t first = lowest >= longestName ? lowest + 1 - longestName : 0;
             const std::size_t end = std::max(text.size() - keptAtEnd, lowest + 1);
-            for (std::size_t start = first; start < end && start < text.size(); ++start)
-                MarkNamesAt(text, start, e, pass, nextPass);
+            MarkNames(text, first, std::min(end, text.size()), e, pass, nextPass);
         }
         pass.swap(nextPass);
         nextPass.clear();
