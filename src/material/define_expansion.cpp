@@ -14,6 +14,7 @@
 // candidates already). A visit ends with its name nowhere in the text, so no other entry of
 // that name is needed then.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -63,8 +64,11 @@ void JumpToBound(std::string& text, std::size_t at, std::string_view name, std::
     }
     const std::string_view before = value.substr(0, selfAt);
     const std::string_view after = value.substr(selfAt + name.size());
+    // Room as the replacements one by one would have left it, doubling: texts of exactly their
+    // size leave freed blocks that the next line's text does not fit, and a file of thousands of
+    // such lines then holds more memory.
     std::string out;
-    out.reserve(text.size() + steps * growth);
+    out.reserve(std::bit_ceil(text.size() + steps * growth));
     out.append(text, 0, at);
     AppendRepeated(out, before, steps);
     out.append(name);
