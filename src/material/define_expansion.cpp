@@ -14,6 +14,7 @@
 // candidates already). A visit ends with its name nowhere in the text, so no other entry of
 // that name is needed then.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,65 +26,80 @@ namespace pelmory {
 
 namespace {
 
-std::uint64_t EdgeHash(std::uint64_t edge) {
-    char bytes[sizeof edge];
-    std::memcpy(bytes, &edge, sizeof edge);
-    return HashBytes(std::string_view(bytes, sizeof edge));
+// Appends piece count times, doubling what it has appended.
+void AppendRepeated(std::string& out, std::string_view piece, std::size_t count) {
+    if (piece.empty() || count == 0) return;
+    const std::size_t start = out.size();
+    const std::size_t total = piece.size() * count;
+    out.append(piece);
+    for (std::size_t done = piece.size(); done < total; done = out.size() - start)
+        out.append(out, start, std::min(done, total - done));
 }
 
-std::uint64_t Edge(std::uint32_t node, char byte) {
-    return std::uint64_t{node} << 8 | static_cast<unsigned char>(byte);
+// A visit of a name N whose value is A N B has replaced N at previous and finds it next at at.
+// When that is the N it inserted (at = previous + |A|) and the |N| - 1 bytes before at are those
+// that stood before previous, the search after the next replacement meets the same bytes before
+// the N that it inserts, and so finds that N again, and so on: each replacement puts A before the
+// N and B after it, until a bound stops the line. (The text before the first byte that a
+// replacement can reach into holds no N, or the occurrence replaced would not have been the
+// first.)
+bool RepeatsUntilBound(std::string_view text, std::size_t previous, std::size_t at, std::size_t nameSize,
+                       std::size_t selfAt) {
+    if (selfAt == std::string::npos || at != previous + selfAt) return false;
+    if (selfAt == 0) return true;
+    const std::size_t reach = nameSize - 1;
+    return previous >= reach && std::memcmp(text.data() + previous - reach, text.data() + at - reach, reach) == 0;
+}
+
+// The text after the replacements of RepeatsUntilBound from at on, up to the one that a bound
+// stops: A and B each once for every replacement, around the N at at.
+void JumpToBound(std::string& text, std::size_t at, std::string_view name, std::string_view value, std::size_t selfAt,
+                 int budget) {
+    const std::size_t growth = value.size() - name.size();
+    auto steps = static_cast<std::size_t>(budget);
+    if (growth > 0) {
+        const std::size_t toPass =
+            text.size() > kMaxExpandedLength ? 1 : (kMaxExpandedLength - text.size()) / growth + 1;
+        steps = std::min(steps, toPass);
+    }
+    const std::string_view before = value.substr(0, selfAt);
+    const std::string_view after = value.substr(selfAt + name.size());
+    // Room as the replacements one by one would have left it, doubling: texts of exactly their
+    // size leave freed blocks that the next line's text does not fit, and a file of thousands of
+    // such lines then holds more memory.
+    std::string out;
+    out.reserve(std::bit_ceil(text.size() + steps * growth));
+    out.append(text, 0, at);
+    AppendRepeated(out, before, steps);
+    out.append(name);
+    AppendRepeated(out, after, steps);
+    out.append(text, at + name.size());
+    text.swap(out);
 }
 
 }  // namespace
 
-std::uint32_t DefineTable::Child(std::uint32_t node, char byte) const {
-    const std::uint64_t edge = Edge(node, byte);
-    const std::uint32_t found =
-        edgeSlots.Look(EdgeHash(edge), [&](std::uint32_t held) { return edges[held] == edge; }).item;
-    return found == material_detail::kNoItem ? kNone : edgeChild[found];
-}
-
 void DefineTable::Add(const DefineEntry& entry) {
     lastKnown = false;
     const std::string_view name = Trim(ReadText(entry.name));
-    if (name.empty()) return;
-    std::uint32_t node = 0;
-    for (const char byte : name) {
-        std::uint32_t child = Child(node, byte);
-        if (child == kNone) {
-            child = static_cast<std::uint32_t>(nameAt.size());
-            nameAt.push_back(kNone);
-            const std::uint64_t edge = Edge(node, byte);
-            const std::uint64_t hash = EdgeHash(edge);
-            const auto number = static_cast<std::uint32_t>(edges.size());
-            const material_detail::HashSlots::Place place =
-                edgeSlots.Look(hash, [&](std::uint32_t held) { return edges[held] == edge; });
-            edges.push_back(edge);
-            edgeChild.push_back(child);
-            edgeSlots.Insert(place, hash, number, [&](std::uint32_t held) { return EdgeHash(edges[held]); });
-        }
-        node = child;
-    }
-    if (nameAt[node] == kNone) {
-        nameAt[node] = static_cast<std::uint32_t>(names.size());
+    bool isNew = false;
+    const std::uint32_t number = tree.Add(name, isNew);
+    if (number == material_detail::NameTree::kNone) return;
+    if (isNew) {
         names.emplace_back(name);
         entriesOf.emplace_back();
         longestName = std::max(longestName, name.size());
     }
-    entriesOf[nameAt[node]].push_back(static_cast<std::uint32_t>(entries.size()));
-    entries.push_back({nameAt[node], std::string(Trim(ReadText(entry.value)))});
+    entriesOf[number].push_back(static_cast<std::uint32_t>(entries.size()));
+    std::string value(Trim(ReadText(entry.value)));
+    const std::size_t selfAt = value.find(name);
+    entries.push_back({number, std::move(value), selfAt});
     cleanSince.push_back(0);
 }
 
-void DefineTable::MarkNamesAt(std::string_view text, std::size_t start, std::uint32_t after,
-                              std::set<std::uint32_t>& pass, std::set<std::uint32_t>& nextPass) const {
-    std::uint32_t node = 0;
-    for (std::size_t at = start; at < text.size(); ++at) {
-        node = Child(node, text[at]);
-        if (node == kNone) return;
-        const std::uint32_t name = nameAt[node];
-        if (name == kNone) continue;
+void DefineTable::MarkNames(std::string_view text, std::size_t first, std::size_t end, std::uint32_t after,
+                            std::set<std::uint32_t>& pass, std::set<std::uint32_t>& nextPass) {
+    tree.ForEachName(text, first, end, [&](std::uint32_t name) {
         const std::vector<std::uint32_t>& withName = entriesOf[name];
         const auto next = after == kNone ? withName.begin() : std::upper_bound(withName.begin(), withName.end(), after);
         if (next == withName.end()) {
@@ -91,7 +107,7 @@ void DefineTable::MarkNamesAt(std::string_view text, std::size_t start, std::uin
         } else {
             pass.insert(*next);
         }
-    }
+    });
 }
 
 bool DefineTable::Expand(std::string& text) {
@@ -107,7 +123,7 @@ bool DefineTable::Expand(std::string& text) {
     std::set<std::uint32_t> pass;
     std::set<std::uint32_t> nextPass;
     if (shortcuts.candidates) {
-        for (std::size_t start = 0; start < text.size(); ++start) MarkNamesAt(text, start, kNone, pass, nextPass);
+        MarkNames(text, 0, text.size(), kNone, pass, nextPass);
     }
     // Every replacement of the line: where it was made and how many bytes after it were kept.
     struct Change {
@@ -149,7 +165,15 @@ bool DefineTable::Expand(std::string& text) {
             std::size_t keptAtEnd = text.size();
             std::size_t at = from < to ? text.find(name, from) : std::string::npos;
             if (at >= to) at = std::string::npos;
+            std::size_t previous = std::string::npos;  // where the visit last replaced its name
             while (at != std::string::npos) {
+                if (shortcuts.toBound && previous != std::string::npos &&
+                    RepeatsUntilBound(text, previous, at, name.size(), entries[e].selfAt)) {
+                    JumpToBound(text, at, name, value, entries[e].selfAt, budget);
+                    bounded = true;
+                    break;
+                }
+                previous = at;
                 text.replace(at, name.size(), value);
                 changed = true;
                 lowest = std::min(lowest, at);
@@ -170,8 +194,7 @@ bool DefineTable::Expand(std::string& text) {
             if (!shortcuts.candidates || lowest == std::string::npos) continue;
             const std::size_t first = lowest >= longestName ? lowest + 1 - longestName : 0;
             const std::size_t end = std::max(text.size() - keptAtEnd, lowest + 1);
-            for (std::size_t start = first; start < end && start < text.size(); ++start)
-                MarkNamesAt(text, start, e, pass, nextPass);
+            MarkNames(text, first, std::min(end, text.size()), e, pass, nextPass);
         }
         pass.swap(nextPass);
         nextPass.clear();

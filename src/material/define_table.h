@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "material/hash_slots.h"
 #include "material/material.h"
+#include "material/name_tree.h"
 
 namespace pelmory {
 
@@ -23,24 +23,21 @@ struct DefineTable {
     struct Entry {
         std::uint32_t name = 0;  // in names
         std::string value;       // trimmed
+        // Where the value holds the name first, or npos.
+        std::size_t selfAt = std::string::npos;
     };
-    // The names that start at byte `start` of text, each with the entry that should visit it
-    // next: the first one with that name after entry `after` (kNone: from the first), or when
-    // there is none, the first one, in the next pass.
-    void MarkNamesAt(std::string_view text, std::size_t start, std::uint32_t after, std::set<std::uint32_t>& pass,
-                     std::set<std::uint32_t>& nextPass) const;
-    std::uint32_t Child(std::uint32_t node, char byte) const;
+    // The names that start at bytes first to end - 1 of text, each with the entry that should
+    // visit it next: the first one with that name after entry `after` (kNone: from the first), or
+    // when there is none, the first one, in the next pass.
+    void MarkNames(std::string_view text, std::size_t first, std::size_t end, std::uint32_t after,
+                   std::set<std::uint32_t>& pass, std::set<std::uint32_t>& nextPass);
 
     DefineShortcuts shortcuts;
     std::vector<Entry> entries;                         // table order; none with an empty name
     std::vector<std::string> names;                     // each name once, trimmed
     std::vector<std::vector<std::uint32_t>> entriesOf;  // by name, its entries in table order
     std::size_t longestName = 0;
-    // The names as a tree of their bytes: node 0 is the root; an edge is a node and a byte.
-    std::vector<std::uint32_t> nameAt{kNone};  // by node: the name that ends there, or kNone
-    std::vector<std::uint64_t> edges;          // node << 8 | byte
-    std::vector<std::uint32_t> edgeChild;
-    material_detail::HashSlots edgeSlots{64};
+    material_detail::NameTree tree;  // the names, numbered as in names
     // By entry, while a line is expanded: the number of replacements made in it before the entry
     // last found its name nowhere, plus one (0: not yet); and the entries whose number is set.
     std::vector<std::uint32_t> cleanSince;

@@ -235,6 +235,11 @@ struct DefineShortcuts {
     // A line equal to the line before it, with no definition between them, gives the same
     // text again (the row of a doubling letter, whose every line a bound stops).
     bool repeatedLine = true;
+    // A visit whose value holds its own name, once each replacement is made inside the value the
+    // one before inserted and the text before it ends as it did the time before, goes on that way
+    // until a bound stops the line: the text at the bound is written at once (the rows of
+    // definitions whose values hold their names, where nearly every line stops at a bound).
+    bool toBound = true;
 };
 
 DefineTablePointer NewDefineTable(const DefineShortcuts& shortcuts);

@@ -50,10 +50,11 @@ bool ExpandLiterally(std::string& text, const std::vector<DefineEntry>& defines)
 }
 
 // Each shortcut alone.
-constexpr DefineShortcuts kCandidatesAlone{true, false, false, false};
-constexpr DefineShortcuts kSearchOnAlone{false, true, false, false};
-constexpr DefineShortcuts kChangedOnlyAlone{false, false, true, false};
-constexpr DefineShortcuts kRepeatedLineAlone{false, false, false, true};
+constexpr DefineShortcuts kCandidatesAlone{true, false, false, false, false};
+constexpr DefineShortcuts kSearchOnAlone{false, true, false, false, false};
+constexpr DefineShortcuts kChangedOnlyAlone{false, false, true, false, false};
+constexpr DefineShortcuts kRepeatedLineAlone{false, false, false, true, false};
+constexpr DefineShortcuts kToBoundAlone{false, false, false, false, true};
 
 // The text is expanded twice with one table, as two equal lines of a file are.
 void ExpectSameExpansion(const std::string& text, const std::vector<DefineEntry>& defines,
@@ -230,8 +231,35 @@ void ExpectRowsAtTheBounds(const DefineShortcuts& shortcuts) {
     std::string manyNames;
     for (int e = 0; e < 120; ++e) manyNames += Cat({"N", IntegerText(e * 7 % 230), " "});
     const std::string longText = Cat({std::string(3000, '.'), " N15 ", std::string(3000, ':'), " N150|1"});
+    // Replacements by another entry first, so that a value that holds its name has only part of
+    // the budget left when it starts to repeat.
+    std::string deletedFirst(500, 'D');
+    deletedFirst += " A";
     const Row rows[] = {
         {"a value that holds its name", {Definition("A", "xAy")}, "A"},
+        {"a value that holds its name twice", {Definition("A", "xAyAz")}, "A"},
+        {"a value that holds its name, other occurrences after it", {Definition("A", "xAy")}, "A A .A"},
+        {"a value that holds its name after fewer bytes than the name has",
+         {Definition("abcd", "xabcdy")},
+         "abcd"},
+        {"a value that holds its name, an occurrence across the bytes before it",
+         {Definition("aa", "baab")},
+         "aa"},
+        {"a value that holds its name, the text before it ends in part of the name",
+         {Definition("abcd", "dabcd")},
+         "abcabcd"},
+        {"a value that holds its name at its start, growth up to the length bound exactly",
+         {Definition("A", "AAAAAAAAA")},
+         std::string(16384 - 8 * 600 - 1, '.') + "A"},
+        {"growth that reaches 16384 bytes exactly, then passes it",
+         {Definition("A", "xAy")},
+         Cat({std::string(16381, '.'), "A"})},
+        {"a value that holds its name once the budget is partly used",
+         {Definition("D", ""), Definition("A", "xAy")},
+         deletedFirst},
+        {"a value that holds its name, reached in a later pass",
+         {Definition("A", "xAy"), Definition("Q", "A")},
+         "Q Q"},
         {"a value that holds its name at its start", {Definition("SKY", "SKYSKY")}, "x/ SKY 1"},
         {"a value that holds its name at its end", {Definition("W", "|32 W")}, "x/ W"},
         {"growth past 16384 bytes", {Definition("A", std::string(64, 'A'))}, "A"},
@@ -306,6 +334,8 @@ TEST(DefineShortcuts, SearchOnAloneGivesThePlainText) { ExpectEveryFamily(kSearc
 TEST(DefineShortcuts, ChangedOnlyAloneGivesThePlainText) { ExpectEveryFamily(kChangedOnlyAlone); }
 
 TEST(DefineShortcuts, RepeatedLineAloneGivesThePlainText) { ExpectEveryFamily(kRepeatedLineAlone); }
+
+TEST(DefineShortcuts, ToBoundAloneGivesThePlainText) { ExpectEveryFamily(kToBoundAlone); }
 
 TEST(DefineShortcuts, AllTogetherGiveThePlainText) { ExpectEveryFamily(DefineShortcuts{}); }
 
