@@ -87,27 +87,53 @@ std::string_view ExpandedDirective(std::string_view rest, DefineTable& defines, 
     return text;
 }
 
+// A note keeps the start of a cut definition text, not all of it: a bounded expansion leaves up
+// to 16 KB a line, and a file of such lines would hold them all in its notes.
+constexpr std::size_t kCutTextKept = 256;
+
 void NoteDefinitionPart(std::string_view part, std::size_t width, const MaterialNotes& notes) {
-    if (part.size() > width) notes.Add(MaterialProblem::DefinitionCut, part, static_cast<std::uint32_t>(width));
+    if (part.size() > width)
+        notes.Add(MaterialProblem::DefinitionCut, part.substr(0, std::max(width, kCutTextKept)),
+                  static_cast<std::uint32_t>(width));
 }
 
 // "#DEFINE NAME WORDS...": the value is the words after the name joined by one blank.
-void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialNotes& notes) {
-    std::string expanded;
-    const std::string_view text = ExpandedDirective(rest, defines, notes, expanded);
-    DefineEntry entry;
-    std::string value;
+// The name (the first word) and the value (the words after it, joined by one blank) of text.
+std::size_t SplitDefinition(std::string_view text, std::string& name, std::string& value) {
     std::size_t words = 0;
     material_detail::ForEachWord(text, [&](std::string_view word) {
         if (++words == 1) {
-            StoreText(entry.name, word);
-            NoteDefinitionPart(word, sizeof(entry.name), notes);
+            name = word;
             return;
         }
         if (words > 2) value += ' ';
         value += word;
     });
+    return words;
+}
+
+void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialNotes& notes) {
+    std::string expanded;
+    const std::string_view text = ExpandedDirective(rest, defines, notes, expanded);
+    // Only the value's first characters are stored or noted, and an expansion stopped by its
+    // bound leaves up to 16 KB: the words are read from a start of the text that is long enough
+    // for those characters. The words of a start are those of the whole text, but for a last one
+    // cut short, so the value they give begins as the whole one does. A text with a zero byte is
+    // split as a whole, as zero bytes change where words end.
+    std::string name;
+    std::string value;
+    std::size_t words = 0;
+    const bool zero = text.find('\0') != std::string_view::npos;
+    for (std::size_t length = zero ? text.size() : 2 * kCutTextKept;; length *= 2) {
+        name.clear();
+        value.clear();
+        words = SplitDefinition(text.substr(0, length), name, value);
+        if (length >= text.size() || value.size() > kCutTextKept) break;
+    }
     if (words == 0) return;
+    DefineEntry entry;
+    StoreText(entry.name, name);
+    NoteDefinitionPart(name, sizeof(entry.name), notes);
     StoreText(entry.value, value);
     NoteDefinitionPart(value, sizeof(entry.value), notes);
     AddDefine(defines, entry);

@@ -151,6 +151,44 @@ TEST(MaterialNotes, NameAByteOrderMarkAndTextAfterACtrlZ) {
     }
 }
 
+// A definition's value is read from a start of its text long enough for what is stored and
+// noted: with words and separators of every kind around every place of that start, the group a
+// long definition makes, and the note of its cut value (the value's first 256 characters), are
+// those of the whole text read word by word.
+TEST(MaterialNotes, KeepTheStartOfALongDefinitionAsTheWholeTextGivesIt) {
+    const char* const separators[] = {" ", "\t", "  ", " ( ", ")", "\t \t"};
+    for (std::size_t words = 40; words < 400; words += 37) {
+        SCOPED_TRACE(words);
+        std::string text = "D";
+        std::string value;
+        for (std::size_t w = 0; w < words; ++w) {
+            std::string word(1, w % 5 == 0 ? '|' : 'x');
+            if (w % 5 == 0) {
+                word.append(std::to_string(w));
+            } else {
+                word.append(w % 7, 'y');
+            }
+            text.append(separators[w % 6]);
+            text.append(word);
+            if (!value.empty()) value.push_back(' ');
+            value.append(word);
+        }
+        std::string file = "#DEFINE ";
+        file.append(text).append("\n#DEFAULT a/ D\nn\n");
+        const std::vector<MaterialNote> notes = NotesOf(file);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes[0].problem, Problem::DefinitionCut);
+        EXPECT_EQ(notes[0].detail, value.substr(0, 256));
+        MaterialSet fromDefinition;
+        LoadMaterialText(file, fromDefinition);
+        MaterialSet written;
+        std::string plain = "#DEFAULT a/ ";
+        plain.append(value.substr(0, 64)).append("\nn\n");
+        LoadMaterialText(plain, written);
+        EXPECT_EQ(fromDefinition.groups, written.groups);
+    }
+}
+
 TEST(MaterialNotes, LeaveTheSetAsLoadingWithoutNotesMakesIt) {
     const std::string file = "\xEF\xBB\xBFlava0\n#DEFINE A xAy\n#DEFAULT Liquids/ :CONT A 1 2 |WATER |SKY|NODRAW |SKYY\nLava1 " +
                              std::string(40, 'q') + "\n\x1a#DEFAULT y/\n";
