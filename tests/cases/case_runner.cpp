@@ -142,8 +142,14 @@ cases::Tree ExpectedTree(const fs::path& caseFolder, const cases::Tree& createdB
     return expected;
 }
 
+// What the setup made is expected anyway (ExpectedTree adds it), so expected/ is written without
+// what the run left as the setup made it: texture and pak files stay out of the repository.
 void UpdateCase(const fs::path& caseFolder, const fs::path& stdoutFile, const cases::ProcessResult& run,
-                const cases::Tree& actual) {
+                cases::Tree actual, const cases::Tree& createdBySetup) {
+    for (const auto& [path, entry] : createdBySetup) {
+        const auto left = actual.find(path);
+        if (left != actual.end() && left->second == entry) actual.erase(left);
+    }
     cases::WriteFile(stdoutFile, run.out);
     if (run.err.empty()) {
         cases::RemoveTree(caseFolder / "stderr");
@@ -210,7 +216,7 @@ int RunCase(const fs::path& tool, const fs::path& caseFolder, const std::string&
 
     const char* update = std::getenv("PELMORY_UPDATE_CASES");
     if (problems.empty() && update && std::string(update) == "1") {
-        UpdateCase(caseFolder, stdoutFile, run, actual);
+        UpdateCase(caseFolder, stdoutFile, run, actual, setup.created);
         std::cout << label << ": updated stdout, stderr and expected/ from this run\n";
         cases::RemoveTree(scratchRoot);
         return kPassed;
