@@ -81,4 +81,36 @@ std::string StepText(const Step& step) {
     return text;
 }
 
+std::string ManPageText(std::string_view page) {
+    std::string text;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (page[i] == '\\' && i + 1 < page.size() && page[i + 1] == '-') {
+            text += '-';
+            ++i;
+        } else if (page[i] == '\\' && i + 2 < page.size() && page[i + 1] == 'f') {
+            i += 2;
+        } else {
+            text += page[i];
+        }
+    }
+    return text;
+}
+
+namespace {
+
+bool IsNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+}  // namespace
+
+bool Mentions(std::string_view text, std::string_view spelling) {
+    for (std::size_t at = text.find(spelling); at != std::string_view::npos; at = text.find(spelling, at + 1)) {
+        const std::size_t end = at + spelling.size();
+        if ((at == 0 || !IsNameCharacter(text[at - 1])) && (end == text.size() || !IsNameCharacter(text[end])))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace pelmory::docs

@@ -29,4 +29,11 @@ std::vector<Step> Steps(std::string_view command);
 // A step as text, its words joined by spaces, for messages.
 std::string StepText(const Step& step);
 
+// The man page's text as it reads: "\-" is a dash, and font changes ("\fB") are no text.
+std::string ManPageText(std::string_view page);
+
+// Whether text holds spelling as a word of its own, not as a part of a longer one ("-n" is not
+// in "--no-texture-files", nor "--tidy" in "--tidyy").
+bool Mentions(std::string_view text, std::string_view spelling);
+
 }  // namespace pelmory::docs
