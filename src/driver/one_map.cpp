@@ -75,28 +75,20 @@ Completion ReadOneMap(const std::string& mapFile, MapStores& stores, const RunSh
     const bool notesWanted = options.report || !text;
     const ReadResult result = ReadMap(mapFile, map, console, notesWanted ? &readNotes : nullptr, text);
     if (result == ReadResult::OutOfMemory) return Completion::OutOfMemory;
-    // Kept text read without notes is looked at for what its findings need: a Ctrl-Z, after which
-    // nothing is read, and a byte-order mark; a map that holds either is read once more with notes.
-    if (result == ReadResult::Ok && !notesWanted &&
-        (text->bytes.find('\x1a') != std::string_view::npos || text->bytes.starts_with("\xEF\xBB\xBF"))) {
+    // Without notes, what the findings of a map not read whole (where and why) and of kept text
+    // with a Ctrl-Z or a byte-order mark need was not taken: the map is read once more with
+    // notes, its console lines (the same again) dropped.
+    const bool stopped = result == ReadResult::CapacityReached || result == ReadResult::StructureError;
+    const bool odd = result == ReadResult::Ok && text &&
+                     (text->bytes.find(kCtrlZ) != std::string_view::npos || text->bytes.starts_with("\xEF\xBB\xBF"));
+    if (!notesWanted && (stopped || odd || result == ReadResult::Unreadable)) {
         std::ostringstream unused;
         ResetMapData(map);
         if (ReadMap(mapFile, map, unused, &readNotes, text) == ReadResult::OutOfMemory) return Completion::OutOfMemory;
     }
-    if (result == ReadResult::CapacityReached || result == ReadResult::StructureError) {
-        if (!notesWanted) {
-            // Read once more with notes, its console lines (the same again) dropped.
-            std::ostringstream unused;
-            ResetMapData(map);
-            if (ReadMap(mapFile, map, unused, &readNotes, text) == ReadResult::OutOfMemory)
-                return Completion::OutOfMemory;
-        }
+    if (stopped || result == ReadResult::Ok) {
         const std::size_t first = findings.size();
-        AddReadStopFindings(findings, mapFile, result, readNotes);
-        AddReadNoteFindings(findings, mapFile, readNotes);
-        if (options.report) PrintReportFindings(console, findings, first);
-    } else if (result == ReadResult::Ok) {
-        const std::size_t first = findings.size();
+        if (stopped) AddReadStopFindings(findings, mapFile, result, readNotes);
         AddReadNoteFindings(findings, mapFile, readNotes);
         if (options.report) PrintReportFindings(console, findings, first);
     }
@@ -108,16 +100,7 @@ Completion ReadOneMap(const std::string& mapFile, MapStores& stores, const RunSh
             if (options.report) PrintReportFindings(console, findings, findings.size() - 1);
         }
     }
-    if (result == ReadResult::Unreadable) {
-        // Without notes the reason was only printed; it is asked for again.
-        if (!notesWanted) {
-            std::ostringstream unused;
-            ResetMapData(map);
-            if (ReadMap(mapFile, map, unused, &readNotes, text) == ReadResult::OutOfMemory)
-                return Completion::OutOfMemory;
-        }
-        findings.push_back(MapNotReadFinding(mapFile, readNotes.unreadable));
-    }
+    if (result == ReadResult::Unreadable) findings.push_back(MapNotReadFinding(mapFile, readNotes.unreadable));
     read = result == ReadResult::Ok;
     return Completion::Done;
 }

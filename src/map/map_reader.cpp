@@ -296,11 +296,7 @@ ReadResult ReadMap(const std::string& fileName, MapData& map, std::ostream& cons
 }
 
 std::uint64_t FileLineAt(const std::string& fileName, const MapText* text, std::size_t offset) {
-    if (text) {
-        // The kept bytes are counted; the file is never opened.
-        const std::string_view bytes = text->bytes;
-        return LineOf(ReadableFile(std::string()), &bytes, offset);
-    }
+    if (text) return LineOf(text->bytes, offset);
     const ReadableFile file(fileName);
     return file.IsOpen() ? LineOf(file, nullptr, offset) : 0;
 }

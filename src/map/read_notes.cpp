@@ -46,12 +46,15 @@ void KeepCutText(std::vector<CutText>& kept, std::string_view text) {
     }
 }
 
-std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, std::size_t offset) {
+std::uint64_t LineOf(std::string_view bytes, std::size_t offset) {
     LineCounter counter;
-    if (bytes) {
-        counter.Feed(*bytes, offset);
-        return counter.Line();
-    }
+    counter.Feed(bytes, offset);
+    return counter.Line();
+}
+
+std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, std::size_t offset) {
+    if (bytes) return LineOf(*bytes, offset);
+    LineCounter counter;
     char chunk[16 * 1024];
     for (std::uint64_t at = 0;;) {
         SystemError error = 0;

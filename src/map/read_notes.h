@@ -20,6 +20,7 @@ void KeepCutText(std::vector<CutText>& kept, std::string_view text);
 
 // The file line (counted from 1, by the reader's line ends) that offset stands on.
 std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, std::size_t offset);
+std::uint64_t LineOf(std::string_view bytes, std::size_t offset);
 
 // The bytes from the Ctrl-Z at offset ctrlZ to the end, the Ctrl-Z included, when anything but
 // blanks and line ends follows it; 0 when nothing else does (an editor's end-of-file mark).
