@@ -66,7 +66,7 @@ Completion LoadMaterials(const std::vector<std::string>& materialList, const Run
         if (options.report && !options.quiet) PrintMaterialReport(console, materialFile, notes);
         // The first file is the default.txt every run reads; it may be absent.
         Findings findings;
-        AddMaterialFindings(findings, materialFile, notes, file == 0);
+        AddMaterialFindings(findings, materialFile, std::move(notes), file == 0);
         diagnostics.Write(findings, FindingGroup::MaterialFile);
     }
     diagnostics.FinishGroup(FindingGroup::MaterialFile);

@@ -1,6 +1,8 @@
 // The wording every finding and the report share, and the findings of material files.
 #include "driver/findings.h"
 
+#include <utility>
+
 #include "flags/flags.h"
 #include "text/text.h"
 
@@ -10,31 +12,66 @@ namespace {
 
 constexpr std::size_t kLongestQuote = 60;
 
-// What an operation stored with code and operand does, as a user would say it.
-std::string OperationText(std::uint8_t code, std::uint32_t operand) {
-    const std::string target = (code & kTargetContents) ? "the contents" : "the surface flags";
-    const std::string number = UnsignedText(operand);
+// Quoted (findings.h), appended to out.
+void AppendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    if (text.size() > kLongestQuote) {
+        out.append(text.substr(0, kLongestQuote - 3));
+        out += "...";
+    } else {
+        out.append(text);
+    }
+    out += '"';
+}
+
+// What an operation stored with code and operand does, as a user would say it, appended to text.
+// A file can hold many thousands of such operations, so the text is built in place.
+void AppendOperationText(std::string& text, std::uint8_t code, std::uint32_t operand) {
+    const std::string_view target = (code & kTargetContents) ? "the contents" : "the surface flags";
     switch (code & kModeSet) {
         case kModeOr:
-            return operand == 0 ? "or 0 into " + target + ", which changes nothing" : "or " + number + " into " + target;
+            if (operand == 0) {
+                text.append("or 0 into ").append(target).append(", which changes nothing");
+            } else {
+                text.append("or ").append(UnsignedText(operand)).append(" into ").append(target);
+            }
+            return;
         case kModeAndNot:
-            return operand == 0 ? "clear no bits of " + target + ", which changes nothing"
-                                : "clear the bits " + number + " of " + target;
+            if (operand == 0) {
+                text.append("clear no bits of ").append(target).append(", which changes nothing");
+            } else {
+                text.append("clear the bits ").append(UnsignedText(operand)).append(" of ").append(target);
+            }
+            return;
         default:
-            return "set " + target + " to " + number;
+            text.append("set ").append(target).append(" to ").append(UnsignedText(operand));
     }
+}
+
+std::string OperationText(std::uint8_t code, std::uint32_t operand) {
+    std::string text;
+    AppendOperationText(text, code, operand);
+    return text;
 }
 
 // A switch written in another letter case (":CONT", ":Surf") is no switch: switches are
 // compared as written, so the word is an operation without a number.
 bool IsSwitchInOtherCase(std::string_view word) {
+    if (word.size() != 5) return false;
     std::string upper(word);
     AsciiUpper(upper);
     return (upper == ":CONT" || upper == ":SURF") && word != ":cont" && word != ":surf";
 }
 
 std::string NoNumberText(const MaterialNote& note) {
-    return "operation " + Quoted(note.detail) + " holds no number: it is read as \"" + OperationText(note.code, 0) + "\"";
+    std::string text;
+    text.reserve(160);
+    text.append("operation ");
+    AppendQuoted(text, note.detail);
+    text.append(" holds no number: it is read as \"");
+    AppendOperationText(text, note.code, 0);
+    text += '"';
+    return text;
 }
 
 }  // namespace
@@ -52,14 +89,8 @@ std::string_view SeverityText(Severity severity) {
 }
 
 std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    if (text.size() > kLongestQuote) {
-        quoted.append(text.substr(0, kLongestQuote - 3));
-        quoted += "...";
-    } else {
-        quoted.append(text);
-    }
-    quoted += '"';
+    std::string quoted;
+    AppendQuoted(quoted, text);
     return quoted;
 }
 
@@ -222,7 +253,11 @@ std::string MaterialProblemText(const MaterialNote& note) {
                 return "prefix " + Quoted(note.detail) + " does not end in \"/\" and matches only textures without a directory";
             return "prefix " + Quoted(note.detail) + " does not end in \"/\" and never matches a texture";
         case MaterialProblem::ExpansionBound:
-            return "definitions in " + Quoted(note.detail) + " stopped expanding at the bound";
+        {
+            std::string text = "definitions in ";
+            AppendQuoted(text, note.detail);
+            return text.append(" stopped expanding at the bound");
+        }
         case MaterialProblem::TextAfterNumber:
             return "operation " + Quoted(note.detail) + " has text after its number, which is ignored: it is read as \"" +
                    OperationText(note.code, note.count) + "\"";
@@ -261,14 +296,17 @@ std::string MaterialProblemText(const MaterialNote& note) {
     return {};
 }
 
-void AddMaterialFindings(Findings& findings, const std::string& fileName, const std::vector<MaterialNote>& notes,
+void AddMaterialFindings(Findings& findings, const std::string& fileName, std::vector<MaterialNote> notes,
                          bool optionalFile) {
-    for (const MaterialNote& note : notes) {
+    // A file can give a finding for every line, so the notes' texts are moved, not copied.
+    findings.reserve(findings.size() + notes.size());
+    for (MaterialNote& note : notes) {
         if (optionalFile && note.problem == MaterialProblem::FileSkipped && note.detail == "not found") continue;
         Finding finding{fileName, note.line, Severity::Warning, MaterialRule(note.problem), MaterialProblemText(note)};
-        if (!note.detail.empty()) finding.facts.push_back({"text", note.detail});
+        finding.facts.reserve(!note.detail.empty() + (note.count != 0) + !note.hint.empty());
+        if (!note.detail.empty()) finding.facts.push_back({"text", std::move(note.detail)});
         if (note.count != 0) finding.facts.push_back({"count", std::uint64_t{note.count}});
-        if (!note.hint.empty()) finding.facts.push_back({"hint", note.hint});
+        if (!note.hint.empty()) finding.facts.push_back({"hint", std::move(note.hint)});
         findings.push_back(std::move(finding));
     }
 }

@@ -101,7 +101,7 @@ std::string MaterialProblemText(const MaterialNote& note);
 
 // The findings of one material file's notes. An optional file (the default.txt every run reads
 // first) that does not exist is no mistake and gives none.
-void AddMaterialFindings(Findings& findings, const std::string& fileName, const std::vector<MaterialNote>& notes,
+void AddMaterialFindings(Findings& findings, const std::string& fileName, std::vector<MaterialNote> notes,
                          bool optionalFile);
 
 }  // namespace pelmory

@@ -104,6 +104,14 @@ constexpr auto kNameByteKinds = [] {
     return kinds;
 }();
 
+// The longest name: a word longer by more than two bytes is no slip away from any name.
+constexpr std::size_t kLongestName = [] {
+    std::size_t longest = 0;
+    for (const FlagName& name : kNames) longest = std::max(longest, name.name.size());
+    return longest;
+}();
+constexpr std::size_t kMostSlips = 2;
+
 // Whether more than most bits are set; most is a slip or two, so the loop is short.
 bool MoreBitsThan(std::uint64_t bits, std::size_t most) {
     for (std::size_t i = 0; i < most && bits != 0; ++i) bits &= bits - 1;
@@ -179,6 +187,11 @@ std::string FlagValueText(std::uint32_t value, FlagTarget target) {
 }
 
 std::string_view NearestFlagName(std::string_view word, FlagTarget target) {
+    // Each byte more than a name has costs a slip, so a long word is near none and is not copied:
+    // a line of definitions can make a word of thousands of bytes (bench/run's row "a doubling
+    // letter, 50,000 lines"). FlagNames.NearestNameIsThatOfTheFullCount holds the cut to the
+    // full count.
+    if (word.size() > FlagPrefix(target).size() + kLongestName + kMostSlips) return {};
     std::string upper(word);
     AsciiUpper(upper);
     if (upper.starts_with(FlagPrefix(target))) upper.erase(0, FlagPrefix(target).size());
@@ -188,7 +201,7 @@ std::string_view NearestFlagName(std::string_view word, FlagTarget target) {
     const NameRange range = NamesOf(target);
     for (std::size_t n = range.first; n < range.end; ++n) {
         const FlagName& name = kNames[n];
-        const std::size_t allowed = name.name.size() >= 6 ? 2 : 1;
+        const std::size_t allowed = name.name.size() >= 6 ? kMostSlips : 1;
         // Every kind of byte that one text holds and the other lacks costs at least one slip: a
         // cheap bound that passes over nearly every name before the full count.
         const std::uint64_t nameBytes = kNameByteKinds[n];

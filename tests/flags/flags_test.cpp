@@ -96,8 +96,14 @@ TEST(FlagNames, NearestNameIsThatOfTheFullCount) {
     std::vector<std::string> words = {"", "x", "|", "SURF_", "contents_", "a-b", "\xEF\xBB\xBF", "CURRENT_",
                                       "N64", "SCROLL", "LIQUID", "trans3", "TRANS_33"};
     const std::string replacements = "AEIOUSTX0_9-";
+    // Words a slip or two longer than a name, with and without its prefix, and far longer.
+    words.push_back(std::string(1025, 'e'));
     for (const FlagName& name : FlagNames()) {
         const std::string text(name.name);
+        for (const std::string& longer : {text + "X", text + "XX", text + "XXX"}) {
+            words.push_back(longer);
+            words.push_back(std::string(FlagPrefix(name.target)) + longer);
+        }
         for (std::size_t at = 0; at < text.size(); ++at) {
             words.push_back(text.substr(0, at) + text.substr(at + 1));
             words.push_back(text.substr(0, at + 1) + text.substr(at));
