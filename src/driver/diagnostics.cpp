@@ -137,30 +137,43 @@ void Diagnostics::Write(const Finding& finding) {
 }
 
 void Diagnostics::Write(const Findings& findings, FindingGroup group) {
-    if (findings.empty()) return;
-    for (const Finding& finding : findings) Count(finding);
-    const auto index = static_cast<std::size_t>(group);
-    if (format_ != DiagnosticsFormat::Text || group == FindingGroup::Run) {
-        for (const Finding& finding : findings) Emit(finding);
-        errors_.flush();
-        return;
+    BeginFile(group);
+    for (const Finding& finding : findings) Add(finding);
+    EndFile();
+}
+
+void Diagnostics::BeginFile(FindingGroup group) {
+    file_ = {group, 0, 0, {}, false};
+}
+
+void Diagnostics::Add(const Finding& finding) {
+    Count(finding);
+    const auto index = static_cast<std::size_t>(file_.group);
+    const bool bounded = format_ == DiagnosticsFormat::Text && file_.group != FindingGroup::Run;
+    if (file_.count++ == 0) {
+        file_.name = finding.file;
+        // Text shows the findings of the first files that have any, and counts the others.
+        file_.hidden = bounded && shown_[index] >= kFilesWithWarningsShown;
+        if (file_.hidden) {
+            ++hidden_[index];
+        } else if (bounded) {
+            ++shown_[index];
+        }
     }
-    if (shown_[index] >= kFilesWithWarningsShown) {
-        ++hidden_[index];
-        return;
-    }
-    ++shown_[index];
-    std::size_t written = 0;
-    for (const Finding& finding : findings) {
-        if (group == FindingGroup::MaterialFile && written == kMaterialWarningsShown) break;
-        Emit(finding);
-        ++written;
-    }
-    if (written < findings.size())
-        Emit({findings.front().file, 0, Severity::Warning, "",
-              Counted(findings.size() - written, "more problem", "more problems") +
+    if (file_.hidden) return;
+    if (bounded && file_.group == FindingGroup::MaterialFile && file_.written == kMaterialWarningsShown) return;
+    Emit(finding);
+    ++file_.written;
+}
+
+void Diagnostics::EndFile() {
+    if (file_.count == 0) return;
+    if (!file_.hidden && file_.written < file_.count)
+        Emit({file_.name, 0, Severity::Warning, "",
+              Counted(file_.count - file_.written, "more problem", "more problems") +
                   " in this file, not shown (pelmory --report or --diagnostics-format=json lists them all)"});
     errors_.flush();
+    file_ = {};
 }
 
 void Diagnostics::FinishGroup(FindingGroup group) {

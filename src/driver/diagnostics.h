@@ -45,6 +45,11 @@ public:
 
     // The findings of one file (a material file, or one map with all its steps found), in order.
     void Write(const Findings& findings, FindingGroup group);
+    // The same, one finding at a time, for a file that can have very many: BeginFile, Add for
+    // each in order, then EndFile.
+    void BeginFile(FindingGroup group);
+    void Add(const Finding& finding);
+    void EndFile();
     void Write(const Finding& finding);
     // The text line that sums up the files not shown; nothing in the machine formats.
     void FinishGroup(FindingGroup group);
@@ -74,6 +79,15 @@ private:
     CheckTally tally_;
     std::vector<FailingFile> failing_;
     std::vector<std::string_view> rulesSeen_;
+    // The file whose findings are being added: how many came and how many were written.
+    struct OpenFile {
+        FindingGroup group = FindingGroup::Run;
+        std::size_t count = 0;
+        std::size_t written = 0;
+        std::string name;
+        bool hidden = false;
+    };
+    OpenFile file_;
     // For text: the files of each group that had findings shown, and those hidden.
     std::size_t shown_[3] = {};
     std::uint32_t hidden_[3] = {};

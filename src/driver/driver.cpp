@@ -64,10 +64,13 @@ Completion LoadMaterials(const std::vector<std::string>& materialList, const Run
                       return note.problem == MaterialProblem::FileSkipped;
                   });
         if (options.report && !options.quiet) PrintMaterialReport(console, materialFile, notes);
-        // The first file is the default.txt every run reads; it may be absent.
-        Findings findings;
-        AddMaterialFindings(findings, materialFile, std::move(notes), file == 0);
-        diagnostics.Write(findings, FindingGroup::MaterialFile);
+        // The first file is the default.txt every run reads; it may be absent. A file can have a
+        // finding for every line, so they are written as they are made, not held.
+        diagnostics.BeginFile(FindingGroup::MaterialFile);
+        for (MaterialNote& note : notes)
+            if (const std::optional<Finding> finding = MaterialFinding(materialFile, std::move(note), file == 0))
+                diagnostics.Add(*finding);
+        diagnostics.EndFile();
     }
     diagnostics.FinishGroup(FindingGroup::MaterialFile);
     if (!anyRead) diagnostics.Write(MaterialsNoneFinding());

@@ -296,19 +296,16 @@ std::string MaterialProblemText(const MaterialNote& note) {
     return {};
 }
 
-void AddMaterialFindings(Findings& findings, const std::string& fileName, std::vector<MaterialNote> notes,
-                         bool optionalFile) {
-    // A file can give a finding for every line, so the notes' texts are moved, not copied.
-    findings.reserve(findings.size() + notes.size());
-    for (MaterialNote& note : notes) {
-        if (optionalFile && note.problem == MaterialProblem::FileSkipped && note.detail == "not found") continue;
-        Finding finding{fileName, note.line, Severity::Warning, MaterialRule(note.problem), MaterialProblemText(note)};
-        finding.facts.reserve(!note.detail.empty() + (note.count != 0) + !note.hint.empty());
-        if (!note.detail.empty()) finding.facts.push_back({"text", std::move(note.detail)});
-        if (note.count != 0) finding.facts.push_back({"count", std::uint64_t{note.count}});
-        if (!note.hint.empty()) finding.facts.push_back({"hint", std::move(note.hint)});
-        findings.push_back(std::move(finding));
-    }
+std::optional<Finding> MaterialFinding(const std::string& fileName, MaterialNote note, bool optionalFile) {
+    if (optionalFile && note.problem == MaterialProblem::FileSkipped && note.detail == "not found") return {};
+    Finding finding{fileName, note.line, Severity::Warning, MaterialRule(note.problem), MaterialProblemText(note)};
+    // A file can give a finding for every line, each with a text of thousands of bytes: the
+    // note's texts are moved into the facts, not copied.
+    finding.facts.reserve(!note.detail.empty() + (note.count != 0) + !note.hint.empty());
+    if (!note.detail.empty()) finding.facts.push_back({"text", std::move(note.detail)});
+    if (note.count != 0) finding.facts.push_back({"count", std::uint64_t{note.count}});
+    if (!note.hint.empty()) finding.facts.push_back({"hint", std::move(note.hint)});
+    return finding;
 }
 
 }  // namespace pelmory

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -99,9 +100,8 @@ std::vector<ReadLoss> ReadLosses(const ReadNotes& notes, std::size_t named);
 // What a material note says, the same in the warnings and in the report.
 std::string MaterialProblemText(const MaterialNote& note);
 
-// The findings of one material file's notes. An optional file (the default.txt every run reads
+// The finding of a material file's note. An optional file (the default.txt every run reads
 // first) that does not exist is no mistake and gives none.
-void AddMaterialFindings(Findings& findings, const std::string& fileName, std::vector<MaterialNote> notes,
-                         bool optionalFile);
+std::optional<Finding> MaterialFinding(const std::string& fileName, MaterialNote note, bool optionalFile);
 
 }  // namespace pelmory

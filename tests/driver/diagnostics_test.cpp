@@ -53,21 +53,19 @@ TEST(Findings, SayWhatAMaterialLineIsReadAs) {
     };
     for (const MaterialWarningRow& row : rows) {
         SCOPED_TRACE(row.label);
-        Findings findings;
-        AddMaterialFindings(findings, "q2.txt", {MaterialNote{row.problem, row.line, row.detail, row.count, row.code}},
-                            false);
-        EXPECT_EQ(TextOf(findings), std::string(row.warning) + "\n");
+        const std::optional<Finding> finding =
+            MaterialFinding("q2.txt", MaterialNote{row.problem, row.line, row.detail, row.count, row.code}, false);
+        ASSERT_TRUE(finding.has_value());
+        EXPECT_EQ(TextOf({*finding}), std::string(row.warning) + "\n");
     }
 }
 
 TEST(Findings, LeaveAnAbsentDefaultFileUnsaid) {
     const MaterialNote absent{MaterialProblem::FileSkipped, 0, "not found"};
-    Findings quiet;
-    AddMaterialFindings(quiet, "default.txt", {absent}, true);
-    EXPECT_TRUE(quiet.empty());
-    Findings named;
-    AddMaterialFindings(named, "mnie.txt", {absent}, false);
-    EXPECT_EQ(TextOf(named), "mnie.txt: warning: material file not read: not found\n");
+    EXPECT_FALSE(MaterialFinding("default.txt", absent, true).has_value());
+    const std::optional<Finding> named = MaterialFinding("mnie.txt", absent, false);
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(TextOf({*named}), "mnie.txt: warning: material file not read: not found\n");
 }
 
 TEST(Findings, NameWhatTheFixedLayoutLosesInOneFindingAtItsFirstLine) {
@@ -146,10 +144,9 @@ TEST(Diagnostics, TextShowsTheFirstFilesAndSaysHowToSeeTheRest) {
     EXPECT_EQ(diagnostics.Tally().changed, 600u);
     EXPECT_EQ(diagnostics.Tally().warnings, 600u);
 
-    std::vector<MaterialNote> many;
-    for (std::uint64_t line = 1; line <= 8; ++line) many.push_back({MaterialProblem::UpperCase, line, "Lava"});
     Findings material;
-    AddMaterialFindings(material, "q2.txt", many, false);
+    for (std::uint64_t line = 1; line <= 8; ++line)
+        material.push_back(*MaterialFinding("q2.txt", {MaterialProblem::UpperCase, line, "Lava"}, false));
     std::ostringstream capped;
     Diagnostics perFile(capped, DiagnosticsFormat::Text);
     perFile.Write(material, FindingGroup::MaterialFile);
