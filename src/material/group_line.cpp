@@ -165,6 +165,9 @@ MaterialGroup ReadGroupLine(std::string_view text, const MaterialNotes& notes) {
     bool first = true;
     std::uint8_t target = 0;  // every line starts on the surface flags
     std::uint32_t dropped = 0;
+    // Where the words after the last operation kept begin, once the operations are full.
+    std::size_t restAt = std::string_view::npos;
+    const bool zero = text.find('\0') != std::string_view::npos;
     material_detail::ForEachWord(text, [&](std::string_view word) {
         if (first) {
             first = false;
@@ -177,10 +180,24 @@ MaterialGroup ReadGroupLine(std::string_view text, const MaterialNotes& notes) {
         } else if (group.operationCount < kMaxOperations) {
             const Operation operation = ReadOperationWord(word, target, notes);
             StoreOperation(group, static_cast<std::uint8_t>(target | operation.mode), operation.operand);
+            if (group.operationCount == kMaxOperations && !zero) {
+                restAt = static_cast<std::size_t>(word.data() + word.size() - text.data());
+                return false;
+            }
         } else {
             ++dropped;
         }
+        return true;
     });
+    // The words after the twentieth operation are only counted, and the switches among them count
+    // for nothing. A line that definitions stopped at their bound holds up to 16 KB of them, so
+    // they are counted by their bytes rather than walked word by word (bench/run's rows of
+    // definitions, "names that share heads, 784 KB" most).
+    // GroupLine.CountsTheWordsBeyondTheTwentiethAsAWalkWould holds the count to the walk.
+    if (restAt != std::string_view::npos) {
+        const std::string_view rest = text.substr(restAt);
+        dropped = static_cast<std::uint32_t>(material_detail::WordStarts(rest) - material_detail::SwitchWords(rest));
+    }
     if (first) NotePrefix({}, notes);  // a line without words has an empty prefix
     if (dropped > 0) notes.Add(MaterialProblem::OperationsDropped, {}, dropped);
     return group;

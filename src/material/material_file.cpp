@@ -186,24 +186,9 @@ void ReserveForGroups(std::string_view text, MaterialSet& materials) {
 // filled as they are made, and a repeated name needs one.
 constexpr std::size_t kCountedLine = std::size_t{1} << 16;
 
-// The words of a line without zero bytes, counted as the bytes that start one: a byte of a word
-// after a separator or at the start. The count is a hint only, so a zero byte, which can split a
-// word further, needs no care. Each step looks at two neighbouring bytes and nothing carried
-// over, so the compiler can take many steps at once.
-std::size_t WordStarts(std::string_view line) {
-    if (line.empty()) return 0;
-    const char* bytes = line.data();
-    std::size_t starts = IsWordSeparator(bytes[0]) ? 0 : 1;
-    for (std::size_t at = 1; at < line.size(); ++at) {
-        starts += static_cast<std::size_t>(IsWordSeparator(bytes[at - 1])) &
-                  static_cast<std::size_t>(!IsWordSeparator(bytes[at]));
-    }
-    return starts;
-}
-
 void ReserveForLine(std::string_view line, MaterialSet& materials) {
     if (materials.groups.empty()) return;  // no word gets a record
-    const std::size_t words = WordStarts(line);
+    const std::size_t words = material_detail::WordStarts(line);
     UnlessOutOfMemory(Completion::OutOfMemory, [&] {
         ReserveRecords(materials, words, 0);
         return Completion::Done;

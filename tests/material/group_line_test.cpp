@@ -1,5 +1,6 @@
 // The operations that a "#DEFAULT" line stores: targets, mode signs and operand reading.
 #include "flags/flags.h"
+#include "material/line_words.h"
 #include "material_test_support.h"
 
 namespace pelmory {
@@ -164,6 +165,42 @@ TEST(GroupLine, KeepsTheFirstTwentyOperations) {
     ASSERT_EQ(materials.groups.size(), 1u);
     EXPECT_EQ(materials.groups[0].operationCount, kMaxOperations);
     EXPECT_EQ(OperationsOf(materials.groups[0]), expected);
+}
+
+// The words after the twentieth operation are counted from their bytes; a walk word by word
+// counts every word but the switches.
+TEST(GroupLine, CountsTheWordsBeyondTheTwentiethAsAWalkWould) {
+    const std::string_view pieces[] = {"|1",     ":surf", ":cont", ":surfx", "x:cont", "(:surf)", ":SURF",
+                                       ":sur",   "(",     ")",     "\t",     " ",      "  ",      ":cont:surf",
+                                       ":surf(", "\x1a", "#",     "\xff"};
+    Generator generate(35);
+    for (int round = 0; round < 600; ++round) {
+        std::string tail;
+        const std::size_t length = generate.Below(12);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (!tail.empty() && generate.Percent(70)) tail += ' ';
+            tail += pieces[generate.Below(std::size(pieces))];
+        }
+        std::string split = tail;
+        const std::int32_t count = SplitWords(split);
+        WordCursor words(split);
+        std::size_t switches = 0;
+        for (std::int32_t w = 0; w < count; ++w) {
+            const std::string_view word = words.Next();
+            switches += word == ":surf" || word == ":cont";
+        }
+        EXPECT_EQ(material_detail::WordStarts(tail), static_cast<std::size_t>(count)) << tail;
+        EXPECT_EQ(material_detail::SwitchWords(tail), switches) << tail;
+
+        std::string line = "x/";
+        for (int i = 0; i < kMaxOperations; ++i) line += " |1";
+        std::vector<MaterialNote> notes;
+        ReadGroupLine(line + " " + tail, MaterialNotes{&notes});
+        std::uint32_t dropped = 0;
+        for (const MaterialNote& note : notes)
+            if (note.problem == MaterialProblem::OperationsDropped) dropped = note.count;
+        EXPECT_EQ(dropped, static_cast<std::size_t>(count) - switches) << tail;
+    }
 }
 
 TEST(GroupLine, BytesAfterTheLastOperationStayZero) {
