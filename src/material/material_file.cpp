@@ -97,16 +97,18 @@ void NoteDefinitionPart(std::string_view part, std::size_t width, const Material
                   static_cast<std::uint32_t>(width));
 }
 
-// "#DEFINE NAME WORDS...": the value is the words after the name joined by one blank.
-// The name (the first word) and the value (the words after it, joined by one blank) of text.
-std::size_t SplitDefinition(std::string_view text, std::string& name, std::string& value) {
+// "#DEFINE NAME WORDS...": the name is the first word, and the value the words after it,
+// joined by one blank. Gives the number of words of text; without a name to fill, every word
+// goes to the value.
+std::size_t SplitDefinition(std::string_view text, std::string* name, std::string& value) {
     std::size_t words = 0;
     material_detail::ForEachWord(text, [&](std::string_view word) {
-        if (++words == 1) {
-            name = word;
+        ++words;
+        if (name && words == 1) {
+            *name = word;
             return;
         }
-        if (words > 2) value += ' ';
+        if (!value.empty()) value += ' ';
         value += word;
     });
     return words;
@@ -115,20 +117,27 @@ std::size_t SplitDefinition(std::string_view text, std::string& name, std::strin
 void ReadDefineLine(std::string_view rest, DefineTable& defines, const MaterialNotes& notes) {
     std::string expanded;
     const std::string_view text = ExpandedDirective(rest, defines, notes, expanded);
-    // Only the value's first characters are stored or noted, and an expansion stopped by its
-    // bound leaves up to 16 KB: the words are read from a start of the text that is long enough
-    // for those characters. The words of a start are those of the whole text, but for a last one
+    // Only the first characters of the name and the value are stored or noted, and an expansion
+    // stopped by its bound leaves up to 16 KB. The name is found whole, as one word can be all of
+    // it; the words after it are read from a start of the text that is long enough for the
+    // value's characters. The words of a start are those of the whole text, but for a last one
     // cut short, so the value they give begins as the whole one does. A text with a zero byte is
     // split as a whole, as zero bytes change where words end.
     std::string name;
     std::string value;
     std::size_t words = 0;
-    const bool zero = text.find('\0') != std::string_view::npos;
-    for (std::size_t length = zero ? text.size() : 2 * kCutTextKept;; length *= 2) {
-        name.clear();
-        value.clear();
-        words = SplitDefinition(text.substr(0, length), name, value);
-        if (length >= text.size() || value.size() > kCutTextKept) break;
+    std::string_view first[1];
+    if (text.find('\0') != std::string_view::npos) {
+        words = SplitDefinition(text, &name, value);
+    } else if (FirstWords(text, first, 1) == 1) {
+        name = first[0];
+        const std::string_view after =
+            text.substr(static_cast<std::size_t>(first[0].data() + first[0].size() - text.data()));
+        for (std::size_t length = 2 * kCutTextKept;; length *= 2) {
+            value.clear();
+            words = 1 + SplitDefinition(after.substr(0, length), nullptr, value);
+            if (length >= after.size() || value.size() > kCutTextKept) break;
+        }
     }
     if (words == 0) return;
     DefineEntry entry;
