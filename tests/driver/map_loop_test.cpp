@@ -43,6 +43,10 @@ TEST(MapLoop, TriesAMapThatRanOutOfMemoryAgainWithFewerWorkersDownToOne) {
         };
         MapOrder order;
         order.bytes.assign(kMaps, 1000);
+        // The maps after m2 follow it, so that no worker finds no map left and leaves while m2 is
+        // tried again: every worker is there for a try until one is left.
+        order.after.assign(kMaps, {});
+        for (std::size_t map = 3; map < kMaps; ++map) order.after[map] = {2};
         MapStores firstStores(false);
         std::ostringstream console;
         const FindingSink sink = [](const Findings&) {};
