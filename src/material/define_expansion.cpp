@@ -88,6 +88,7 @@ void DefineTable::Add(const DefineEntry& entry) {
     if (isNew) {
         names.emplace_back(name);
         entriesOf.emplace_back();
+        markedIn.push_back(0);
         longestName = std::max(longestName, name.size());
     }
     entriesOf[number].push_back(static_cast<std::uint32_t>(entries.size()));
@@ -98,14 +99,20 @@ void DefineTable::Add(const DefineEntry& entry) {
 }
 
 void DefineTable::MarkNames(std::string_view text, std::size_t first, std::size_t end, std::uint32_t after,
-                            std::set<std::uint32_t>& pass, std::set<std::uint32_t>& nextPass) {
+                            Candidates& pass, Candidates& nextPass) {
+    if (++markCall == 0) {
+        std::fill(markedIn.begin(), markedIn.end(), 0);
+        markCall = 1;
+    }
     tree.ForEachName(text, first, end, [&](std::uint32_t name) {
+        if (markedIn[name] == markCall) return;
+        markedIn[name] = markCall;
         const std::vector<std::uint32_t>& withName = entriesOf[name];
         const auto next = after == kNone ? withName.begin() : std::upper_bound(withName.begin(), withName.end(), after);
         if (next == withName.end()) {
-            nextPass.insert(withName.front());
+            nextPass.Put(withName.front());
         } else {
-            pass.insert(*next);
+            pass.Put(*next);
         }
     });
 }
@@ -120,8 +127,8 @@ bool DefineTable::Expand(std::string& text) {
         return lastBounded;
     }
     if (shortcuts.repeatedLine) lastLine = text;
-    std::set<std::uint32_t> pass;
-    std::set<std::uint32_t> nextPass;
+    Candidates pass;
+    Candidates nextPass;
     if (shortcuts.candidates) {
         MarkNames(text, 0, text.size(), kNone, pass, nextPass);
     }
@@ -137,10 +144,9 @@ bool DefineTable::Expand(std::string& text) {
         changed = false;
         for (std::uint32_t e = 0; !bounded; ++e) {
             if (shortcuts.candidates) {
-                const auto next = pass.lower_bound(e);
-                if (next == pass.end()) break;
-                e = *next;
-                pass.erase(next);
+                // Every entry put in this pass comes after the one visited when it was put.
+                if (pass.Empty()) break;
+                e = pass.Take();
             } else if (e == entries.size()) {
                 break;
             }
@@ -196,8 +202,8 @@ bool DefineTable::Expand(std::string& text) {
             const std::size_t end = std::max(text.size() - keptAtEnd, lowest + 1);
             MarkNames(text, first, std::min(end, text.size()), e, pass, nextPass);
         }
-        pass.swap(nextPass);
-        nextPass.clear();
+        pass.Swap(nextPass);
+        nextPass.Clear();
     }
     for (const std::uint32_t entry : touched) cleanSince[entry] = 0;
     touched.clear();

@@ -1,9 +1,10 @@
 // Used only inside src/material: a file's definitions as expansion reads them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,34 @@ struct DefineTable {
         // Where the value holds the name first, or npos.
         std::size_t selfAt = std::string::npos;
     };
+    // Entries to visit, smallest first, each taken once however often it was put in.
+    class Candidates {
+    public:
+        void Put(std::uint32_t entry) {
+            heap_.push_back(entry);
+            std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
+        }
+        bool Empty() const { return heap_.empty(); }
+        std::uint32_t Take() {
+            const std::uint32_t entry = heap_.front();
+            while (!heap_.empty() && heap_.front() == entry) {
+                std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
+                heap_.pop_back();
+            }
+            return entry;
+        }
+        void Swap(Candidates& other) { heap_.swap(other.heap_); }
+        void Clear() { heap_.clear(); }
+
+    private:
+        std::vector<std::uint32_t> heap_;
+    };
     // The names that start at bytes first to end - 1 of text, each with the entry that should
     // visit it next: the first one with that name after entry `after` (kNone: from the first), or
-    // when there is none, the first one, in the next pass.
-    void MarkNames(std::string_view text, std::size_t first, std::size_t end, std::uint32_t after,
-                   std::set<std::uint32_t>& pass, std::set<std::uint32_t>& nextPass);
+    // when there is none, the first one, in the next pass. A name found again in the same part
+    // gives the same entry, so it is looked up once.
+    void MarkNames(std::string_view text, std::size_t first, std::size_t end, std::uint32_t after, Candidates& pass,
+                   Candidates& nextPass);
 
     DefineShortcuts shortcuts;
     std::vector<Entry> entries;                         // table order; none with an empty name
@@ -42,6 +66,9 @@ struct DefineTable {
     // last found its name nowhere, plus one (0: not yet); and the entries whose number is set.
     std::vector<std::uint32_t> cleanSince;
     std::vector<std::uint32_t> touched;
+    // By name, the MarkNames call that last found it, to look each name up once a call.
+    std::vector<std::uint32_t> markedIn;
+    std::uint32_t markCall = 0;
     // The last line expanded since the last definition, and what it gave.
     std::string lastLine;
     std::string lastResult;
