@@ -34,15 +34,6 @@ void ForEachName(const OptionSpec& option, Visit&& visit) {
 // Short words are only taken for one another on a single slip, longer ones on two.
 std::size_t AllowedSlips(std::string_view word) { return word.size() >= 6 ? 2 : 1; }
 
-// The slips between two words, two neighbouring letters swapped counting as one ("--quite").
-std::size_t Slips(std::string_view a, std::string_view b, std::size_t limit) {
-    const std::size_t first = std::ranges::mismatch(a, b).in1 - a.begin();
-    if (a.size() == b.size() && first + 1 < a.size() && a[first] == b[first + 1] && a[first + 1] == b[first] &&
-        a.substr(first + 2) == b.substr(first + 2))
-        return 1;
-    return EditDistance(a, b, limit);
-}
-
 // Names of fewer letters ("N", "Q", "?") are a slip away from nearly everything, and a name cut
 // to fewer is the start of too many: both are only taken as they are.
 constexpr std::size_t kShortestNearName = 3;

@@ -206,7 +206,7 @@ std::string_view NearestFlagName(std::string_view word, FlagTarget target) {
         // cheap bound that passes over nearly every name before the full count.
         const std::uint64_t nameBytes = kNameByteKinds[n];
         if (MoreBitsThan(wordBytes & ~nameBytes, allowed) || MoreBitsThan(nameBytes & ~wordBytes, allowed)) continue;
-        const std::size_t slips = EditDistance(upper, name.name, allowed);
+        const std::size_t slips = Slips(upper, name.name, allowed);
         if (slips <= allowed && (!nearest || slips < nearestSlips)) {
             nearest = &name;
             nearestSlips = slips;

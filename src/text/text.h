@@ -72,6 +72,10 @@ void AsciiLower(std::string& text);
 // limit + 1 when more than limit are needed (found without finishing the whole count).
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit);
 
+// The slips of a word written for another: its EditDistance, except that two neighbouring bytes
+// swapped, with all else equal, are one slip ("--quite" for "--quiet", "LIGTH" for "LIGHT").
+std::size_t Slips(std::string_view a, std::string_view b, std::size_t limit);
+
 // A count written as ASCII decimal digits only (no sign, no blanks): true with its value, which
 // stays at the largest std::uint32_t when it is larger; false for any other text.
 bool ReadCount(std::string_view text, std::uint32_t& value);

@@ -77,6 +77,14 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
     return std::min(row[b.size()], beyond);
 }
 
+std::size_t Slips(std::string_view a, std::string_view b, std::size_t limit) {
+    const std::size_t first = static_cast<std::size_t>(std::ranges::mismatch(a, b).in1 - a.begin());
+    if (a.size() == b.size() && first + 1 < a.size() && a[first] == b[first + 1] &&
+        a[first + 1] == b[first] && a.substr(first + 2) == b.substr(first + 2))
+        return 1;
+    return EditDistance(a, b, limit);
+}
+
 bool ReadCount(std::string_view text, std::uint32_t& value) {
     if (text.empty()) return false;
     constexpr std::uint32_t kLargest = std::numeric_limits<std::uint32_t>::max();

@@ -70,6 +70,9 @@ TEST(FlagNames, OffersTheNearestName) {
     EXPECT_EQ(NearestFlagName("surf_skyy", FlagTarget::Surface), "SKY");
     EXPECT_EQ(NearestFlagName("PLAYRCLIP", FlagTarget::Contents), "PLAYERCLIP");
     EXPECT_EQ(NearestFlagName("XYZZY", FlagTarget::Contents), "");
+    // Two letters swapped are one slip, as in the options' hints.
+    EXPECT_EQ(NearestFlagName("LIGTH", FlagTarget::Surface), "LIGHT");
+    EXPECT_EQ(NearestFlagName("contents_lvaa", FlagTarget::Contents), "LAVA");
 }
 
 // The nearest name by the plain rule: the full count against every name of the target.
@@ -82,7 +85,7 @@ std::string_view PlainNearestFlagName(std::string_view word, FlagTarget target) 
     for (const FlagName& name : FlagNames()) {
         if (name.target != target) continue;
         const std::size_t allowed = name.name.size() >= 6 ? 2 : 1;
-        const std::size_t slips = EditDistance(upper, name.name, allowed);
+        const std::size_t slips = Slips(upper, name.name, allowed);
         if (slips <= allowed && (nearest.empty() || slips < nearestSlips)) {
             nearest = name.name;
             nearestSlips = slips;
@@ -92,7 +95,8 @@ std::string_view PlainNearestFlagName(std::string_view word, FlagTarget target) 
 }
 
 TEST(FlagNames, NearestNameIsThatOfTheFullCount) {
-    // Every name with each byte dropped, doubled or replaced, two such slips, and other words.
+    // Every name with each byte dropped, doubled or replaced, two neighbouring bytes swapped, two
+    // such slips, and other words.
     std::vector<std::string> words = {"", "x", "|", "SURF_", "contents_", "a-b", "\xEF\xBB\xBF", "CURRENT_",
                                       "N64", "SCROLL", "LIQUID", "trans3", "TRANS_33"};
     const std::string replacements = "AEIOUSTX0_9-";
@@ -105,6 +109,11 @@ TEST(FlagNames, NearestNameIsThatOfTheFullCount) {
             words.push_back(std::string(FlagPrefix(name.target)) + longer);
         }
         for (std::size_t at = 0; at < text.size(); ++at) {
+            if (at + 1 < text.size()) {
+                std::string swapped = text;
+                std::swap(swapped[at], swapped[at + 1]);
+                words.push_back(swapped);
+            }
             words.push_back(text.substr(0, at) + text.substr(at + 1));
             words.push_back(text.substr(0, at + 1) + text.substr(at));
             for (const char c : replacements) {
