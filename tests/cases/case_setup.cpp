@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "support/texture_bytes.h"
@@ -77,9 +78,23 @@ std::string ReadScratchFile(const fs::path& scratch, const std::string& name, st
     return {};
 }
 
+// TEXT with each "\n" made a line end, and a line end after it.
+std::string FileText(std::string_view text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.substr(at, 2) == "\\n") {
+            bytes += '\n';
+            ++at;
+        } else {
+            bytes += text[at];
+        }
+    }
+    return bytes + '\n';
+}
+
 // texture NAME SURFACE CONTENTS VALUE [SIZE]; pak NAME [ENTRY SURFACE CONTENTS VALUE | ENTRY @FILE]...;
-// cut NAME SIZE, which keeps the first SIZE bytes of a file the setup made; pad NAME SIZE;
-// word NAME AT WORD.
+// file NAME TEXT; cut NAME SIZE, which keeps the first SIZE bytes of a file the setup made;
+// pad NAME SIZE; word NAME AT WORD.
 std::string ApplyFileLine(const std::string& command, const std::string& rest, const fs::path& scratch,
                           SetupResult& result) {
     std::istringstream words(rest);
@@ -91,6 +106,10 @@ std::string ApplyFileLine(const std::string& command, const std::string& rest, c
         std::size_t size = 0;
         if (!(words >> size)) size = 100;  // the whole header
         return MakeFile(scratch, name, pelmory::testing::TextureFileBytes(surfaceFlags, contents, value, size), result);
+    }
+    if (command == "file") {
+        const std::size_t space = rest.find(' ');
+        return MakeFile(scratch, name, FileText(space == std::string::npos ? "" : rest.substr(space + 1)), result);
     }
     if (command == "pak") {
         std::vector<pelmory::testing::PakEntrySpec> entries;
@@ -133,7 +152,8 @@ std::string ApplyFileLine(const std::string& command, const std::string& rest, c
 // Applies one instruction; returns an error text, empty on success.
 std::string ApplyLine(const std::string& command, const std::string& rest, const fs::path& scratch,
                       SetupResult& result) {
-    if (command == "texture" || command == "pak" || command == "cut" || command == "pad" || command == "word")
+    if (command == "texture" || command == "pak" || command == "file" || command == "cut" || command == "pad" ||
+        command == "word")
         return ApplyFileLine(command, rest, scratch, result);
     std::string target;
     std::string name = rest;

@@ -12,12 +12,14 @@
 //                            group of four words, each with a texture file of those numbers;
 //                            an entry E @FILE holds the bytes of FILE, a file of the scratch
 //                            directory (from the input or made by an earlier line)
+//   file NAME TEXT           makes a file of TEXT and a line end, where "\n" in TEXT stands for
+//                            a further line end (a texture's JSON file, a stand-in image)
 //   cut NAME N               keeps the first N bytes of a file the setup made
 //   pad NAME N               fills a file of the scratch directory with spaces to N bytes
 //   word NAME AT W           sets the little-endian 32-bit word at byte AT of a file the setup
 //                            made to W (a pak's directory length, say)
-// For these five NAME is the first word. Empty lines are passed over. On Windows only readonly,
-// mkdir, texture, pak, cut, pad and word can be applied.
+// For these six NAME is the first word. Empty lines are passed over. On Windows only readonly,
+// mkdir, texture, pak, file, cut, pad and word can be applied.
 //
 // What a setup line creates is part of the tree expected after the run unless the case's
 // expected/ folder says otherwise: a repository keeps neither FIFOs nor empty directories, so
