@@ -15,6 +15,18 @@ struct GroupRow {
     std::vector<StoredOperation> operations;
 };
 
+// Each row's line, loaded alone, gives one group with the row's prefix and operations.
+template <std::size_t kRows>
+void ExpectGroups(const GroupRow (&rows)[kRows]) {
+    for (const GroupRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        const MaterialSet materials = LoadTexts({row.line});
+        ASSERT_EQ(materials.groups.size(), 1u);
+        EXPECT_EQ(ReadText(materials.groups[0].prefix), row.prefix);
+        EXPECT_EQ(OperationsOf(materials.groups[0]), row.operations);
+    }
+}
+
 TEST(GroupLine, StoresTheOperationsOfItsWords) {
     const GroupRow rows[] = {
         {"targets and the three modes",
@@ -57,13 +69,7 @@ TEST(GroupLine, StoresTheOperationsOfItsWords) {
          "textures/abcdefghijklm",
          {{6, 1}}},
     };
-    for (const GroupRow& row : rows) {
-        SCOPED_TRACE(row.label);
-        const MaterialSet materials = LoadTexts({row.line});
-        ASSERT_EQ(materials.groups.size(), 1u);
-        EXPECT_EQ(ReadText(materials.groups[0].prefix), row.prefix);
-        EXPECT_EQ(OperationsOf(materials.groups[0]), row.operations);
-    }
+    ExpectGroups(rows);
 }
 
 // Every name of the flag table, for its own target, with each mode sign, with its prefix and in
@@ -119,13 +125,7 @@ TEST(GroupLine, ReadsFlagNamesOnlyWhereTheyNameABitOfTheTarget) {
         {"numbers that begin with a letter read as before", "#DEFAULT x/ |inf |nan", "x/", {{2, 0}, {2, 0}}},
         {"the top bits", "#DEFAULT x/ N64_SCROLL_FLIP :cont PROJECTILE", "x/", {{6, 0x80000000}, {7, 0x80000000}}},
     };
-    for (const GroupRow& row : rows) {
-        SCOPED_TRACE(row.label);
-        const MaterialSet materials = LoadTexts({row.line});
-        ASSERT_EQ(materials.groups.size(), 1u);
-        EXPECT_EQ(ReadText(materials.groups[0].prefix), row.prefix);
-        EXPECT_EQ(OperationsOf(materials.groups[0]), row.operations);
-    }
+    ExpectGroups(rows);
 }
 
 TEST(GroupLine, ExpandsDefinitionsBeforeItReadsNames) {
@@ -143,13 +143,7 @@ TEST(GroupLine, ExpandsDefinitionsBeforeItReadsNames) {
          {{3, 0}}},
         {"a definition that makes a name", "#DEFINE ND |NOD\n#DEFAULT x/ NDRAW", "x/", {{2, 0x80}}},
     };
-    for (const GroupRow& row : rows) {
-        SCOPED_TRACE(row.label);
-        const MaterialSet materials = LoadTexts({row.line});
-        ASSERT_EQ(materials.groups.size(), 1u);
-        EXPECT_EQ(ReadText(materials.groups[0].prefix), row.prefix);
-        EXPECT_EQ(OperationsOf(materials.groups[0]), row.operations);
-    }
+    ExpectGroups(rows);
 }
 
 TEST(GroupLine, KeepsTheFirstTwentyOperations) {
