@@ -191,40 +191,6 @@ BENCHMARK_CAPTURE(BM_ExpandDefinitions, CycleAtTheEnd_AllShortcuts, HostileDefin
 BENCHMARK_CAPTURE(BM_ExpandDefinitions, CycleAtTheEnd_WithoutChangedOnly, HostileDefinitions::CycleAtTheEnd, 3)
     ->Unit(benchmark::kMillisecond);
 
-// The directive lines of a file expanded as the loader expands them, each definition line then
-// stored from its first words alone: a stored value is cut to 64 bytes, which the first 65 words
-// after the name always pass, so the table is the loader's without walking all of a long text.
-std::size_t ExpandedWithoutWalking(const std::string& file, const DefineShortcuts& shortcuts) {
-    const DefineTablePointer defines = NewDefineTable(shortcuts);
-    std::size_t produced = 0;
-    std::string_view rest = file;
-    while (!rest.empty()) {
-        const std::size_t lineFeed = rest.find('\n');
-        const std::string_view line = rest.substr(0, lineFeed);
-        rest.remove_prefix(lineFeed == std::string_view::npos ? rest.size() : lineFeed + 1);
-        const bool definition = line.starts_with("#DEFINE");
-        if (!definition && !line.starts_with("#DEFAULT")) continue;
-        std::string text(Trim(line.substr(definition ? 7 : 8)));
-        ExpandDefines(text, *defines);
-        produced += text.size();
-        if (!definition) continue;
-        constexpr std::int32_t kWords = 66;
-        std::string_view words[kWords];
-        const std::int32_t count = FirstWords(text, words, kWords);
-        if (count <= 0) continue;
-        DefineEntry entry;
-        StoreText(entry.name, words[0]);
-        std::string value;
-        for (std::int32_t w = 1; w < count; ++w) {
-            if (w > 1) value += ' ';
-            value += words[w];
-        }
-        StoreText(entry.value, value);
-        AddDefine(*defines, entry);
-    }
-    return produced;
-}
-
 // The crafted files' expansion alone, with all shortcuts and with one off (1 repeatedLine,
 // 2 toBound).
 void BM_ExpandCraftedFile(benchmark::State& state, CraftedDefinitions kind, std::size_t lines, int off) {
@@ -232,7 +198,7 @@ void BM_ExpandCraftedFile(benchmark::State& state, CraftedDefinitions kind, std:
     DefineShortcuts shortcuts;
     if (off == 1) shortcuts.repeatedLine = false;
     if (off == 2) shortcuts.toBound = false;
-    for (auto _ : state) benchmark::DoNotOptimize(ExpandedWithoutWalking(text, shortcuts));
+    for (auto _ : state) benchmark::DoNotOptimize(ExpandedDirectiveBytes(text, shortcuts));
 }
 BENCHMARK_CAPTURE(BM_ExpandCraftedFile, DoublingLetter_AllShortcuts, CraftedDefinitions::DoublingLetter, 50000, 0)
     ->Unit(benchmark::kMillisecond);

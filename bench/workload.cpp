@@ -575,7 +575,9 @@ std::string CraftedDefinitionFile(CraftedDefinitions kind, std::size_t bytes, st
 
 std::size_t ExpandedDirectiveBytes(const std::string& file, const DefineShortcuts& shortcuts) {
     // As the loader reads a file: each directive line expanded with the definitions above it,
-    // and each definition line then stored as its first word and the words after it.
+    // and each definition line then stored as its first word and the words after it. A stored
+    // value is cut to 64 bytes, which the first 65 words after the name always pass, so they
+    // alone are read: the table is the loader's without walking all of a long text.
     const DefineTablePointer defines = NewDefineTable(shortcuts);
     std::size_t produced = 0;
     std::string_view rest = file;
@@ -590,15 +592,16 @@ std::size_t ExpandedDirectiveBytes(const std::string& file, const DefineShortcut
         ExpandDefines(text, *defines);
         produced += text.size();
         if (!definition) continue;
-        const std::int32_t count = SplitWords(text);
-        if (count == 0) continue;
-        WordCursor words(text);
+        constexpr std::int32_t kWords = 66;
+        std::string_view words[kWords];
+        const std::int32_t count = FirstWords(text, words, kWords);
+        if (count <= 0) continue;
         DefineEntry entry;
-        StoreText(entry.name, words.Next());
+        StoreText(entry.name, words[0]);
         std::string value;
         for (std::int32_t w = 1; w < count; ++w) {
             if (w > 1) value += ' ';
-            value += words.Next();
+            value += words[w];
         }
         StoreText(entry.value, value);
         AddDefine(*defines, entry);
