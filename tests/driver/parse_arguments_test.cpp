@@ -206,14 +206,19 @@ TEST(ParseArguments, EverySpellingOfTheTableSetsItsOption) {
 
 using Fates = std::vector<ArgumentFate>;
 
-Fates FatesOf(const Names& arguments) {
+// The arguments that a parse of arguments does not take as maps, material files or options.
+std::vector<IgnoredArgument> IgnoredOf(const Names& arguments) {
     Names maps;
     Names materials;
     RunOptions options;
     std::vector<IgnoredArgument> ignored;
     ParseArguments(arguments, maps, materials, options, &ignored);
+    return ignored;
+}
+
+Fates FatesOf(const Names& arguments) {
     Fates fates;
-    for (const IgnoredArgument& argument : ignored) fates.push_back(argument.fate);
+    for (const IgnoredArgument& argument : IgnoredOf(arguments)) fates.push_back(argument.fate);
     return fates;
 }
 
@@ -277,12 +282,7 @@ TEST(ParseArguments, ValuesAnOptionCannotTakeAreNotUnderstood) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        Names maps;
-        Names materials;
-        RunOptions options;
-        std::vector<IgnoredArgument> ignored;
-        ParseArguments(row.arguments, maps, materials, options, &ignored);
-        EXPECT_EQ(ignored, row.ignored);
+        EXPECT_EQ(IgnoredOf(row.arguments), row.ignored);
     }
 }
 
@@ -353,11 +353,7 @@ TEST(ParseArguments, HintsTheSpellingProbablyMeant) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments[0]);
-        Names maps;
-        Names materials;
-        RunOptions options;
-        std::vector<IgnoredArgument> ignored;
-        ParseArguments(row.arguments, maps, materials, options, &ignored);
+        const std::vector<IgnoredArgument> ignored = IgnoredOf(row.arguments);
         ASSERT_FALSE(ignored.empty());
         EXPECT_EQ(ignored[0].meant, row.meant);
         // A hint is never the argument itself, and names the value it took from the argument after.
@@ -392,12 +388,7 @@ TEST(ParseArguments, NamesEveryIgnoredArgumentWithTheSpellingProbablyMeant) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        Names maps;
-        Names materials;
-        RunOptions options;
-        std::vector<IgnoredArgument> ignored;
-        ParseArguments(row.arguments, maps, materials, options, &ignored);
-        EXPECT_EQ(ignored, row.ignored);
+        EXPECT_EQ(IgnoredOf(row.arguments), row.ignored);
     }
 }
 
