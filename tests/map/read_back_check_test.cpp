@@ -13,6 +13,14 @@ namespace {
 using namespace std::string_literals;
 using testing::ScratchFolder;
 
+// The map that text is, read from a file of the folder; the read must succeed.
+void ReadMapText(const ScratchFolder& directory, const std::string& text, MapData& map) {
+    const std::string name = directory.File("check.map");
+    testing::WriteBytes(name, text);
+    std::ostringstream console;
+    ASSERT_EQ(ReadMap(name, map, console), ReadResult::Ok) << console.str();
+}
+
 // Each map is read, then checked as the fixed layout writes faces (from their records) and as
 // kept text writes them (their lines as they stand).
 TEST(ReadBackCheck, NamesTheFirstTextThatWouldReadBackAsADifferentMap) {
@@ -49,11 +57,8 @@ TEST(ReadBackCheck, NamesTheFirstTextThatWouldReadBackAsADifferentMap) {
     ScratchFolder directory;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        const std::string name = directory.File("check.map");
-        testing::WriteBytes(name, row.map);
         MapData map;
-        std::ostringstream console;
-        ASSERT_EQ(ReadMap(name, map, console), ReadResult::Ok) << console.str();
+        ASSERT_NO_FATAL_FAILURE(ReadMapText(directory, row.map, map));
         EXPECT_EQ(TextThatWouldNotReadBack(map, FaceLines::FromRecords), row.fromRecords);
         EXPECT_EQ(TextThatWouldNotReadBack(map, FaceLines::AsRead), row.asRead);
     }
@@ -110,11 +115,8 @@ TEST(ReadBackCheck, RefusesTheFirstFaceCutShort) {
     ScratchFolder directory;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        const std::string name = directory.File("cut.map");
-        testing::WriteBytes(name, row.map);
         MapData map;
-        std::ostringstream console;
-        ASSERT_EQ(ReadMap(name, map, console), ReadResult::Ok) << console.str();
+        ASSERT_NO_FATAL_FAILURE(ReadMapText(directory, row.map, map));
         EXPECT_EQ(CutFaceRefusal(map), row.reason);
     }
 }
