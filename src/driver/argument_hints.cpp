@@ -31,9 +31,6 @@ void ForEachName(const OptionSpec& option, Visit&& visit) {
     if (!option.hintOnly.empty()) visit(Core(option.hintOnly));
 }
 
-// Short words are only taken for one another on a single slip, longer ones on two.
-std::size_t AllowedSlips(std::string_view word) { return word.size() >= 6 ? 2 : 1; }
-
 // Names of fewer letters ("N", "Q", "?") are a slip away from nearly everything, and a name cut
 // to fewer is the start of too many: both are only taken as they are.
 constexpr std::size_t kShortestNearName = 3;

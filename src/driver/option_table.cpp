@@ -81,11 +81,6 @@ std::string_view Extension(std::string_view working) {
     return dot == std::string_view::npos ? working : working.substr(dot + 1);
 }
 
-bool SameLetters(std::string_view text, std::string_view spelling) {
-    return text.size() == spelling.size() &&
-           std::equal(text.begin(), text.end(), spelling.begin(), [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
-}
-
 // Neither a path ("/usr/games", "/TIDY.X", "/"), nor the "-" that names standard input.
 bool LooksLikeOption(std::string_view working) {
     if (working.size() < 2) return false;

@@ -18,9 +18,6 @@ std::string WorkingText(std::string_view argument);
 // The part after the last "."; the whole text when it holds none.
 std::string_view Extension(std::string_view working);
 
-// Whether text is spelling, in any letter case.
-bool SameLetters(std::string_view text, std::string_view spelling);
-
 // Begins with "-" and holds more, or with "/" followed by a name without "/", "\" or ".".
 bool LooksLikeOption(std::string_view working);
 

@@ -104,30 +104,17 @@ constexpr auto kNameByteKinds = [] {
     return kinds;
 }();
 
-// The longest name: a word longer by more than two bytes is no slip away from any name.
+// The longest name: a word longer by more than kMostSlips bytes is no slip away from any name.
 constexpr std::size_t kLongestName = [] {
     std::size_t longest = 0;
     for (const FlagName& name : kNames) longest = std::max(longest, name.name.size());
     return longest;
 }();
-constexpr std::size_t kMostSlips = 2;
 
 // Whether more than most bits are set; most is a slip or two, so the loop is short.
 bool MoreBitsThan(std::uint64_t bits, std::size_t most) {
     for (std::size_t i = 0; i < most && bits != 0; ++i) bits &= bits - 1;
     return bits != 0;
-}
-
-
-bool SameLetters(std::string_view a, std::string_view upper) {
-    if (a.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != upper[i]) return false;
-    return true;
-}
-
-bool StartsWithLetters(std::string_view text, std::string_view upper) {
-    return text.size() >= upper.size() && SameLetters(text.substr(0, upper.size()), upper);
 }
 
 }  // namespace
@@ -201,7 +188,7 @@ std::string_view NearestFlagName(std::string_view word, FlagTarget target) {
     const NameRange range = NamesOf(target);
     for (std::size_t n = range.first; n < range.end; ++n) {
         const FlagName& name = kNames[n];
-        const std::size_t allowed = name.name.size() >= 6 ? kMostSlips : 1;
+        const std::size_t allowed = AllowedSlips(name.name);
         // Every kind of byte that one text holds and the other lacks costs at least one slip: a
         // cheap bound that passes over nearly every name before the full count.
         const std::uint64_t nameBytes = kNameByteKinds[n];

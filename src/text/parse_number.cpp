@@ -91,13 +91,6 @@ unsigned HexDigitWithDAsE(char c) { return HexDigitValue(DAsExponent(c)); }
 
 bool IsHexDigit(char c) { return HexDigitValue(c) < 16; }  // D and E are both digits
 
-bool StartsWithLetters(std::string_view text, std::string_view lowerCase) {
-    if (text.size() < lowerCase.size()) return false;
-    for (std::size_t i = 0; i < lowerCase.size(); ++i) {
-        if (AsciiLower(text[i]) != lowerCase[i]) return false;
-    }
-    return true;
-}
 
 // The exponent digits after an exponent letter, capped far beyond any double's range.
 long long ExponentValue(std::string_view text, std::size_t at) {

@@ -68,6 +68,11 @@ constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<ch
 void AsciiUpper(std::string& text);
 void AsciiLower(std::string& text);
 
+// Whether a and b are the same text, ASCII letter case ignored; and whether text begins with
+// start, letter case ignored.
+bool SameLetters(std::string_view a, std::string_view b);
+bool StartsWithLetters(std::string_view text, std::string_view start);
+
 // The number of single-byte insertions, deletions and replacements that turn a into b, or
 // limit + 1 when more than limit are needed (found without finishing the whole count).
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit);
@@ -75,6 +80,11 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
 // The slips of a word written for another: its EditDistance, except that two neighbouring bytes
 // swapped, with all else equal, are one slip ("--quite" for "--quiet", "LIGTH" for "LIGHT").
 std::size_t Slips(std::string_view a, std::string_view b, std::size_t limit);
+
+// The slips a word may be from another to be taken for it: one for a short word, two for one of
+// six bytes or more.
+inline constexpr std::size_t kMostSlips = 2;
+constexpr std::size_t AllowedSlips(std::string_view word) { return word.size() >= 6 ? kMostSlips : 1; }
 
 // A count written as ASCII decimal digits only (no sign, no blanks): true with its value, which
 // stays at the largest std::uint32_t when it is larger; false for any other text.

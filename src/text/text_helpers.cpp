@@ -77,6 +77,15 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
     return std::min(row[b.size()], beyond);
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+bool StartsWithLetters(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && SameLetters(text.substr(0, start.size()), start);
+}
+
 std::size_t Slips(std::string_view a, std::string_view b, std::size_t limit) {
     const std::size_t first = static_cast<std::size_t>(std::ranges::mismatch(a, b).in1 - a.begin());
     if (a.size() == b.size() && first + 1 < a.size() && a[first] == b[first + 1] &&
