@@ -165,9 +165,10 @@ MaterialGroup ReadGroupLine(std::string_view text, const MaterialNotes& notes) {
     bool first = true;
     std::uint8_t target = 0;  // every line starts on the surface flags
     std::uint32_t dropped = 0;
-    // Where the words after the last operation kept begin, once the operations are full.
+    // Where the words after the last operation kept begin, once the operations are full: they
+    // are only counted for the note, and without notes not even that.
     std::size_t restAt = std::string_view::npos;
-    const bool zero = text.find('\0') != std::string_view::npos;
+    const bool zero = notes.list && text.find('\0') != std::string_view::npos;
     material_detail::ForEachWord(text, [&](std::string_view word) {
         if (first) {
             first = false;
@@ -180,6 +181,7 @@ MaterialGroup ReadGroupLine(std::string_view text, const MaterialNotes& notes) {
         } else if (group.operationCount < kMaxOperations) {
             const Operation operation = ReadOperationWord(word, target, notes);
             StoreOperation(group, static_cast<std::uint8_t>(target | operation.mode), operation.operand);
+            if (group.operationCount == kMaxOperations && !notes.list) return false;
             if (group.operationCount == kMaxOperations && !zero) {
                 restAt = static_cast<std::size_t>(word.data() + word.size() - text.data());
                 return false;

@@ -80,9 +80,9 @@ bool NoteByteOrderMark(std::string_view text, const MaterialNotes& notes) {
 // in text, or, before the file has any definition, the trimmed part of rest itself.
 std::string_view ExpandedDirective(std::string_view rest, DefineTable& defines, const MaterialNotes& notes,
                                    std::string& text) {
-    if (!HoldsDefines(defines)) return Trim(rest);
-    text = Trim(rest);
-    const std::string written = notes.list ? text : std::string();
+    const std::string_view written = Trim(rest);
+    if (!HoldsDefines(defines)) return written;
+    text = written;
     if (ExpandDefines(text, defines)) notes.Add(MaterialProblem::ExpansionBound, written);
     return text;
 }
