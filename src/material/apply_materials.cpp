@@ -99,16 +99,17 @@ FlagEffect EffectWithPatterns(std::string_view texture, const MaterialSet& mater
     std::vector<std::uint32_t> records;
     materials.patterns->Matching(texture, records);
     std::vector<std::uint32_t> groups;
+    const auto add = [&groups](std::uint32_t group) {
+        if (groups.empty() || groups.back() != group) groups.push_back(group);
+    };
     const MaterialIndex::Groups exact = FindGroups(materials, split);
     auto next = exact.begin();
     for (const std::uint32_t record : records) {
         const std::uint32_t group = materials.names[record].groupIndex;
-        for (; next != exact.end() && *next <= group; ++next)
-            if (groups.empty() || groups.back() != *next) groups.push_back(*next);
-        if (groups.empty() || groups.back() != group) groups.push_back(group);
+        for (; next != exact.end() && *next <= group; ++next) add(*next);
+        add(group);
     }
-    for (; next != exact.end(); ++next)
-        if (groups.empty() || groups.back() != *next) groups.push_back(*next);
+    for (; next != exact.end(); ++next) add(*next);
     return EffectOf(groups, materials);
 }
 
@@ -141,6 +142,7 @@ FlagEffect EffectOfTexture(std::string_view texture, const MaterialSet& material
 }
 
 // A face's texture field up to its first zero byte: faces are told apart by that text alone.
+// It is ReadText's text; strnlen finds its end in fewer steps than memchr on every face of a map.
 std::string_view FieldText(const PlaneRecord& plane) {
     const char* const bytes = plane.texture.bytes;
     return std::string_view(bytes, strnlen(bytes, sizeof plane.texture.bytes));
@@ -164,7 +166,7 @@ public:
         // The faces of a brush mostly share a texture, so the entry found last is tried first:
         // BM_ApplyMaterials_20000Names shows what it saves, and
         // ApplyMaterialsQuickly.FacesWithOneTextAreOneTexture holds the lookup to the text.
-        if (last_ != kNoEntry && entries_[last_].text == text) return entries_[last_];
+        if (last_ != material_detail::kNoItem && entries_[last_].text == text) return entries_[last_];
         const std::uint64_t hash = HashBytes(text);
         const material_detail::HashSlots::Place place = slots_.Look(hash, [&](std::uint32_t e) {
             return entries_[e].hash == hash && entries_[e].text == text;
@@ -184,10 +186,9 @@ public:
 
 private:
     const MaterialSet& materials_;
-    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
     material_detail::HashSlots slots_{256};
     std::vector<Entry> entries_;
-    std::uint32_t last_ = kNoEntry;  // the entry found last
+    std::uint32_t last_ = material_detail::kNoItem;  // the entry found last
 };
 
 // The textures no group matched, with their faces; the most used come first, ties in the order
