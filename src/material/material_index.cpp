@@ -51,7 +51,7 @@ HashSlots::Place MaterialIndex::LookKey(std::uint32_t prefix, std::string_view n
         const MaterialName& held = names[record];
         const char first = held.name.bytes[0];
         if (!name.empty() && first != name.front() && first != ' ') return false;
-        return groupPrefixes_[held.groupIndex] == prefix && StoredName(ReadText(held.name)) == name;
+        return groupPrefixes_[held.groupIndex] == prefix && Trim(ReadText(held.name)) == name;
     });
 }
 
@@ -63,7 +63,7 @@ void MaterialIndex::RebuildKeySlots(std::size_t keys, const std::vector<Material
         for (std::uint32_t record = 0; record < records; ++record) {
             if (next_[record] > record) continue;
             const MaterialName& held = names[record];
-            put(record, KeyHash(groupPrefixes_[held.groupIndex], StoredName(ReadText(held.name))));
+            put(record, KeyHash(groupPrefixes_[held.groupIndex], Trim(ReadText(held.name))));
         }
     });
 }
