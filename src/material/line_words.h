@@ -66,11 +66,8 @@ inline void ForEachWord(std::string_view text, Take take) {
     });
 }
 
-// 1 for a byte that separates words, else 0: IsWordSeparator in a form that loops over many
-// bytes can test many at once ("(" and ")" differ only in their lowest bit).
-inline unsigned SeparatorBit(unsigned char byte) {
-    return static_cast<unsigned>((byte == ' ') | (byte == '\t') | ((byte | 1u) == ')'));
-}
+// 1 for a byte that separates words, else 0.
+inline unsigned SeparatorBit(unsigned char byte) { return static_cast<unsigned>(IsWordSeparator(static_cast<char>(byte))); }
 
 // Counts are added up in 32 bits, which the compiler can keep many of at once, over parts of a
 // text short enough for them.

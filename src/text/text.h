@@ -101,7 +101,9 @@ std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0);
 // ---- Words ---------------------------------------------------------------------------------
 
 // The bytes that separate words: space, tab, "(" and ")".
-constexpr bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')'; }
+// In a form without branches, so that a loop over many bytes can test many at once ("(" and ")"
+// differ only in their lowest bit).
+constexpr bool IsWordSeparator(char c) { return (c == ' ') | (c == '\t') | ((c | 1) == ')'); }
 
 // Splits text into words in place, at the separators. Afterwards the text
 // is n + 1 bytes long (n its old length): every word followed by one zero byte, the words in
