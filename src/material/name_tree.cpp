@@ -40,7 +40,13 @@ std::uint32_t NameTree::Add(std::string_view name, bool& isNew) {
             added.depth = nodes_[node].depth + 1;
             added.byte = byte;
             nodes_.push_back(added);
-            if (node == 0) rootChild_[static_cast<unsigned char>(byte)] = child;
+            ++generation_;
+            // The root's children are found by byte alone.
+            if (node == 0) {
+                rootChild_[static_cast<unsigned char>(byte)] = child;
+                node = child;
+                continue;
+            }
             Node& from = nodes_[node];
             if (from.only == kNone) {
                 from.only = child;
@@ -56,7 +62,6 @@ std::uint32_t NameTree::Add(std::string_view name, bool& isNew) {
             edgeChild_.push_back(child);
             slots_.Insert(place, hash, static_cast<std::uint32_t>(edges_.size() - 1),
                           [&](std::uint32_t held) { return EdgeHash(edges_[held]); });
-            ++generation_;
         }
         node = child;
     }
