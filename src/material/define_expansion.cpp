@@ -127,17 +127,12 @@ bool DefineTable::Expand(std::string& text) {
         return lastBounded;
     }
     if (shortcuts.repeatedLine) lastLine = text;
-    Candidates pass;
-    Candidates nextPass;
+    pass.Clear();
+    nextPass.Clear();
+    changes.clear();
     if (shortcuts.candidates) {
         MarkNames(text, 0, text.size(), kNone, pass, nextPass);
     }
-    // Every replacement of the line: where it was made and how many bytes after it were kept.
-    struct Change {
-        std::size_t at = 0;
-        std::size_t keptAtEnd = 0;
-    };
-    std::vector<Change> changes;
     int budget = kMaxReplacements;
     bool bounded = false;
     for (bool changed = true; changed && !bounded;) {

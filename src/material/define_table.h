@@ -66,6 +66,16 @@ struct DefineTable {
     // last found its name nowhere, plus one (0: not yet); and the entries whose number is set.
     std::vector<std::uint32_t> cleanSince;
     std::vector<std::uint32_t> touched;
+    // While a line is expanded, kept from line to line for their room: the entries this pass and
+    // the next are still to visit, and every replacement made in the line, where it was made and
+    // how many bytes after it were kept.
+    Candidates pass;
+    Candidates nextPass;
+    struct Change {
+        std::size_t at = 0;
+        std::size_t keptAtEnd = 0;
+    };
+    std::vector<Change> changes;
     // By name, the MarkNames call that last found it, to look each name up once a call.
     std::vector<std::uint32_t> markedIn;
     std::uint32_t markCall = 0;
