@@ -81,10 +81,6 @@ std::string RenderGithub(const Finding& finding) {
     return line;
 }
 
-bool IsNotRead(std::string_view rule) {
-    return rule == rule::kMapNotFound || rule == rule::kMapNotRead || rule == rule::kMapReadStopped;
-}
-
 }  // namespace
 
 Diagnostics::Diagnostics(std::ostream& errors, DiagnosticsFormat format) : errors_(errors), format_(format) {}
@@ -115,7 +111,7 @@ void Diagnostics::Count(const Finding& finding) {
     if (!finding.rule.empty() && !Saw(finding.rule)) rulesSeen_.push_back(finding.rule);
     const bool changed = finding.rule == rule::kMapWouldChange;
     const bool notRead = IsNotRead(finding.rule);
-    const bool notWritten = finding.rule == rule::kMapNotWritten;
+    const bool notWritten = IsNotWritten(finding.rule);
     const bool warning = finding.severity == Severity::Warning;
     tally_.changed += changed;
     tally_.notRead += notRead;
@@ -188,7 +184,6 @@ void Diagnostics::FinishGroup(FindingGroup group) {
 }
 
 void Diagnostics::WriteCheckResult(std::uint32_t maps) {
-    tally_.maps = maps;
     if (!tally_.Failed()) {
         Write(Finding{"", 0, Severity::Note, rule::kCheckPassed,
                       "check passed: " + std::string(maps == 1 ? "the map is" : "every map is") +

@@ -28,7 +28,6 @@ inline constexpr std::size_t kFilesWithWarningsShown = 20;
 
 // What "--check" found over the run, and so its exit status.
 struct CheckTally {
-    std::uint32_t maps = 0;
     std::uint32_t changed = 0;
     std::uint32_t notRead = 0;
     std::uint32_t notWritten = 0;

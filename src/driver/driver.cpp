@@ -105,7 +105,7 @@ Completion ProcessMaps(const std::vector<std::string>& mapList, const RunShared&
 // What the run prints once every map is done: the report's lines about the whole run, the
 // findings about the rules and the game folders, the dry run's line and the check's result.
 void FinishRun(std::size_t maps, const RunShared& shared, const RunReport& report, Diagnostics& diagnostics,
-               bool check, bool& checkFailed, std::ostream& console) {
+               bool& checkFailed, std::ostream& console) {
     const RunOptions& options = shared.options;
     const bool reportShown = options.report && !options.quiet;
     if (reportShown) PrintBadTextureFiles(console, shared.textures.BadFiles());
@@ -129,7 +129,7 @@ void FinishRun(std::size_t maps, const RunShared& shared, const RunReport& repor
             diagnostics.Write(Finding{"", 0, Severity::Note, rule::kDryRun, "Dry run: no file was written.", {}, true});
         }
     }
-    if (check) {
+    if (options.check) {
         diagnostics.WriteCheckResult(static_cast<std::uint32_t>(std::min<std::size_t>(maps, 0xFFFFFFFFu)));
         checkFailed = diagnostics.Tally().Failed();
     }
@@ -191,7 +191,7 @@ Completion RunSequence(const std::vector<std::string>& arguments, std::ostream& 
     const RunShared shared{materials, options, textures, temporaryNames};
     if (ProcessMaps(mapList, shared, stores, report, diagnostics, console) == Completion::OutOfMemory)
         return Completion::OutOfMemory;
-    FinishRun(mapList.size(), shared, report, diagnostics, check, checkFailed, console);
+    FinishRun(mapList.size(), shared, report, diagnostics, checkFailed, console);
     return Completion::Done;
 }
 

@@ -72,6 +72,13 @@ inline constexpr std::string_view kCheckPassed = "check-passed";
 inline constexpr std::string_view kCheckFailed = "check-failed";
 }  // namespace rule
 
+// Whether a finding of the rule says that a map was not read (not found, unreadable, or its
+// reading stopped), or that it was not written: the map fails a check for it.
+constexpr bool IsNotRead(std::string_view rule) {
+    return rule == rule::kMapNotFound || rule == rule::kMapNotRead || rule == rule::kMapReadStopped;
+}
+constexpr bool IsNotWritten(std::string_view rule) { return rule == rule::kMapNotWritten; }
+
 // The rule id of a material file's problem ("material-no-number", ...).
 std::string_view MaterialRule(MaterialProblem problem);
 

@@ -17,11 +17,9 @@
 #include "driver/map_loop.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <ios>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -68,8 +66,6 @@ bool MakeAnew(MapStores& stores, bool keepText) {
     return stores.Usable() && (!keepText || stores.text);
 }
 
-// One worker: maps until none is left, each in the worker's stores, which keep their room from
-// one map to the next.
 // What one map gave: how it ended, its console lines and findings, and its outcome.
 struct MapRun {
     Completion completion = Completion::Done;
@@ -99,6 +95,8 @@ MapRun RunOneMap(const MapWork& work, std::size_t map, MapStores& stores) {
     return ran;
 }
 
+// One worker: maps until none is left, each in the worker's stores, which keep their room from
+// one map to the next.
 void WorkOn(MapSchedule& schedule, MapStores& stores, bool keepText, const MapWork& work) {
     // The stores are emptied before each map but the first, not after each: after the last map
     // of the run they are released whole, and emptying them would only touch their pages again.

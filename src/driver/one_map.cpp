@@ -1,7 +1,6 @@
 #include "driver/one_map.h"
 
 #include <algorithm>
-#include <set>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -255,9 +254,7 @@ Completion ProcessReadMap(const std::string& mapFile, MapStores& stores, const R
 // that would change fails a check, but its lines say nothing of why.
 bool Failed(const Findings& findings) {
     for (const Finding& finding : findings)
-        if (finding.rule == rule::kMapNotFound || finding.rule == rule::kMapNotRead ||
-            finding.rule == rule::kMapReadStopped || finding.rule == rule::kMapNotWritten)
-            return true;
+        if (IsNotRead(finding.rule) || IsNotWritten(finding.rule)) return true;
     return false;
 }
 

@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::size_t kTexturesListed = 10;
 
-}  // namespace
-
-namespace {
-
 // A change of a face's flags, each number with the names of its bits: "contents 0 -> 32 (WATER)".
 std::string FlagsText(std::string_view what, std::uint32_t before, std::uint32_t after, FlagTarget target) {
     std::string text(what);
@@ -79,8 +75,7 @@ void PrintMaterialReport(std::ostream& console, const std::string& fileName,
         std::string line = "  " + fileName;
         if (note.line > 0) {
             line += " line ";
-            // Line numbers beyond 32 bits would need a file of gigabytes of line ends.
-            AppendUnsignedText(line, note.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(note.line));
+            line += FileLineText(note.line);
         }
         line += ": ";
         line += MaterialProblemText(note);
@@ -149,7 +144,7 @@ void PrintUnusedRules(std::ostream& console, const std::vector<UnusedRule>& rule
             if (lineStart) PrintLine(console, line);
             lineStart = &rule;
             line = "  " + rule.file + " line ";
-            AppendUnsignedText(line, rule.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rule.line));
+            line += FileLineText(rule.line);
             line += ": " + (rule.prefix.empty() ? std::string("(no prefix)") : rule.prefix);
         }
         line += ' ';
@@ -166,9 +161,9 @@ void PrintRuleUse(std::ostream& console, const RuleUse& use) {
                            UnsignedText(static_cast<std::uint32_t>(std::min<std::size_t>(use.patterns.size(), 0xFFFFFFFFu))));
     for (const PatternRule& rule : use.patterns) {
         std::string line = "  " + rule.file + " line ";
-        AppendUnsignedText(line, rule.line > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rule.line));
+        line += FileLineText(rule.line);
         line += ": " + (rule.prefix.empty() ? std::string("(no prefix)") : rule.prefix) + ' ' + rule.name + ": ";
-        line += Counted(rule.textures > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rule.textures), "texture",
+        line += Counted(rule.textures, "texture",
                         "textures");
         PrintLine(console, line);
     }
@@ -238,7 +233,7 @@ void PrintTextureFileReport(std::ostream& console, const TextureFileReport& repo
     // says nothing worth a line.
     if (report.missing.empty() || (report.texturesWithFile == 0 && !facesWithoutNumbers)) return;
     std::string line = "  no texture file in " + FolderList(folders) + " for " +
-                       Counted(static_cast<std::uint32_t>(report.missing.size()), "texture", "textures") + ":";
+                       Counted(report.missing.size(), "texture", "textures") + ":";
     for (std::size_t i = 0; i < report.missing.size() && i < kTexturesListed; ++i) line += " " + report.missing[i];
     if (report.missing.size() > kTexturesListed)
         line += " and " + UnsignedText(static_cast<std::uint32_t>(report.missing.size() - kTexturesListed)) + " more";
