@@ -110,8 +110,8 @@ struct MapEdits {
     std::vector<std::string> gameFolders;
     TidySnapshot beforeTidy;
     MaterialStats stats;
-    std::vector<FaceFlags> beforeMaterials;
-    // The numbers of every face once texture files gave theirs, before tidying and materials.
+    // The numbers of every face once texture files gave theirs, before tidying and materials
+    // (tidying leaves the flags as they are).
     std::vector<FaceNumbers> beforeRules;
 };
 
@@ -137,7 +137,6 @@ Completion EditMap(const std::string& mapFile, MapStores& stores, const RunShare
         return Completion::OutOfMemory;
     if (options.report && options.tidy) edits.beforeTidy = SnapshotForTidy(map);
     if (options.tidy && TidyMap(map) == Completion::OutOfMemory) return Completion::OutOfMemory;
-    if (options.report) edits.beforeMaterials = FlagsOfFaces(map);
     return ApplyMaterials(map, run.materials, options.report ? &edits.stats : nullptr);
 }
 
@@ -207,7 +206,7 @@ void PrintOneMapReport(std::ostream& console, const std::string& target, const M
                        const WriteResult& written, const PreservedEdits& preserved,
                        const std::vector<std::string>& leftovers) {
     const MapData& map = stores.map;
-    PrintMapReport(console, map.numPlanes, edits.stats, ChangesByTexture(map, edits.beforeMaterials), readNotes);
+    PrintMapReport(console, map.numPlanes, edits.stats, ChangesByTexture(map, edits.beforeRules), readNotes);
     if (!options.noTextureFiles)
         PrintTextureFileReport(console, edits.textureReport, edits.gameFolders, !map.facesWithoutNumbers.empty());
     if (options.tidy) PrintTidyReport(console, CompareTidy(edits.beforeTidy, map));

@@ -40,24 +40,19 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-std::vector<FaceFlags> FlagsOfFaces(const MapData& map) {
-    std::vector<FaceFlags> flags(FaceCount(map));
-    for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = {map.planes[i].contents, map.planes[i].surfaceFlags};
-    return flags;
-}
-
-std::vector<TextureChange> ChangesByTexture(const MapData& map, const std::vector<FaceFlags>& before) {
+std::vector<TextureChange> ChangesByTexture(const MapData& map, const std::vector<FaceNumbers>& before) {
     using Change = std::pair<FaceFlags, FaceFlags>;
     std::map<std::string, std::map<Change, std::uint32_t>, std::less<>> changes;
     const std::size_t faces = std::min<std::size_t>(FaceCount(map), before.size());
     for (std::size_t i = 0; i < faces; ++i) {
         const PlaneRecord& plane = map.planes[i];
+        const FaceFlags was{before[i].contents, before[i].surfaceFlags};
         const FaceFlags after{plane.contents, plane.surfaceFlags};
-        if (after == before[i]) continue;
+        if (after == was) continue;
         const std::string_view texture = TextureOf(plane);
         auto entry = changes.find(texture);
         if (entry == changes.end()) entry = changes.emplace(std::string(texture), std::map<Change, std::uint32_t>()).first;
-        ++entry->second[{before[i], after}];
+        ++entry->second[{was, after}];
     }
     std::vector<TextureChange> result;
     for (const auto& [texture, counts] : changes) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/findings.h"
+#include "driver/map_findings.h"
 #include "map/map.h"
 #include "material/material.h"
 #include "textures/textures.h"
@@ -25,9 +26,6 @@ struct FaceFlags {
     auto operator<=>(const FaceFlags&) const = default;
 };
 
-// The flags of every face of the map, in face order.
-std::vector<FaceFlags> FlagsOfFaces(const MapData& map);
-
 // What the material step did to the faces of one texture: how many of them it changed, and the
 // change most of them got (the lowest flags first among equally common ones).
 struct TextureChange {
@@ -39,9 +37,10 @@ struct TextureChange {
     bool operator==(const TextureChange&) const = default;
 };
 
-// The textures whose faces changed between before and the map's flags now, most changed faces
-// first, ties in the order of the texture names.
-std::vector<TextureChange> ChangesByTexture(const MapData& map, const std::vector<FaceFlags>& before);
+// The textures whose faces' flags changed between before (the numbers of every face, in face
+// order) and the map's flags now, most changed faces first, ties in the order of the texture
+// names.
+std::vector<TextureChange> ChangesByTexture(const MapData& map, const std::vector<FaceNumbers>& before);
 
 // What the tidy pass changed, by kind.
 struct TidyChanges {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/face_changes.h"
 #include "driver/run_report.h"
 
 namespace pelmory {
@@ -40,7 +41,7 @@ TEST(ChangesByTexture, CountsChangedFacesWithTheMostCommonChangeMostFacesFirst) 
     AddFace(map, "e1u1/clip", 1, 0);
     AddFace(map, "e1u1/clip", 0, 0);     // 0/0 -> 196608/128
     AddFace(map, "e1u1/sky1", 0, 0);     // 0/0 -> 0/4
-    const std::vector<FaceFlags> before = FlagsOfFaces(map);
+    const std::vector<FaceNumbers> before = NumbersOfFaces(map);
     for (std::uint32_t i = 1; i <= 3; ++i) map.planes[i].contents = 196608, map.planes[i].surfaceFlags = 128;
     map.planes[4].surfaceFlags = 4;
     EXPECT_EQ(ChangesByTexture(map, before),
