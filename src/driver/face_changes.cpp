@@ -8,11 +8,13 @@ namespace pelmory {
 
 namespace {
 
-std::uint32_t FaceCount(const MapData& map) { return map.planes ? std::min(map.numPlanes, map.maxPlanes) : 0; }
-
 FaceNumbers NumbersOf(const PlaneRecord& plane) { return {plane.contents, plane.surfaceFlags, plane.value}; }
 
 }  // namespace
+
+std::uint32_t FaceCount(const MapData& map) { return map.planes ? std::min(map.numPlanes, map.maxPlanes) : 0; }
+
+std::string_view TextureOf(const PlaneRecord& plane) { return Trim(ReadText(plane.texture)); }
 
 std::vector<FaceNumbers> NumbersOfFaces(const MapData& map) {
     std::vector<FaceNumbers> numbers(FaceCount(map));
@@ -31,7 +33,7 @@ std::optional<FaceChange> FirstChangedFace(const MapData& map, const std::vector
             !(without < map.facesWithoutNumbers.size() && map.facesWithoutNumbers[without] == i);
         const FaceNumbers after = NumbersOf(map.planes[i]);
         if (after == before[i] && (hadNumbers || !fixedLayout)) continue;
-        return FaceChange{std::string(Trim(ReadText(map.planes[i].texture))), hadNumbers, before[i], after};
+        return FaceChange{std::string(TextureOf(map.planes[i])), hadNumbers, before[i], after};
     }
     return std::nullopt;
 }

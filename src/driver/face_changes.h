@@ -3,13 +3,20 @@
 // and have several after.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "driver/map_findings.h"
 #include "map/map.h"
 
 namespace pelmory {
+
+// The faces the store holds (none when it has no room for them), and a face's texture as the
+// rules read it.
+std::uint32_t FaceCount(const MapData& map);
+std::string_view TextureOf(const PlaneRecord& plane);
 
 // The numbers of every face of the map, in face order.
 std::vector<FaceNumbers> NumbersOfFaces(const MapData& map);

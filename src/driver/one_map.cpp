@@ -155,7 +155,7 @@ std::uint32_t FacesLosingTheirFile(const MapData& map, const MapText* text, cons
         const bool changed = !(plane.contents == 0 && plane.surfaceFlags == 0 && plane.value == 0);
         if (text && (!changed || (index < edits.beforeRules.size() && !(edits.beforeRules[index] == FaceNumbers{}))))
             continue;
-        if (run.textures.Find(edits.gameFolders, Trim(ReadText(plane.texture))).found) continue;
+        if (run.textures.Find(edits.gameFolders, TextureOf(plane)).found) continue;
         if (faces++ == 0) first = index;
     }
     return text ? faces : edits.textureReport.facesWithoutFile;

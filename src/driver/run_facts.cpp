@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "driver/face_changes.h"
 #include "driver/run_report.h"
 #include "text/text.h"
 
@@ -15,11 +16,7 @@ namespace pelmory {
 
 namespace {
 
-std::uint32_t FaceCount(const MapData& map) { return map.planes ? std::min(map.numPlanes, map.maxPlanes) : 0; }
-
 std::uint32_t FieldCount(const MapData& map) { return map.fields ? std::min(map.numFields, map.maxFields) : 0; }
-
-std::string_view TextureOf(const PlaneRecord& plane) { return Trim(ReadText(plane.texture)); }
 
 // The directory part (up to and including the last "/") and the base name, as the material
 // step splits a texture.
