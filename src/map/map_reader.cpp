@@ -1,6 +1,5 @@
 // The reading loop: items become entities, fields, brushes and planes, and the map's console
 // lines are printed.
-#include <cstring>
 #include <limits>
 
 #include "map/item_kind.h"

@@ -18,25 +18,28 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, length);
 }
 
+// A temporary file's name ends in the mark and kMade letters and digits that the system makes.
+constexpr std::string_view kTemporaryMark = ".pelmory-";
+constexpr std::size_t kMade = 6;
+
 // "." + the target's own name + ".pelmory-XXXXXX", in the target's folder: a hidden name that no
 // map can have (maps are never hidden). Where that would pass the longest name the folder takes,
 // the target's name in it is cut to fit, and left out when none of it fits.
 std::string TemporaryTemplate(const std::string& directory, std::string_view name) {
-    constexpr std::string_view kSuffix = ".pelmory-XXXXXX";
+    const std::string suffix = std::string(kTemporaryMark) + std::string(kMade, 'X');
     const std::size_t room = TemporaryNameRoom(directory);
-    const std::size_t kept = room > kSuffix.size() + 1 ? std::min(name.size(), room - kSuffix.size() - 1) : 0;
+    const std::size_t kept = room > suffix.size() + 1 ? std::min(name.size(), room - suffix.size() - 1) : 0;
     std::string nameTemplate;
     if (kept > 0) {
         nameTemplate += '.';
         nameTemplate += name.substr(0, kept);
     }
-    nameTemplate += kSuffix;
+    nameTemplate += suffix;
     return nameTemplate;
 }
 
 // Whether name is one that nameTemplate gives: its "XXXXXX" replaced by letters and digits.
 bool MadeFrom(std::string_view name, std::string_view nameTemplate) {
-    constexpr std::size_t kMade = 6;
     if (name.size() != nameTemplate.size() || name.substr(0, name.size() - kMade) !=
                                                   nameTemplate.substr(0, nameTemplate.size() - kMade))
         return false;
@@ -124,11 +127,11 @@ WriteResult WriteFileSafely(const std::string& fileName, std::string_view bytes,
 std::string TemporaryFolderOf(const std::string& mapFile) { return DirectoryOf(mapFile); }
 
 std::vector<std::string> TemporaryNamesIn(const std::string& folder) {
-    constexpr std::string_view kMark = ".pelmory-";
     std::vector<std::string> names;
     for (std::string& entry : NamesInFolder(folder)) {
-        const std::size_t mark = entry.rfind(kMark);
-        if (mark != std::string::npos && entry.size() == mark + kMark.size() + 6) names.push_back(std::move(entry));
+        const std::size_t mark = entry.rfind(kTemporaryMark);
+        if (mark != std::string::npos && entry.size() == mark + kTemporaryMark.size() + kMade)
+            names.push_back(std::move(entry));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -141,7 +144,7 @@ std::vector<std::string> LeftoverTemporaries(const std::string& mapFile, const s
     // The names are sorted, so those that begin as a template does stand together.
     std::vector<std::string> left;
     for (const std::string& nameTemplate : templates) {
-        const std::string_view head = std::string_view(nameTemplate).substr(0, nameTemplate.size() - 6);
+        const std::string_view head = std::string_view(nameTemplate).substr(0, nameTemplate.size() - kMade);
         for (auto entry = std::lower_bound(temporaryNames.begin(), temporaryNames.end(), head);
              entry != temporaryNames.end() && entry->starts_with(head); ++entry)
             if (MadeFrom(*entry, nameTemplate)) left.push_back(*entry);

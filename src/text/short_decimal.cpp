@@ -1,7 +1,6 @@
 #include "text/short_decimal.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 #include "text/float_pin.h"
@@ -10,9 +9,6 @@
 namespace pelmory::text_detail {
 
 namespace {
-
-using pelmory::AsciiLower;
-using pelmory::RoundToNearestScope;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -65,7 +61,6 @@ const char* TakeDigits(const char* at, const char* end, std::uint64_t& value) {
     return power < 0 ? Pin(Pin(mantissa) / scale) : Pin(Pin(mantissa) * scale);
 }
 
-// Returns the characters read, or 0 for a text of any other form or beyond the bounds.
 }  // namespace
 
 std::size_t ReadShortDecimal(std::string_view text, double& value) {
