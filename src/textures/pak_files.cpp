@@ -7,15 +7,6 @@ namespace pelmory::texture_detail {
 
 namespace {
 
-// Whether an entry's comparable name is that of a texture file of some kind.
-bool IsTextureFileName(std::string_view name) {
-    constexpr std::string_view kFolder = "textures/";
-    if (!name.starts_with(kFolder)) return false;
-    for (const TextureSource& source : TextureSources())
-        if (name.size() >= kFolder.size() + source.extension.size() && name.ends_with(source.extension)) return true;
-    return false;
-}
-
 // The texture file entries of one pak, in directory order, when its header and directory can
 // be read; bad ones are passed over, and the first one's reason is told.
 bool ReadDirectory(const ReadableFile& file, const PakListing& pak, BadFileList& bad,
@@ -46,7 +37,7 @@ bool ReadDirectory(const ReadableFile& file, const PakListing& pak, BadFileList&
             std::string problemOfEntry = ReadPakEntry(part.data() + i * kPakEntryBytes, pak.size, entry);
             if (!problemOfEntry.empty()) {
                 if (entryProblem.empty()) entryProblem = std::move(problemOfEntry);
-            } else if (IsTextureFileName(entry.name)) {
+            } else if (TextureOfFileName(entry.name)) {
                 entries.emplace_back(entry.name, PakEntryAt{number, entry.offset, entry.length});
             }
         }

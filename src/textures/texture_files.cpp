@@ -17,10 +17,12 @@ namespace pelmory {
 namespace {
 
 using texture_detail::FileBytes;
+using texture_detail::kTexturesFolder;
 using texture_detail::PakEntryAt;
 using texture_detail::PakListing;
 using texture_detail::TextureRead;
 using texture_detail::TextureSource;
+using texture_detail::TextureOfFileName;
 using texture_detail::TextureSources;
 
 // A folder's answer for one texture: where its first file was found, or not at all.
@@ -30,8 +32,6 @@ struct Answer {
     std::int32_t pak = -1;
     TextureNumbers numbers;
 };
-
-constexpr std::string_view kTexturesFolder = "textures/";
 
 }  // namespace
 
@@ -184,12 +184,7 @@ std::vector<std::string> TextureFiles::TextureNames(std::size_t most) const {
         if (!state.paks.Read()) continue;
         for (const std::string_view entry : state.paks.Names()) {
             if (names.size() >= most) break;
-            for (const TextureSource& source : TextureSources()) {
-                if (!entry.ends_with(source.extension)) continue;
-                names.emplace_back(entry.substr(kTexturesFolder.size(),
-                                                entry.size() - kTexturesFolder.size() - source.extension.size()));
-                break;
-            }
+            if (const std::optional<std::string_view> texture = TextureOfFileName(entry)) names.emplace_back(*texture);
         }
     }
     std::sort(names.begin(), names.end());

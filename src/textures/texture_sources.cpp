@@ -49,6 +49,14 @@ std::span<const TextureSource> TextureSources() { return kSources; }
 
 const TextureSource& SourceOfKind(TextureFileKind kind) { return kSources[static_cast<std::size_t>(kind)]; }
 
+std::optional<std::string_view> TextureOfFileName(std::string_view name) {
+    if (!name.starts_with(kTexturesFolder)) return std::nullopt;
+    for (const TextureSource& source : TextureSources())
+        if (name.size() >= kTexturesFolder.size() + source.extension.size() && name.ends_with(source.extension))
+            return name.substr(kTexturesFolder.size(), name.size() - kTexturesFolder.size() - source.extension.size());
+    return std::nullopt;
+}
+
 void BadFileList::Add(std::string file, std::string reason) {
     const std::lock_guard lock(mutex_);
     files_.push_back({std::move(file), std::move(reason)});

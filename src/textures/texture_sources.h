@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,13 @@ struct TextureSource {
 // Every kind, in search order.
 std::span<const TextureSource> TextureSources();
 const TextureSource& SourceOfKind(TextureFileKind kind);
+
+// The folder of a game folder that holds the texture files, loose and in the paks.
+inline constexpr std::string_view kTexturesFolder = "textures/";
+
+// The texture that a comparable file name below the game folder is a file of, of some kind
+// ("textures/e1u1/sky1.wal" gives "e1u1/sky1"), or none.
+std::optional<std::string_view> TextureOfFileName(std::string_view name);
 
 // The bad files met by the workers of a run, each with why.
 class BadFileList {
