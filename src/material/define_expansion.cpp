@@ -117,6 +117,15 @@ void DefineTable::MarkNames(std::string_view text, std::size_t first, std::size_
     });
 }
 
+DefineTable::ChangedPart DefineTable::PartChanged(std::size_t first, std::size_t size) const {
+    ChangedPart part{size, size};
+    for (std::size_t c = first; c < changes.size(); ++c) {
+        part.from = std::min(part.from, changes[c].at);
+        part.keptAtEnd = std::min(part.keptAtEnd, changes[c].keptAtEnd);
+    }
+    return part;
+}
+
 bool DefineTable::Expand(std::string& text) {
     if (entries.empty()) {
         text = std::string(Trim(text));
@@ -152,18 +161,11 @@ bool DefineTable::Expand(std::string& text) {
             std::size_t from = 0;
             std::size_t to = text.size();
             if (shortcuts.changedOnly && cleanSince[e] != 0) {
-                std::size_t changedFrom = text.size();
-                std::size_t changedAtEnd = text.size();
-                for (std::size_t c = cleanSince[e] - 1; c < changes.size(); ++c) {
-                    changedFrom = std::min(changedFrom, changes[c].at);
-                    changedAtEnd = std::min(changedAtEnd, changes[c].keptAtEnd);
-                }
-                from = changedFrom >= name.size() ? changedFrom + 1 - name.size() : 0;
-                to = text.size() - changedAtEnd;
+                const ChangedPart since = PartChanged(cleanSince[e] - 1, text.size());
+                from = since.from >= name.size() ? since.from + 1 - name.size() : 0;
+                to = text.size() - since.keptAtEnd;
             }
-            // The bytes this visit changed: from `lowest` to all but the last `keptAtEnd`.
-            std::size_t lowest = std::string::npos;
-            std::size_t keptAtEnd = text.size();
+            const std::size_t visitFirst = changes.size();  // the first change this visit makes
             std::size_t at = from < to ? text.find(name, from) : std::string::npos;
             if (at >= to) at = std::string::npos;
             std::size_t previous = std::string::npos;  // where the visit last replaced its name
@@ -177,8 +179,6 @@ bool DefineTable::Expand(std::string& text) {
                 previous = at;
                 text.replace(at, name.size(), value);
                 changed = true;
-                lowest = std::min(lowest, at);
-                keptAtEnd = std::min(keptAtEnd, text.size() - at - value.size());
                 changes.push_back({at, text.size() - at - value.size()});
                 // A value that holds its own name, or names that lead back to each other, never
                 // stop producing a name again: the bounds end such a line.
@@ -192,9 +192,10 @@ bool DefineTable::Expand(std::string& text) {
             if (bounded) break;
             if (cleanSince[e] == 0) touched.push_back(e);
             cleanSince[e] = static_cast<std::uint32_t>(changes.size() + 1);
-            if (!shortcuts.candidates || lowest == std::string::npos) continue;
-            const std::size_t first = lowest >= longestName ? lowest + 1 - longestName : 0;
-            const std::size_t end = std::max(text.size() - keptAtEnd, lowest + 1);
+            if (!shortcuts.candidates || changes.size() == visitFirst) continue;
+            const ChangedPart visit = PartChanged(visitFirst, text.size());
+            const std::size_t first = visit.from >= longestName ? visit.from + 1 - longestName : 0;
+            const std::size_t end = std::max(text.size() - visit.keptAtEnd, visit.from + 1);
             MarkNames(text, first, std::min(end, text.size()), e, pass, nextPass);
         }
         pass.Swap(nextPass);

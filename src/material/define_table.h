@@ -76,6 +76,13 @@ struct DefineTable {
         std::size_t keptAtEnd = 0;
     };
     std::vector<Change> changes;
+    // What the changes from first on changed in a text of size bytes: from byte `from` to all but
+    // the last keptAtEnd bytes (from and keptAtEnd are size when there are none).
+    struct ChangedPart {
+        std::size_t from;
+        std::size_t keptAtEnd;
+    };
+    ChangedPart PartChanged(std::size_t first, std::size_t size) const;
     // By name, the MarkNames call that last found it, to look each name up once a call.
     std::vector<std::uint32_t> markedIn;
     std::uint32_t markCall = 0;
