@@ -52,37 +52,42 @@ std::uint64_t LineOf(std::string_view bytes, std::size_t offset) {
     return counter.Line();
 }
 
-std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, std::size_t offset) {
-    if (bytes) return LineOf(*bytes, offset);
-    LineCounter counter;
+namespace {
+
+// Hands the bytes from offset from on to feed, a piece at a time: the text in memory whole, or
+// else the file in chunks read one after another. feed returns false when it needs no more.
+template <typename Feed>
+void ForEachPiece(const ReadableFile& file, const std::string_view* bytes, std::uint64_t from, Feed feed) {
+    if (bytes) {
+        if (from <= bytes->size()) feed(bytes->substr(static_cast<std::size_t>(from)));
+        return;
+    }
     char chunk[16 * 1024];
-    for (std::uint64_t at = 0;;) {
+    for (std::uint64_t at = from;;) {
         SystemError error = 0;
         const std::ptrdiff_t count = file.ReadAt(chunk, sizeof chunk, at, error);
-        if (count <= 0 || !counter.Feed(std::string_view(chunk, static_cast<std::size_t>(count)), offset)) break;
+        if (count <= 0 || !feed(std::string_view(chunk, static_cast<std::size_t>(count)))) break;
         at += static_cast<std::uint64_t>(count);
     }
+}
+
+}  // namespace
+
+std::uint64_t LineOf(const ReadableFile& file, const std::string_view* bytes, std::size_t offset) {
+    LineCounter counter;
+    ForEachPiece(file, bytes, 0, [&](std::string_view piece) { return counter.Feed(piece, offset); });
     return counter.Line();
 }
 
 std::uint64_t UnreadTextAfter(const ReadableFile& file, const std::string_view* bytes, std::size_t ctrlZ) {
     const auto isText = [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; };
-    if (bytes) {
-        const std::string_view rest = bytes->substr(ctrlZ + 1);
-        return std::any_of(rest.begin(), rest.end(), isText) ? rest.size() + 1 : 0;
-    }
-    char chunk[16 * 1024];
     std::uint64_t unread = 1;
     bool text = false;
-    for (std::uint64_t at = ctrlZ + 1;;) {
-        SystemError error = 0;
-        const std::ptrdiff_t count = file.ReadAt(chunk, sizeof chunk, at, error);
-        if (count <= 0) break;
-        const auto size = static_cast<std::size_t>(count);
-        text = text || std::any_of(chunk, chunk + size, isText);
-        unread += size;
-        at += size;
-    }
+    ForEachPiece(file, bytes, ctrlZ + 1, [&](std::string_view piece) {
+        text = text || std::any_of(piece.begin(), piece.end(), isText);
+        unread += piece.size();
+        return true;
+    });
     return text ? unread : 0;
 }
 
