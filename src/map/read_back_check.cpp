@@ -65,7 +65,7 @@ std::string TextThatWouldNotReadBack(const MapData& map, FaceLines faces) {
         const std::string_view texture = ReadText(map.planes[index].texture);
         if (texture.find(',') != std::string_view::npos) return Problem("texture", texture);
         // Blank when trimmed: the reader stores no blank, but a store may hold one.
-        if (faces == FaceLines::FromRecords && Trim(texture).empty())
+        if (faces == FaceLines::FromRecords && texture.find_first_not_of(' ') == std::string_view::npos)
             return Problem("texture", texture);
     }
     return {};
